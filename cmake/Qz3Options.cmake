@@ -1,0 +1,37 @@
+# Compiler settings shared by every target of ours.
+
+if(QZ3_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QZ3_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT QZ3_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "QZ3_SANITIZE must be empty, address or thread, not '${QZ3_SANITIZE}'")
+endif()
+
+# Warnings are errors on our own code only; third-party sources keep their own flags.
+function(qz3_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# One static library per subsystem folder:
+#   qz3_library(<name> SOURCES ... [DEPENDS <libraries>...] [PRIVATE_DEPENDS ...])
+# The folder's parent is the include root, so code includes "cpu/ppc_cpu.h" and the like.
+function(qz3_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  qz3_warnings(${name})
+endfunction()
+
+# A program of ours (the game, or a tool):
+#   qz3_program(<name> SOURCES ... [DEPENDS ...])
+function(qz3_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  qz3_warnings(${name})
+endfunction()
