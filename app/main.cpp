@@ -13,14 +13,15 @@ namespace {
 
 const char* const usage_text =
     "usage: qz3 [qz3.zip] [--arcade] [--fullscreen | --window] [--no-sound] [--volume N] [--music N] [--effects N]\n"
-    "[--scale N] [--aspect fit|4:3|16:10|16:9|21:9] [--show-boot] [--interp] [--roms <folder>]\n"
-    "[--host [--port N] | --join ADDRESS[:PORT]] [--game qz3|tm]\n";
+    "           [--scale N] [--aspect fit|4:3|16:10|16:9|21:9] [--show-boot] [--interp] [--roms <folder>]\n"
+    "           [--host [--port N] | --join ADDRESS[:PORT]] [--game qz3|tm]\n"
+    "  --game qz3|tm   play Revision D (qz3) or Troupe Match (tm) this time, whatever Game > Version remembers\n";
 
 }  // namespace
 
 int SDL_main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage_text, stdout);
             return 0;
         }
