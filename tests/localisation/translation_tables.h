@@ -1,0 +1,17 @@
+// What the tests read of the translation files beyond the shipped tables: the ids that each
+// language keeps in English on purpose (its AS_ENGLISH rows).
+#pragma once
+
+#include <vector>
+
+#include "localisation/text.h"
+
+namespace trtest {
+
+extern const std::vector<tr::text> kept_in_english[tr::language_count];
+
+// Whether a language has a table of its own with entries in it; English and the pseudo-language
+// have none and are always complete.
+bool translated_yet(int language);
+
+}  // namespace trtest
