@@ -1,0 +1,1 @@
+qz3_add_benchmark(bench_localisation SOURCES localisation_bench.cpp DEPENDS qz3_localisation)
