@@ -1,0 +1,216 @@
+// ppc-run: runs PowerPC code outside the board, on RAM and the fixed ROM alone, and prints the
+// registers and the memory asked for.
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/ppc_machine.h"
+
+namespace {
+
+const char* const usage_text =
+    "usage: ppc-run [--load ADDR FILE]... [--pc ADDR] [--steps N] [--until ADDR] [--set NAME=VALUE]...\n"
+    "               [--dump ADDR LEN]... [--trace ADDR] [--watch ADDR] [--native]\n"
+    "  --load ADDR FILE   place raw big-endian code or data at ADDR in RAM (0-7FFFFF) or ROM (FF800000-)\n"
+    "  --pc ADDR          start there (default FFF00100, where reset starts)\n"
+    "  --steps N          run at most N instructions (default 10000000)\n"
+    "  --until ADDR       stop when the next instruction would be the one at ADDR\n"
+    "  --set NAME=VALUE   r0-r31, f0-f31 (the double's 64 bits), cr, xer, lr, ctr, msr, fpscr, srr0, srr1, dec\n"
+    "  --dump ADDR LEN    print LEN bytes from ADDR after the run\n"
+    "  --trace ADDR       print r3-r8 and LR each time the instruction at ADDR runs\n"
+    "  --watch ADDR       print every 8-, 16- and 32-bit store to the word at ADDR\n"
+    "  --native           run through the dudodiiler\n"
+    "Addresses and values are hexadecimal; N and LEN are decimal, or hexadecimal after 0x.\n";
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "ppc-run: %s\n%s", message.c_str(), usage_text);
+    return 2;
+}
+
+bool parse_number(std::string_view text, int base, uint64_t& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty())
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parse_address(std::string_view text, uint32_t& address) {
+    uint64_t value;
+    if (!parse_number(text, 16, value) || value > 0xFFFFFFFFull)
+        return false;
+    address = uint32_t(value);
+    return true;
+}
+
+struct Load {
+    uint32_t address;
+    std::string path;
+};
+
+struct Dump {
+    uint32_t address;
+    uint32_t length;
+};
+
+struct Options {
+    std::vector<Load> loads;
+    std::vector<std::pair<std::string, uint64_t>> sets;
+    std::vector<Dump> dumps;
+    uint32_t pc = ppc::reset_address;
+    uint64_t steps = 10000000;
+    bool has_until = false;
+    uint32_t until = 0;
+    uint32_t trace = ppc::address_off;
+    uint32_t watch = ppc::address_off;
+    bool native = false;
+};
+
+// Returns 0 when the options are good, otherwise the exit status.
+int parse(int argc, char** argv, Options& options, bool& help) {
+    help = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](int count) { return i + count < argc; };
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            return 0;
+        } else if (arg == "--native") {
+            options.native = true;
+        } else if (arg == "--load") {
+            Load load;
+            if (!value(2) || !parse_address(argv[i + 1], load.address))
+                return usage_error("--load needs a hex address and a file");
+            load.path = argv[i + 2];
+            options.loads.push_back(load);
+            i += 2;
+        } else if (arg == "--dump") {
+            Dump dump;
+            uint64_t length;
+            if (!value(2) || !parse_address(argv[i + 1], dump.address) || !parse_number(argv[i + 2], 10, length) ||
+                length > 0x10000000)
+                return usage_error("--dump needs a hex address and a length up to 256 MB");
+            dump.length = uint32_t(length);
+            options.dumps.push_back(dump);
+            i += 2;
+        } else if (arg == "--pc" || arg == "--until" || arg == "--trace" || arg == "--watch") {
+            uint32_t address;
+            if (!value(1) || !parse_address(argv[i + 1], address))
+                return usage_error(std::string(arg) + " needs a hex address");
+            if (arg == "--pc")
+                options.pc = address;
+            else if (arg == "--until") {
+                options.has_until = true;
+                options.until = address;
+            } else if (arg == "--trace")
+                options.trace = address;
+            else
+                options.watch = address;
+            ++i;
+        } else if (arg == "--steps") {
+            if (!value(1) || !parse_number(argv[i + 1], 10, options.steps))
+                return usage_error("--steps needs a number");
+            ++i;
+        } else if (arg == "--set") {
+            std::string_view assignment = value(1) ? argv[i + 1] : "";
+            size_t equals = assignment.find('=');
+            uint64_t number;
+            if (equals == std::string_view::npos || !parse_number(assignment.substr(equals + 1), 16, number))
+                return usage_error("--set needs NAME=VALUE with a hex value");
+            options.sets.emplace_back(std::string(assignment.substr(0, equals)), number);
+            ++i;
+        } else {
+            return usage_error("unknown option " + std::string(arg));
+        }
+    }
+    return 0;
+}
+
+void run(ppc::Cpu& cpu, const Options& options) {
+    uint64_t left = options.steps;
+    if (!options.has_until) {
+        while (left > 0 && !cpu.error) {
+            int32_t budget = left > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(left);
+            cpu.run(budget);
+            left -= uint64_t(budget);
+        }
+        return;
+    }
+    // One instruction per run keeps the stop exact; the timers come out the same as in one run.
+    while (left > 0 && !cpu.error && cpu.next_pc != options.until) {
+        cpu.run(1);
+        --left;
+    }
+}
+
+void print(ppctool::Machine& machine, const Options& options) {
+    const ppc::Cpu& cpu = machine.cpu;
+    for (int i = 0; i < 32; ++i)
+        std::printf("r%d=%08X\n", i, cpu.gpr[i]);
+    for (int i = 0; i < 32; ++i) {
+        uint64_t bits;
+        std::memcpy(&bits, &cpu.fpr[i], 8);
+        std::printf("f%d=%016llX\n", i, static_cast<unsigned long long>(bits));
+    }
+    const char* names[] = {"cr", "xer", "lr", "ctr", "msr", "fpscr", "pc", "srr0", "srr1", "dec", "tbl", "tbu"};
+    for (const char* name : names) {
+        uint64_t value = 0;
+        std::string unused;
+        ppctool::get_register(cpu, name, value, unused);
+        std::printf("%s=%08X\n", name, uint32_t(value));
+    }
+    std::printf("cycles=%llu\n", static_cast<unsigned long long>(cpu.total_cycles));
+    std::printf("error=%s\n", cpu.error ? cpu.error_text : "");
+    for (const Dump& dump : options.dumps) {
+        std::printf("mem %08X:", dump.address);
+        for (uint8_t byte : machine.dump(dump.address, dump.length))
+            std::printf(" %02X", byte);
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help;
+    if (int status = parse(argc, argv, options, help))
+        return status;
+    if (help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (options.native) {
+        std::fputs("ppc-run: --native: the dudodiiler is not built yet\n", stderr);
+        return 2;
+    }
+
+    ppctool::Machine machine;
+    std::string error;
+    for (const Load& load : options.loads) {
+        if (!machine.load_file(load.address, load.path, error)) {
+            std::fprintf(stderr, "ppc-run: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    machine.cpu.pc = machine.cpu.next_pc = options.pc;
+    for (const auto& [name, value] : options.sets) {
+        if (!ppctool::set_register(machine.cpu, name, value, error)) {
+            std::fprintf(stderr, "ppc-run: --set: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    machine.cpu.trace_address = options.trace;
+    machine.cpu.store_watch = options.watch == ppc::address_off ? ppc::address_off : options.watch & ~3u;
+
+    run(machine.cpu, options);
+    print(machine, options);
+    return machine.cpu.error ? 1 : 0;
+}
