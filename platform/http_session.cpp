@@ -1,6 +1,7 @@
 #include "platform/http_session.h"
 
 #include <cctype>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -211,7 +212,9 @@ struct HttpRequest::Impl {
         IoWorker& worker = connection->worker;
         for (;;) {
             parser.emplace();
-            parser->body_limit(boost::none);
+            // No limit of the parser's own: the callers cap the body. (An empty optional here
+            // would be taken as a limit of nothing.)
+            parser->body_limit(std::numeric_limits<std::uint64_t>::max());
             parser->header_limit(64 * 1024);
             bool timed_out = false;
             error_code ec = worker.run(
