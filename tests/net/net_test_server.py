@@ -9,6 +9,7 @@ The first lines on stdout name the ports ("http PORT", "ws PORT", "wss PORT"); t
 runs until it is killed, or until its parent closes stdin.
 """
 import asyncio
+from http import HTTPStatus
 import socket
 import ssl
 import struct
@@ -121,9 +122,9 @@ def run_ws(log_path, cert=None, key=None):
         if path.startswith("/slow-upgrade"):
             await asyncio.sleep(0.4)
         if path.startswith("/refuse"):
-            return (404, [], b"no room here\n")
+            return (HTTPStatus.NOT_FOUND, [], b"no room here\n")
         if path.startswith("/plain-ok"):
-            return (200, [], b"hello\n")
+            return (HTTPStatus.OK, [], b"hello\n")
         if path.startswith("/hang"):
             await asyncio.sleep(3600)
         return None
