@@ -79,8 +79,11 @@ Result send_request(platform::HttpConnection& connection, bool https, const std:
     }
 }
 
-Result request(const std::string& method, const std::string& url, const std::string& body, int32_t timeout_ms,
-               uint64_t cap) {
+namespace {
+
+// A request on a session and connection of its own, closed before it returns.
+Result one_shot(const std::string& method, const std::string& url, const std::string& body, int32_t timeout_ms,
+                int32_t receive_timeout_ms, uint64_t cap, const ChunkFn& on_chunk) {
     Result result;
     if (quitting()) {
         result.error = "quitting";
@@ -92,13 +95,20 @@ Result request(const std::string& method, const std::string& url, const std::str
         result.error = "a bad address for the online service";
         return result;
     }
-    auto session = open_session(timeout_ms, timeout_ms);
+    auto session = open_session(timeout_ms, receive_timeout_ms);
     if (!session) {
         result.error = "Windows' HTTP couldn't start";
         return result;
     }
     platform::HttpConnection connection(*session, address.host, address.port);
-    return send_request(connection, address.https, address.path, method, body, cap, nullptr);
+    return send_request(connection, address.https, address.path, method, body, cap, on_chunk);
+}
+
+}  // namespace
+
+Result request(const std::string& method, const std::string& url, const std::string& body, int32_t timeout_ms,
+               uint64_t cap) {
+    return one_shot(method, url, body, timeout_ms, timeout_ms, cap, nullptr);
 }
 
 struct Client::Impl {
@@ -144,26 +154,9 @@ Result Client::request(const std::string& method, const std::string& url, const 
 }
 
 Result stream(const std::string& url, const ChunkFn& on_chunk, int32_t timeout_ms, int32_t receive_timeout_ms) {
-    Result result;
-    if (quitting()) {
-        result.error = "quitting";
-        return result;
-    }
-    InFlight counted;
-    Address address;
-    if (!crack_url(url, address)) {
-        result.error = "a bad address for the online service";
-        return result;
-    }
-    auto session = open_session(timeout_ms, receive_timeout_ms);
-    if (!session) {
-        result.error = "Windows' HTTP couldn't start";
-        return result;
-    }
-    platform::HttpConnection connection(*session, address.host, address.port);
     // An empty callback still streams: the pieces are read and dropped.
     ChunkFn each = on_chunk ? on_chunk : ChunkFn([](const char*, size_t) { return true; });
-    return send_request(connection, address.https, address.path, "GET", "", 0, each);
+    return one_shot("GET", url, "", timeout_ms, receive_timeout_ms, 0, each);
 }
 
 }  // namespace qznet::http

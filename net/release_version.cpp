@@ -14,14 +14,15 @@ bool all_digits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), digit);
 }
 
-std::vector<std::string> split_dashes(const std::string& text) {
+// The pieces between the `separator` characters, empty ones included.
+std::vector<std::string> split_at(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     size_t start = 0;
     for (;;) {
-        size_t dash = text.find('-', start);
-        pieces.push_back(text.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
-        if (dash == std::string::npos) return pieces;
-        start = dash + 1;
+        size_t at = text.find(separator, start);
+        pieces.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return pieces;
+        start = at + 1;
     }
 }
 
@@ -87,7 +88,7 @@ bool parse_version(const std::string& text, version& out) {
     for (char c : out.pre) {
         if (!letter(c) && !digit(c) && c != '-' && c != '.') return false;
     }
-    std::vector<std::string> pieces = split_dashes(out.pre);
+    std::vector<std::string> pieces = split_at(out.pre, '-');
     for (const std::string& piece : pieces) {
         if (piece.empty() || piece == "dirty") return false;
     }
@@ -154,16 +155,7 @@ int version::compare(const version& other) const {
     return 0;
 }
 
-std::vector<std::string> split_dots(const std::string& text) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (;;) {
-        size_t dot = text.find('.', start);
-        pieces.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-        if (dot == std::string::npos) return pieces;
-        start = dot + 1;
-    }
-}
+std::vector<std::string> split_dots(const std::string& text) { return split_at(text, '.'); }
 
 std::string strip_v(const std::string& text) {
     if (!text.empty() && (text[0] == 'v' || text[0] == 'V')) return text.substr(1);

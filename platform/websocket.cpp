@@ -36,6 +36,8 @@ struct WebSocket::Impl {
         : session(s), host(std::move(h)), port(p), https(secure) {}
     ~Impl() { worker.stop(); }
 
+    bool opened() const { return plain || tls; }
+
     void cancel() {
         if (tls) beast::get_lowest_layer(*tls).close();
         if (plain) beast::get_lowest_layer(*plain).close();
@@ -80,7 +82,7 @@ WebSocket::Upgrade WebSocket::upgrade(const std::string& path, int& status, int&
             done({});
         },
         0, {}, ignored);
-    if (!w.plain && !w.tls) {
+    if (!w.opened()) {
         error = w.worker.aborted() ? http_error::operation_cancelled : http_error::secure_failure;
         return Upgrade::no_answer;
     }
@@ -133,7 +135,7 @@ WebSocket::Upgrade WebSocket::upgrade(const std::string& path, int& status, int&
 
 bool WebSocket::send(const std::string& data, bool binary, int& error) {
     Impl& w = *impl_;
-    if (!w.plain && !w.tls) {
+    if (!w.opened()) {
         error = http_error::connection_error;
         return false;
     }
@@ -156,7 +158,7 @@ bool WebSocket::send(const std::string& data, bool binary, int& error) {
 bool WebSocket::receive(std::string& data, bool& binary, int& error) {
     Impl& w = *impl_;
     data.clear();
-    if (!w.plain && !w.tls) {
+    if (!w.opened()) {
         error = http_error::connection_error;
         return false;
     }
@@ -180,7 +182,7 @@ bool WebSocket::receive(std::string& data, bool& binary, int& error) {
 
 void WebSocket::shutdown(uint16_t code) {
     Impl& w = *impl_;
-    if (!w.plain && !w.tls) return;
+    if (!w.opened()) return;
     bool timed_out = false;
     w.worker.run(
         [&](IoWorker::Done done) {
