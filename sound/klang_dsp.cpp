@@ -18,28 +18,6 @@ int32_t clamp24(int64_t value) {
 
 }  // namespace
 
-int32_t klang_dsp_unpack(uint16_t word) {
-    const int32_t s = (word >> 15) & 1;
-    const int e = (word >> 11) & 15;
-    const int32_t m = word & 0x7FF;
-    if (e < 12)
-        return sign_extend((s << 23) | ((s ^ 1) << 22) | (m << 11), 24) >> e;
-    return sign_extend((s << 23) | (s << 22) | (m << 11), 24) >> 11;
-}
-
-uint16_t klang_dsp_pack(int32_t value) {
-    const uint32_t v = uint32_t(value);
-    const uint32_t s = (v >> 23) & 1;
-    uint32_t d = (v ^ (v << 1)) & 0xFFFFFF;
-    int e = 0;
-    while (e < 12 && !(d & 0x800000)) {
-        d <<= 1;
-        ++e;
-    }
-    const uint32_t m = e < 12 ? ((v << e) & 0x3FFFFF) >> 11 : v & 0x7FF;
-    return uint16_t((s << 15) | (uint32_t(e) << 11) | (m & 0x7FF));
-}
-
 void klang_dsp::init(uint16_t* ram_words, uint32_t ram_bytes, bool alt_variant) {
     *this = klang_dsp{};
     ram = ram_words;
@@ -75,6 +53,14 @@ void klang_dsp::decode_step(int index) {
     d.mem_addr = (w[3] >> 2) & 0x1F;
     d.add_addr = (w[3] >> 1) & 1;
     d.next_addr = w[3] & 1;
+    d.input_kind = d.input_read < 32 ? 0 : d.input_read < 48 ? 1 : d.input_read < 50 ? 2 : 3;
+    d.input_index = d.input_read < 32 ? d.input_read : d.input_read < 48 ? d.input_read - 32 : d.input_read - 48;
+    d.memory_access = (index & 1) && (d.mem_read || d.mem_write);
+    const uint64_t bit = uint64_t(1) << (index & 63);
+    if (d.input_kind == 3)
+        ending_steps[index >> 6] |= bit;
+    else
+        ending_steps[index >> 6] &= ~bit;
 }
 
 void klang_dsp::start() {
@@ -96,88 +82,71 @@ void klang_dsp::step() {
     int32_t y_reg = 0;      // 24 bits
     int32_t addr_reg = 0;   // 12 bits are used
     int32_t mem_value = 0;
+    int32_t discard = 0;    // where a step's unwanted store goes, so that stores need no branch
 
-    for (int i = 0; i < program_length; ++i) {
+    const int first_end = ending_steps[0] ? __builtin_ctzll(ending_steps[0])
+                          : ending_steps[1] ? 64 + __builtin_ctzll(ending_steps[1])
+                                            : 128;
+    const int last = std::min(program_length, first_end);
+    // The external inputs do not change during a pass; as 32-bit values they share the
+    // inputs' lookup with mem_in and mix.
+    const int32_t external_in[2] = {external[0], external[1]};
+    const int32_t* const input_bank[3] = {mem_in, mix, external_in};
+    constexpr int input_shift[3] = {0, 4, 8};
+    const uint32_t ring_mask = ring_length - 1;
+    const uint32_t ring_offset = ring_base * 4096;
+
+    for (int i = 0; i < last; ++i) {
         const decoded_step& d = steps[i];
 
-        int32_t inputs;
-        if (d.input_read < 32)
-            inputs = mem_in[d.input_read];
-        else if (d.input_read < 48)
-            inputs = int32_t(uint32_t(mix[d.input_read - 32]) << 4);
-        else if (d.input_read < 50)
-            inputs = int32_t(external[d.input_read - 48]) * 256;
-        else
-            return;  // ends the pass where it stands: mix keeps its sums, counter stays
-
-        if (d.input_write)
-            mem_in[d.input_write_addr] = mem_value;
-        if (alt && d.input_write && d.input_read == d.input_write_addr)
-            inputs = mem_value;
-        else
-            inputs = sign_extend(inputs, 24);
+        int32_t inputs = int32_t(uint32_t(input_bank[d.input_kind][d.input_index]) << input_shift[d.input_kind]);
+        *(d.input_write ? &mem_in[d.input_write_addr] : &discard) = mem_value;
+        inputs = (alt && d.input_write && d.input_read == d.input_write_addr) ? mem_value : sign_extend(inputs, 24);
 
         const int32_t t = sign_extend(temp[(counter + d.temp_read) & 127], 24);
 
-        int32_t b = 0;
-        if (!d.zero_b) {
-            b = d.b_select ? acc : t;
-            if (d.negate_b)
-                b = int32_t(0u - uint32_t(b));
-        }
+        int32_t b = d.b_select ? acc : t;
+        b = d.negate_b ? int32_t(0u - uint32_t(b)) : b;
+        b = d.zero_b ? 0 : b;
         const int32_t x = d.x_input ? inputs : t;
-        int32_t y;
-        switch (d.y_select) {
-        case 0: y = sign_extend(frac, 13); break;
-        case 1: y = coef[d.coef_index] >> 3; break;
-        case 2: y = sign_extend((y_reg >> 11) & 0x1FFF, 13); break;
-        default: y = (y_reg >> 4) & 0xFFF; break;
-        }
+        // Both selections below are written as pairs of choices so that they compile to
+        // conditional moves: programs mix the modes step by step.
+        const int32_t y_low = (d.y_select & 1) ? coef[d.coef_index] >> 3 : sign_extend(frac, 13);
+        const int32_t y_high = (d.y_select & 1) ? (y_reg >> 4) & 0xFFF : sign_extend((y_reg >> 11) & 0x1FFF, 13);
+        const int32_t y = (d.y_select & 2) ? y_high : y_low;
         const int32_t next_acc = int32_t(((int64_t(x) * y) >> 12) + b);
 
-        int32_t shifted;
-        switch (d.shift) {
-        case 0: shifted = clamp24(acc); break;
-        case 1: shifted = clamp24(int64_t(acc) * 2); break;
-        case 2: shifted = sign_extend(int32_t(uint32_t(acc) << 1), 24); break;
-        default: shifted = sign_extend(acc, 24); break;
-        }
+        const int64_t doubled = int64_t(acc) * 2;
+        const int32_t shifted_low = (d.shift & 1) ? clamp24(doubled) : clamp24(acc);
+        const int32_t shifted_high = (d.shift & 1) ? sign_extend(acc, 24) : sign_extend(int32_t(doubled), 24);
+        const int32_t shifted = (d.shift & 2) ? shifted_high : shifted_low;
 
-        if (d.temp_write)
-            temp[(counter + d.temp_write_addr) & 127] = shifted;
-        if (d.frac_latch)
-            frac = d.shift == 3 ? (acc & 0xFFF) : ((shifted >> 11) & 0x1FFF);
+        *(d.temp_write ? &temp[(counter + d.temp_write_addr) & 127] : &discard) = shifted;
+        const int32_t latched_frac = d.shift == 3 ? (acc & 0xFFF) : ((shifted >> 11) & 0x1FFF);
+        frac = d.frac_latch ? latched_frac : frac;
 
-        if ((i & 1) && (d.mem_read || d.mem_write)) {
-            uint32_t address = addr[d.mem_addr];
-            if (!d.table)
-                address += counter;
-            if (d.add_addr)
-                address += uint32_t(addr_reg) & 0xFFF;
-            if (d.next_addr)
-                address += 1;
-            address &= d.table ? 0xFFFFu : ring_length - 1;
-            address += ring_base * 4096;
+        if (d.memory_access) {
+            uint32_t address = addr[d.mem_addr] + (d.table ? 0 : counter) +
+                               (d.add_addr ? uint32_t(addr_reg) & 0xFFF : 0) + d.next_addr;
+            address = (address & (d.table ? 0xFFFFu : ring_mask)) + ring_offset;
             const bool exists = uint64_t(address) * 2 < ram_size;
-            if (d.mem_read) {
-                const uint16_t word = exists ? ram[address] : 0;
-                if (d.no_float)
-                    mem_value = int32_t(uint32_t(word) << 8);
-                else
-                    mem_value = exists ? klang_dsp_unpack(word) : 0;
-            }
+            const uint16_t word = exists ? ram[address] : 0;
+            const int32_t plain = int32_t(uint32_t(word) << 8);
+            const int32_t unpacked = exists ? klang_dsp_unpack(word) : 0;
+            mem_value = d.mem_read ? (d.no_float ? plain : unpacked) : mem_value;
+            const uint16_t packed = klang_dsp_pack(shifted);
             if (d.mem_write && exists)
-                ram[address] = d.no_float ? uint16_t(shifted >> 8) : klang_dsp_pack(shifted);
+                ram[address] = d.no_float ? uint16_t(shifted >> 8) : packed;
         }
 
-        if (d.addr_latch)
-            addr_reg = d.shift == 3 ? ((shifted >> 12) & 0xFFF) : (inputs >> 16);
-        if (d.effect_write)
-            effect_out[d.effect_addr] = int16_t(effect_out[d.effect_addr] + (shifted >> 8));
-        if (d.y_latch)
-            y_reg = inputs;
+        const int32_t latched_addr = d.shift == 3 ? ((shifted >> 12) & 0xFFF) : (inputs >> 16);
+        addr_reg = d.addr_latch ? latched_addr : addr_reg;
+        effect_out[d.effect_addr] = int16_t(effect_out[d.effect_addr] + (d.effect_write ? shifted >> 8 : 0));
+        y_reg = d.y_latch ? inputs : y_reg;
         acc = next_acc;
     }
+    if (last < program_length)
+        return;  // an input address past 49 ended the pass: mix keeps its sums, counter stays
     std::memset(mix, 0, sizeof mix);
     counter -= 1;
 }

@@ -6,9 +6,28 @@
 #include <cstdint>
 
 // The delay memory's 16-bit floating format: sign in bit 15, exponent in bits 11-14, mantissa
-// in bits 0-10. Values are 24-bit signed integers held in 32 bits.
-int32_t klang_dsp_unpack(uint16_t word);
-uint16_t klang_dsp_pack(int32_t value);
+// in bits 0-10. Values are 24-bit signed integers held in 32 bits. Exponents below 12 carry an
+// implied leading bit (the inverse of the sign) and count right shifts; 12 to 15 hold a plain
+// 12-bit value. Both run for every delay-ring access, so they are written without branches.
+inline int32_t klang_dsp_unpack(uint16_t word) {
+    const int32_t s = (word >> 15) & 1;
+    const int e = (word >> 11) & 15;
+    const int32_t m = word & 0x7FF;
+    const int32_t normal = int32_t(uint32_t((s << 23) | ((s ^ 1) << 22) | (m << 11)) << 8) >> (8 + e);
+    const int32_t plain = int32_t(uint32_t((s << 23) | (s << 22) | (m << 11)) << 8) >> (8 + 11);
+    return e < 12 ? normal : plain;
+}
+
+inline uint16_t klang_dsp_pack(int32_t value) {
+    const uint32_t v = uint32_t(value);
+    const uint32_t s = (v >> 23) & 1;
+    // The exponent counts the copies of the sign below bit 23, up to 12.
+    const uint32_t d = (v ^ (v << 1)) & 0xFFFFFF;
+    const int leading = __builtin_clz(d | 1) - 8;
+    const int e = leading < 12 ? leading : 12;
+    const uint32_t m = e < 12 ? ((v << (e & 15)) & 0x3FFFFF) >> 11 : v & 0x7FF;
+    return uint16_t((s << 15) | (uint32_t(e) << 11) | (m & 0x7FF));
+}
 
 struct klang_dsp {
     // The fields of one program step, split out when the step is written.
@@ -38,6 +57,10 @@ struct klang_dsp {
         uint8_t mem_addr;          // index into addr
         uint8_t add_addr;          // add the address register
         uint8_t next_addr;         // add 1
+        // derived when decoded, so that a pass needs few branches
+        uint8_t input_kind;        // 0 mem_in, 1 mix, 2 external, 3 ends the pass
+        uint8_t input_index;
+        uint8_t memory_access;     // an odd step that reads or writes memory
     };
 
     uint16_t* ram = nullptr;       // the chip's sound RAM, host-order words
@@ -57,6 +80,7 @@ struct klang_dsp {
     bool stopped = true;
     int program_length = 0;
     decoded_step steps[128] = {};
+    uint64_t ending_steps[2] = {};  // one bit per step whose input address ends the pass
 
     void init(uint16_t* ram_words, uint32_t ram_bytes, bool alt_variant);
     void decode_step(int step);
