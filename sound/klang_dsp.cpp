@@ -12,6 +12,12 @@ int32_t sign_extend(int32_t value, int bits) {
     return int32_t(uint32_t(value) << shift) >> shift;
 }
 
+// a when the flag is set, else b, as masks: the flags of a program change step by step, so a
+// pass must not branch on them.
+inline int32_t pick(int flag, int32_t a, int32_t b) {
+    return __builtin_expect_with_probability(flag != 0, 1, 0.5) ? a : b;
+}
+
 int32_t clamp24(int64_t value) {
     return int32_t(std::clamp<int64_t>(value, -0x800000, 0x7FFFFF));
 }
@@ -53,11 +59,16 @@ void klang_dsp::decode_step(int index) {
     d.mem_addr = (w[3] >> 2) & 0x1F;
     d.add_addr = (w[3] >> 1) & 1;
     d.next_addr = w[3] & 1;
-    d.input_kind = d.input_read < 32 ? 0 : d.input_read < 48 ? 1 : d.input_read < 50 ? 2 : 3;
-    d.input_index = d.input_read < 32 ? d.input_read : d.input_read < 48 ? d.input_read - 32 : d.input_read - 48;
+    d.input_store = d.input_write ? d.input_write_addr : 50;
+    d.reads_own_store = d.input_write && d.input_read == d.input_write_addr;
+    d.doubles = d.shift == 1 || d.shift == 2;
+    d.clamps = d.shift < 2;
+    d.effect_index = d.effect_write ? d.effect_addr : 16;
     d.memory_access = (index & 1) && (d.mem_read || d.mem_write);
+    d.counter_mask = d.table ? 0 : -1;
+    d.add_addr_mask = d.add_addr ? 0xFFF : 0;
     const uint64_t bit = uint64_t(1) << (index & 63);
-    if (d.input_kind == 3)
+    if (d.input_read >= 50)
         ending_steps[index >> 6] |= bit;
     else
         ending_steps[index >> 6] &= ~bit;
@@ -76,75 +87,89 @@ void klang_dsp::start() {
 void klang_dsp::step() {
     if (stopped)
         return;
-    std::memset(effect_out, 0, sizeof effect_out);
+    // The pass works on local copies: the inputs in one bank (mem_in, then mix << 4, then the
+    // external inputs << 8, then a slot for stores that a step does not make) and the effect
+    // sums with a slot of their own for steps that add nothing. Sums wrap like the 16-bit
+    // outputs they end in.
+    int32_t bank[51];
+    std::memcpy(bank, mem_in, sizeof mem_in);
+    for (int k = 0; k < 16; ++k)
+        bank[32 + k] = int32_t(uint32_t(mix[k]) << 4);
+    bank[48] = external[0] * 256;
+    bank[49] = external[1] * 256;
+    int32_t effects[17] = {};
+
     int32_t acc = 0;
-    int32_t frac = 0;       // 13 bits
+    int32_t frac = 0;       // the fraction register as a signed 13-bit value
     int32_t y_reg = 0;      // 24 bits
-    int32_t addr_reg = 0;   // 12 bits are used
+    int32_t y_high = 0;     // bits 11-23 of the Y register, signed
+    int32_t y_mid = 0;      // bits 4-15 of the Y register
+    int32_t addr_reg = 0;   // 12 bits
     int32_t mem_value = 0;
-    int32_t discard = 0;    // where a step's unwanted store goes, so that stores need no branch
 
     const int first_end = ending_steps[0] ? __builtin_ctzll(ending_steps[0])
                           : ending_steps[1] ? 64 + __builtin_ctzll(ending_steps[1])
                                             : 128;
     const int last = std::min(program_length, first_end);
-    // The external inputs do not change during a pass; as 32-bit values they share the
-    // inputs' lookup with mem_in and mix.
-    const int32_t external_in[2] = {external[0], external[1]};
-    const int32_t* const input_bank[3] = {mem_in, mix, external_in};
-    constexpr int input_shift[3] = {0, 4, 8};
     const uint32_t ring_mask = ring_length - 1;
     const uint32_t ring_offset = ring_base * 4096;
+    const uint32_t now = counter;
 
     for (int i = 0; i < last; ++i) {
         const decoded_step& d = steps[i];
 
-        int32_t inputs = int32_t(uint32_t(input_bank[d.input_kind][d.input_index]) << input_shift[d.input_kind]);
-        *(d.input_write ? &mem_in[d.input_write_addr] : &discard) = mem_value;
-        inputs = (alt && d.input_write && d.input_read == d.input_write_addr) ? mem_value : sign_extend(inputs, 24);
+        const int32_t read = sign_extend(bank[d.input_read], 24);
+        bank[d.input_store] = mem_value;
+        const int32_t inputs = pick(alt && d.reads_own_store, mem_value, read);
 
-        const int32_t t = sign_extend(temp[(counter + d.temp_read) & 127], 24);
+        // Work values are shifter outputs, always within 24 bits already.
+        const int32_t t = temp[(now + d.temp_read) & 127];
 
-        int32_t b = d.b_select ? acc : t;
-        b = d.negate_b ? int32_t(0u - uint32_t(b)) : b;
-        b = d.zero_b ? 0 : b;
-        const int32_t x = d.x_input ? inputs : t;
-        // Both selections below are written as pairs of choices so that they compile to
-        // conditional moves: programs mix the modes step by step.
-        const int32_t y_low = (d.y_select & 1) ? coef[d.coef_index] >> 3 : sign_extend(frac, 13);
-        const int32_t y_high = (d.y_select & 1) ? (y_reg >> 4) & 0xFFF : sign_extend((y_reg >> 11) & 0x1FFF, 13);
-        const int32_t y = (d.y_select & 2) ? y_high : y_low;
+        const int32_t negate = -int32_t(d.negate_b);
+        int32_t b = pick(d.b_select, acc, t);
+        b = int32_t((uint32_t(b) ^ uint32_t(negate)) - uint32_t(negate));
+        b = pick(d.zero_b, 0, b);
+        const int32_t x = pick(d.x_input, inputs, t);
+        const int32_t y_coef = coef[d.coef_index] >> 3;
+        const int32_t y_odd = pick(d.y_select & 2, y_mid, y_coef);
+        const int32_t y_even = pick(d.y_select & 2, y_high, frac);
+        const int32_t y = pick(d.y_select & 1, y_odd, y_even);
         const int32_t next_acc = int32_t(((int64_t(x) * y) >> 12) + b);
 
-        const int64_t doubled = int64_t(acc) * 2;
-        const int32_t shifted_low = (d.shift & 1) ? clamp24(doubled) : clamp24(acc);
-        const int32_t shifted_high = (d.shift & 1) ? sign_extend(acc, 24) : sign_extend(int32_t(doubled), 24);
-        const int32_t shifted = (d.shift & 2) ? shifted_high : shifted_low;
+        const int64_t v = int64_t(acc) << d.doubles;
+        const int32_t shifted = pick(d.clamps, clamp24(v), sign_extend(int32_t(v), 24));
 
-        *(d.temp_write ? &temp[(counter + d.temp_write_addr) & 127] : &discard) = shifted;
-        const int32_t latched_frac = d.shift == 3 ? (acc & 0xFFF) : ((shifted >> 11) & 0x1FFF);
-        frac = d.frac_latch ? latched_frac : frac;
+        if (d.temp_write)
+            temp[(now + d.temp_write_addr) & 127] = shifted;
+        const int32_t latched_frac = sign_extend(pick(d.shift == 3, acc & 0xFFF, (shifted >> 11) & 0x1FFF), 13);
+        frac = pick(d.frac_latch, latched_frac, frac);
 
         if (d.memory_access) {
-            uint32_t address = addr[d.mem_addr] + (d.table ? 0 : counter) +
-                               (d.add_addr ? uint32_t(addr_reg) & 0xFFF : 0) + d.next_addr;
+            uint32_t address = addr[d.mem_addr] + (now & uint32_t(d.counter_mask)) +
+                               (uint32_t(addr_reg) & uint32_t(d.add_addr_mask)) + d.next_addr;
             address = (address & (d.table ? 0xFFFFu : ring_mask)) + ring_offset;
             const bool exists = uint64_t(address) * 2 < ram_size;
             const uint16_t word = exists ? ram[address] : 0;
             const int32_t plain = int32_t(uint32_t(word) << 8);
-            const int32_t unpacked = exists ? klang_dsp_unpack(word) : 0;
-            mem_value = d.mem_read ? (d.no_float ? plain : unpacked) : mem_value;
+            const int32_t unpacked = pick(exists, klang_dsp_unpack(word), 0);
+            mem_value = pick(d.mem_read, pick(d.no_float, plain, unpacked), mem_value);
             const uint16_t packed = klang_dsp_pack(shifted);
             if (d.mem_write && exists)
                 ram[address] = d.no_float ? uint16_t(shifted >> 8) : packed;
         }
 
-        const int32_t latched_addr = d.shift == 3 ? ((shifted >> 12) & 0xFFF) : (inputs >> 16);
-        addr_reg = d.addr_latch ? latched_addr : addr_reg;
-        effect_out[d.effect_addr] = int16_t(effect_out[d.effect_addr] + (d.effect_write ? shifted >> 8 : 0));
-        y_reg = d.y_latch ? inputs : y_reg;
+        const int32_t latched_addr = pick(d.shift == 3, (shifted >> 12) & 0xFFF, inputs >> 16);
+        addr_reg = pick(d.addr_latch, latched_addr, addr_reg);
+        if (d.effect_write)
+            effects[d.effect_addr] += shifted >> 8;
+        y_reg = pick(d.y_latch, inputs, y_reg);
+        y_high = sign_extend((y_reg >> 11) & 0x1FFF, 13);
+        y_mid = (y_reg >> 4) & 0xFFF;
         acc = next_acc;
     }
+    std::memcpy(mem_in, bank, sizeof mem_in);
+    for (int k = 0; k < 16; ++k)
+        effect_out[k] = int16_t(effects[k]);
     if (last < program_length)
         return;  // an input address past 49 ended the pass: mix keeps its sums, counter stays
     std::memset(mix, 0, sizeof mix);

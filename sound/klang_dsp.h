@@ -13,9 +13,11 @@ inline int32_t klang_dsp_unpack(uint16_t word) {
     const int32_t s = (word >> 15) & 1;
     const int e = (word >> 11) & 15;
     const int32_t m = word & 0x7FF;
-    const int32_t normal = int32_t(uint32_t((s << 23) | ((s ^ 1) << 22) | (m << 11)) << 8) >> (8 + e);
-    const int32_t plain = int32_t(uint32_t((s << 23) | (s << 22) | (m << 11)) << 8) >> (8 + 11);
-    return e < 12 ? normal : plain;
+    // Exponents 12 to 15 act as 11 with the sign in both top bits.
+    const uint32_t wide = uint32_t(e >= 12);
+    const int32_t top = (s << 23) | ((s ^ 1 ^ wide) << 22) | (m << 11);
+    const int shift = e - int(wide) * (e - 11);
+    return int32_t(uint32_t(top) << 8) >> (8 + shift);
 }
 
 inline uint16_t klang_dsp_pack(int32_t value) {
@@ -25,7 +27,9 @@ inline uint16_t klang_dsp_pack(int32_t value) {
     const uint32_t d = (v ^ (v << 1)) & 0xFFFFFF;
     const int leading = __builtin_clz(d | 1) - 8;
     const int e = leading < 12 ? leading : 12;
-    const uint32_t m = e < 12 ? ((v << (e & 15)) & 0x3FFFFF) >> 11 : v & 0x7FF;
+    const uint32_t normal = ((v << e) & 0x3FFFFF) >> 11;
+    const uint32_t mask = 0u - uint32_t(e < 12);
+    const uint32_t m = (normal & mask) | (v & 0x7FF & ~mask);
     return uint16_t((s << 15) | (uint32_t(e) << 11) | (m & 0x7FF));
 }
 
@@ -57,10 +61,15 @@ struct klang_dsp {
         uint8_t mem_addr;          // index into addr
         uint8_t add_addr;          // add the address register
         uint8_t next_addr;         // add 1
-        // derived when decoded, so that a pass needs few branches
-        uint8_t input_kind;        // 0 mem_in, 1 mix, 2 external, 3 ends the pass
-        uint8_t input_index;
+        // derived when decoded, so that a pass runs with few branches
+        uint8_t input_store;       // mem_in index the memory value goes to, 50 for none
+        uint8_t reads_own_store;   // input_write and input_read equal input_write_addr
+        uint8_t doubles;           // shifter modes 1 and 2 work on twice the accumulator
+        uint8_t clamps;            // shifter modes 0 and 1 clamp
+        uint8_t effect_index;      // effect_addr, 16 for none
         uint8_t memory_access;     // an odd step that reads or writes memory
+        int32_t counter_mask;      // all ones unless table
+        int32_t add_addr_mask;     // 0xFFF with add_addr
     };
 
     uint16_t* ram = nullptr;       // the chip's sound RAM, host-order words
