@@ -58,19 +58,18 @@ void load_busy_chip(Chip& c, uint32_t seed) {
         c.write(0x700 + 2 * uint32_t(k), uint16_t(lcg(r)));
     for (int k = 0; k < 32; ++k)
         c.write(0x780 + 2 * uint32_t(k), uint16_t(lcg(r) & 0x3FFF));
+    uint16_t program[512];
     for (int step = 0; step < 128; ++step) {
-        const uint16_t w0 = uint16_t(lcg(r) & 0x7FFF);
-        const uint16_t w1 = uint16_t((lcg(r) & 0xE03F) | (lcg(r) % 50) << 6);  // inputs 0-49 only
-        uint16_t w2 = uint16_t(lcg(r));
-        if (step & 1)
-            w2 |= 0x6000;  // a read and a write of the delay ring in every odd step
-        const uint16_t w3 = uint16_t(lcg(r) & 0x7FFF);
-        const uint16_t words[4] = {w0, w1, w2, uint16_t(step == 126 ? w3 : w3)};
-        for (int k = 0; k < 4; ++k)
-            if (!(step == 126 && k == 0))
-                c.write(0x800 + 8 * uint32_t(step) + 2 * uint32_t(k), words[k]);
+        program[4 * step] = uint16_t(lcg(r) & 0x7FFF);
+        program[4 * step + 1] = uint16_t((lcg(r) & 0xE03F) | (lcg(r) % 50) << 6);  // inputs 0-49 only
+        program[4 * step + 2] = uint16_t(lcg(r) | ((step & 1) ? 0x6000 : 0));  // odd steps read and write the ring
+        program[4 * step + 3] = uint16_t(lcg(r) & 0x7FFF);
     }
-    c.write(0xBF0, uint16_t(lcg(r) & 0x7FFF));  // starts the program
+    // The word at 0xBF0 (step 126's first) starts the program, so it goes last.
+    for (int k = 0; k < 512; ++k)
+        if (0x800 + 2 * k != 0xBF0)
+            c.write(0x800 + 2 * uint32_t(k), program[k]);
+    c.write(0xBF0, program[(0xBF0 - 0x800) / 2]);
 }
 
 void two_chips_one_board_frame(benchmark::State& state) {
