@@ -159,6 +159,42 @@ TEST(KlangDsp, register_window_halves_and_the_address_mirror) {
     }
 }
 
+TEST(KlangDsp, the_alternative_variant_reads_a_stored_memory_value_in_the_same_step) {
+    std::vector<uint16_t> ram(8192);
+    ram[5] = 0x0012;
+    for (bool alt : {false, true}) {
+        klang_dsp dsp;
+        dsp.init(ram.data(), uint32_t(ram.size() * 2), alt);
+        dsp.addr[0] = 5;
+        Step read;
+        read.mem_read = 1;
+        read.no_float = 1;
+        read.table = 1;
+        // Step 2 stores the memory value into mem_in[4], reads mem_in[4] and latches what it
+        // read into the Y register; step 3 multiplies 1.0 by Y, step 4 writes the result out.
+        Step store;
+        store.input_write = 1;
+        store.input_write_addr = 4;
+        store.input_read = 4;
+        store.y_latch = 1;
+        Step show;
+        show.y_select = 3;
+        show.x_input = 1;
+        show.input_read = 30;
+        show.zero_b = 1;
+        Step out;
+        out.temp_write = 1;
+        out.shift = 3;
+        dsp.mem_in[4] = 0;
+        dsp.mem_in[30] = 1 << 12;  // X = 1.0, so the accumulator becomes Y
+        load(dsp, {Step{}, read, store, show, out});
+        dsp.step();
+        // Y bits 4-15 of 0x1200 (the word << 8) are 0x120 when the new value was seen.
+        EXPECT_EQ(dsp.temp[0], alt ? 0x120 : 0) << (alt ? "alt" : "plain");
+        EXPECT_EQ(dsp.mem_in[4], 0x1200);
+    }
+}
+
 TEST(KlangDsp, delay_program_puts_a_measurable_echo_into_the_output) {
     constexpr int delay = 6615;   // 150 ms
     constexpr int burst = 4410;   // 100 ms

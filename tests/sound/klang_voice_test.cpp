@@ -525,6 +525,22 @@ TEST(KlangRegisters, monitor_output_gain_and_empty_addresses) {
     EXPECT_EQ(rig.chip->sound_stack[7], int16_t(0xBEEF));
 }
 
+TEST(KlangRegisters, the_latched_monitor_variant_shows_the_end_of_the_last_batch) {
+    setenv("QZ3_KLANG_MSLC_LATCH", "1", 1);
+    ChipRig rig;
+    unsetenv("QZ3_KLANG_MSLC_LATCH");
+    ASSERT_TRUE(rig.chip->mslc_latch);
+    Voice v;
+    v.attack = 10;
+    set_voice(rig, 0, v);
+    key_on(rig, 0);
+    rig.render(100);
+    const uint16_t latched = rig.chip->monitor_latched;
+    EXPECT_EQ(latched, rig.chip->monitor_value(0));
+    rig.chip->slots[0].eg_level = 0;  // the live value moves on; the latched one does not
+    EXPECT_EQ(rig.chip->read_register(0x408), latched);
+}
+
 TEST(KlangRegisters, catch_up_generates_through_the_hosts_current_sample_once) {
     ChipRig rig;
     rig.host.clock_zero = true;
