@@ -1,7 +1,7 @@
 // The two KLANG chips' share of one sound-board frame (0.017384 s, 766 or 767 samples): both
 // chips generating with all 64 slots sounding (loops, LFOs, frequency modulation, DSP sends)
-// and a full 128-step DSP program with delay-ring traffic. The "realtime" counter is how many
-// times faster than real time that is.
+// and a full 128-step DSP program with delay-ring traffic, and a lighter load for comparison.
+// The "realtime" counter is how many times faster than real time that is.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,7 +30,7 @@ uint32_t lcg(uint32_t& state) {
     return state >> 8;
 }
 
-void load_busy_chip(Chip& c, uint32_t seed) {
+void load_busy_chip(Chip& c, uint32_t seed, int slots, int steps) {
     constexpr uint32_t wave = 0x40000;  // 1,024-sample sine, above the delay ring
     for (int i = 0; i < 1024; ++i)
         c.ram[(wave >> 1) + uint32_t(i)] = uint16_t(int16_t(std::lround(9000 * std::sin(i * 2 * M_PI / 1024 * 3))));
@@ -39,7 +39,8 @@ void load_busy_chip(Chip& c, uint32_t seed) {
     uint32_t r = seed;
     for (int s = 0; s < 32; ++s) {
         const uint32_t base = uint32_t(s) * 0x20;
-        c.write(base + 0x00, uint16_t(0x0020 | ((wave >> 16) & 0xF) | 0x0800));  // forward loop, key bit
+        const uint16_t key = s < slots ? 0x0800 : 0;
+        c.write(base + 0x00, uint16_t(0x0020 | ((wave >> 16) & 0xF) | key));  // forward loop
         c.write(base + 0x02, uint16_t(wave));
         c.write(base + 0x04, 0);
         c.write(base + 0x06, 1024);
@@ -52,7 +53,7 @@ void load_busy_chip(Chip& c, uint32_t seed) {
         c.write(base + 0x14, uint16_t((s & 15) << 3 | 5));
         c.write(base + 0x16, uint16_t(6 << 13 | (s & 31) << 8 | 5 << 5 | (s & 31)));
     }
-    c.write(0x000, uint16_t(c.chip->slots[0].regs[0] | 0x1000));  // execute: all 32 on
+    c.write(0x000, uint16_t(c.chip->slots[0].regs[0] | 0x1000));  // execute: the keyed ones start
 
     for (int k = 0; k < 64; ++k)
         c.write(0x700 + 2 * uint32_t(k), uint16_t(lcg(r)));
@@ -60,6 +61,10 @@ void load_busy_chip(Chip& c, uint32_t seed) {
         c.write(0x780 + 2 * uint32_t(k), uint16_t(lcg(r) & 0x3FFF));
     uint16_t program[512];
     for (int step = 0; step < 128; ++step) {
+        if (step >= steps) {
+            program[4 * step] = program[4 * step + 1] = program[4 * step + 2] = program[4 * step + 3] = 0;
+            continue;
+        }
         program[4 * step] = uint16_t(lcg(r) & 0x7FFF);
         program[4 * step + 1] = uint16_t((lcg(r) & 0xE03F) | (lcg(r) % 50) << 6);  // inputs 0-49 only
         program[4 * step + 2] = uint16_t(lcg(r) | ((step & 1) ? 0x6000 : 0));  // odd steps read and write the ring
@@ -72,10 +77,12 @@ void load_busy_chip(Chip& c, uint32_t seed) {
     c.write(0xBF0, program[(0xBF0 - 0x800) / 2]);
 }
 
+// Arguments: music and effects gains other than 1 (the routing path), slots keyed per chip,
+// DSP program steps.
 void two_chips_one_board_frame(benchmark::State& state) {
     Chip chips[2];
-    load_busy_chip(chips[0], 1);
-    load_busy_chip(chips[1], 2);
+    load_busy_chip(chips[0], 1, int(state.range(1)), int(state.range(2)));
+    load_busy_chip(chips[1], 2, int(state.range(1)), int(state.range(2)));
     for (Chip& c : chips) {
         if (state.range(0)) {
             c.chip->category_hook = [](int slot) { return slot >= 20; };
@@ -105,6 +112,11 @@ void two_chips_one_board_frame(benchmark::State& state) {
     state.counters["dsp_steps"] = chips[0].chip->dsp.program_length;
     state.counters["realtime"] = benchmark::Counter(double(samples) / 44100.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(two_chips_one_board_frame)->Arg(0)->Arg(1)->ArgName("routed")->Unit(benchmark::kMicrosecond);
+BENCHMARK(two_chips_one_board_frame)
+    ->ArgNames({"routed", "slots", "steps"})
+    ->Args({0, 32, 128})  // the worst case: every slot and a full program
+    ->Args({1, 32, 128})
+    ->Args({0, 16, 64})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
