@@ -49,11 +49,11 @@ double double_of(const sound_log_arg& arg) {
     }
 }
 
-// Formats one piece into a 256-character buffer and appends what fitted.
+// Formats one directive into a 256-character buffer and appends what fitted.
 template <typename T>
-void append_piece(std::string& out, const std::string& spec, T value) {
+void append_piece(std::string& out, const std::string& directive, T value) {
     char buffer[256];
-    int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    int n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
     if (n > 0)
         out.append(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
 }
@@ -95,6 +95,11 @@ std::string sound_log_append(const char* chars, size_t length, const char* tail)
     return result;
 }
 
+// Each directive keeps its flags, width and precision and drops its length letters; then:
+// floating conversions take the value as a double; d and i print it as a 64-bit signed value;
+// o, u, x and X as 64-bit unsigned (a negative int as its 32-bit pattern); c prints the low
+// byte; p prints hex; s prints a text, or a number for a non-text value; an unknown conversion
+// prints its own letter. Every directive consumes one value; a missing value is 0.
 std::string sound_log_format(const char* format, const sound_log_arg* args, size_t count) {
     std::string out;
     size_t next = 0;
@@ -110,45 +115,45 @@ std::string sound_log_format(const char* format, const sound_log_arg* args, size
             p += 2;
             continue;
         }
-        const char* spec_start = p++;
+        const char* directive_start = p++;
         while (*p && std::strchr("-+ #0", *p))
             ++p;
         while (*p && ((*p >= '0' && *p <= '9') || *p == '.'))
             ++p;
-        const size_t spec_length = size_t(p - spec_start);
+        const size_t directive_length = size_t(p - directive_start);
         while (*p && std::strchr("hlLqjzt", *p))
             ++p;
         const bool have_value = next < count;
         const sound_log_arg& arg = have_value ? args[next++] : zero;
         if (!*p) {
-            append_piece(out, sound_log_append(spec_start, spec_length, "lld"), (long long)signed_of(arg));
+            append_piece(out, sound_log_append(directive_start, directive_length, "lld"), (long long)signed_of(arg));
             break;
         }
         const char conversion = *p++;
         const char conversion_text[2] = {conversion, 0};
         switch (conversion) {
         case 'a': case 'A': case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-            append_piece(out, sound_log_append(spec_start, spec_length, conversion_text), double_of(arg));
+            append_piece(out, sound_log_append(directive_start, directive_length, conversion_text), double_of(arg));
             break;
         case 'd': case 'i':
-            append_piece(out, sound_log_append(spec_start, spec_length, "lld"), (long long)signed_of(arg));
+            append_piece(out, sound_log_append(directive_start, directive_length, "lld"), (long long)signed_of(arg));
             break;
         case 'o': case 'u': case 'x': case 'X': {
             const char ll[4] = {'l', 'l', conversion, 0};
-            append_piece(out, sound_log_append(spec_start, spec_length, ll),
+            append_piece(out, sound_log_append(directive_start, directive_length, ll),
                          (unsigned long long)unsigned_of(arg));
             break;
         }
         case 'c':
             if (have_value)
-                append_piece(out, sound_log_append(spec_start, spec_length, "c"), int(uint8_t(signed_of(arg))));
+                append_piece(out, sound_log_append(directive_start, directive_length, "c"), int(uint8_t(signed_of(arg))));
             break;
         case 'p':
             append_piece(out, std::string("%llx"), (unsigned long long)unsigned_of(arg));
             break;
         case 's':
             if (arg.kind == sound_log_arg::text_value)
-                append_piece(out, sound_log_append(spec_start, spec_length, "s"), arg.text ? arg.text : "(null)");
+                append_piece(out, sound_log_append(directive_start, directive_length, "s"), arg.text ? arg.text : "(null)");
             else
                 append_piece(out, std::string("%lld"), (long long)signed_of(arg));
             break;
