@@ -11,12 +11,25 @@ namespace m68ktest {
 
 std::string describe(const bus_access& a)
 {
+    return "@" + std::to_string(a.start) + " " + access_line(a);
+}
+
+std::string access_line(const bus_access& a)
+{
     static const char* const spaces[] = {"data", "program", "cpu"};
-    char text[96];
-    std::snprintf(text, sizeof text, "@%llu %s %s %06x %04x %04x", static_cast<unsigned long long>(a.start),
-                  a.write ? "w" : "r", a.space >= 0 && a.space <= 2 ? spaces[a.space] : "?",
-                  unsigned(a.address), unsigned(a.mask), unsigned(a.data));
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %06x %04x %04x", a.write ? "w" : "r",
+                  a.space >= 0 && a.space <= 2 ? spaces[a.space] : "?", unsigned(a.address), unsigned(a.mask),
+                  unsigned(a.data));
     return text;
+}
+
+std::vector<std::string> access_lines(const std::vector<bus_access>& log)
+{
+    std::vector<std::string> lines;
+    for (const bus_access& a : log)
+        lines.push_back(access_line(a));
+    return lines;
 }
 
 void PrintTo(const bus_access& access, std::ostream* out)

@@ -25,6 +25,9 @@ struct bus_access {
     bool operator==(const bus_access&) const = default;
 };
 std::string describe(const bus_access& access);
+// The access as m68k-step prints it: "r program 001000 ffff 4e71" (a write's space is data).
+std::string access_line(const bus_access& access);
+std::vector<std::string> access_lines(const std::vector<bus_access>& log);
 void PrintTo(const bus_access& access, std::ostream* out);
 
 class recording_bus : public m68000_bus {
