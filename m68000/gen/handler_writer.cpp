@@ -65,11 +65,6 @@ std::string space_binding(space s)
     return "data_space";
 }
 
-std::string condition_of(const test& t)
-{
-    return with_record_names(t.condition);
-}
-
 }  // namespace
 
 std::string with_record_names(std::string_view code)
@@ -265,21 +260,29 @@ void handler_writer::access(const step& s)
     }
 }
 
+// The test of a branch or loop: when it fails, a jump to label. Its prelude's locals end in a
+// block of their own before the label, so no resume jump ever enters their scope.
+void handler_writer::jump_unless(const step& s, const std::string& label)
+{
+    const std::string condition = with_record_names(s.condition.condition);
+    if (s.condition.prelude.empty()) {
+        line("    if (!(" + condition + "))");
+        line("        goto " + label + ";");
+        return;
+    }
+    line("    {");
+    put_code(s.condition.prelude, s.location, 8);
+    line("        if (!(" + condition + "))");
+    line("            goto " + label + ";");
+    line("    }");
+}
+
 void handler_writer::branch(const step& s)
 {
     const std::string n = std::to_string(++labels_);
     const bool has_else = !s.else_steps.steps.empty();
     const std::string skip = (has_else ? "else_" : "end_") + n;
-    if (s.condition.prelude.empty()) {
-        line("    if (!(" + condition_of(s.condition) + "))");
-        line("        goto " + skip + ";");
-    } else {
-        line("    {");
-        put_code(s.condition.prelude, s.location, 8);
-        line("        if (!(" + condition_of(s.condition) + "))");
-        line("            goto " + skip + ";");
-        line("    }");
-    }
+    jump_unless(s, skip);
     body(s.then_steps);
     if (has_else) {
         line("    goto end_" + n + ";");
@@ -293,16 +296,7 @@ void handler_writer::loop(const step& s)
 {
     const std::string n = std::to_string(++labels_);
     line("loop_" + n + ":");
-    if (s.condition.prelude.empty()) {
-        line("    if (!(" + condition_of(s.condition) + "))");
-        line("        goto loop_end_" + n + ";");
-    } else {
-        line("    {");
-        put_code(s.condition.prelude, s.location, 8);
-        line("        if (!(" + condition_of(s.condition) + "))");
-        line("            goto loop_end_" + n + ";");
-        line("    }");
-    }
+    jump_unless(s, "loop_end_" + n);
     body(s.then_steps);
     line("    goto loop_" + n + ";");
     line("loop_end_" + n + ":;");

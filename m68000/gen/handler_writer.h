@@ -29,6 +29,7 @@ private:
     void put_code(const std::string& code, const where& location, int indent);
     void body(const sequence& steps);
     void access(const step& s);
+    void jump_unless(const step& s, const std::string& label);
     void branch(const step& s);
     void loop(const step& s);
 
