@@ -1,0 +1,169 @@
+// Shared pieces of state descriptions.
+#include "m68000/descriptions/common.h"
+
+namespace m68kgen {
+
+const char* token(ea mode)
+{
+    switch (mode) {
+    case ea::dreg: return "dreg";
+    case ea::areg: return "areg";
+    case ea::ind: return "ind";
+    case ea::postinc: return "postinc";
+    case ea::predec: return "predec";
+    case ea::adisp: return "adisp";
+    case ea::aindex: return "aindex";
+    case ea::absw: return "absw";
+    case ea::absl: return "absl";
+    case ea::pcdisp: return "pcdisp";
+    case ea::pcindex: return "pcindex";
+    case ea::imm: return "imm";
+    }
+    return "?";
+}
+
+sequence privileged()
+{
+    return code("if (!(sr & 0x2000)) { state = privilege_state; return; }");
+}
+
+sequence prefetch(std::string then, std::string type, where location)
+{
+    return {code("bus_address = next_address; next_address += 2;", location),
+            read_word(space::program, "", {.type = std::move(type), .then = std::move(then)}, location)};
+}
+
+sequence finish_instruction(std::string type, where location)
+{
+    return {code(R"(
+                pc = next_address;
+                bus_address = next_address;
+                next_address += 2;
+                ir = irc;
+                next_opcode = irc;
+                sample_interrupt();
+            )", location),
+            read_word(space::program, "",
+                      {.type = std::move(type), .then = "irc = data_in = bus_result; end_instruction();"},
+                      location)};
+}
+
+sequence word_operand_address(ea mode)
+{
+    switch (mode) {
+    case ea::dreg:
+    case ea::areg:
+        return {};
+    case ea::ind:
+        return code("temp_address = address_register(opcode);");
+    case ea::postinc:
+        return code("temp_address = address_register(opcode); address_register(opcode) += 2;");
+    case ea::predec:
+        return {idle(2), code(R"(
+                    address_register(opcode) -= 2;
+                    temp_address = address_register(opcode);
+                    pc = next_address;
+                )")};
+    case ea::adisp:
+        return {code("temp_address = address_register(opcode) + u32(i16(data_in));"), prefetch()};
+    case ea::aindex:
+        return {idle(2), code("temp_address = address_register(opcode) + u32(i8(data_in)) + index_value(irc);"),
+                prefetch()};
+    case ea::absw:
+        return {code("temp_address = u32(i16(data_in)); pc = next_address;"), prefetch()};
+    case ea::absl:
+        // The high word is the one after the opcode, the low word the next one.
+        return {code("temp_address = u32(data_in) << 16;"),
+                prefetch("irc = data_in = bus_result; temp_address |= bus_result;"),
+                code("pc = next_address;"), prefetch()};
+    case ea::pcdisp:
+        return {code("temp_address = pc + u32(i16(data_in));"), prefetch()};
+    case ea::pcindex:
+        return {idle(2), code("temp_address = pc + u32(i8(data_in)) + index_value(irc);"), prefetch()};
+    case ea::imm:
+        return {code("data_temp = data_in; pc = next_address;"), prefetch()};
+    }
+    return {};
+}
+
+sequence word_operand(ea mode)
+{
+    sequence steps = word_operand_address(mode);
+    if (mode == ea::pcdisp || mode == ea::pcindex)
+        steps += read_word(space::program, "temp_address", {.then = "data_in = bus_result;"});
+    else if (mode != ea::dreg && mode != ea::areg && mode != ea::imm)
+        steps += read_word(space::data, "temp_address", {.then = "data_in = bus_result;"});
+    return steps;
+}
+
+std::string word_operand_value(ea mode)
+{
+    switch (mode) {
+    case ea::dreg:
+        return "u16(data_register(opcode))";
+    case ea::areg:
+        return "u16(address_register(opcode))";
+    case ea::imm:
+        return "u16(data_temp)";
+    default:
+        return "data_in";
+    }
+}
+
+sequence begin_exception()
+{
+    return code(R"(
+        opcode_constant = sr;
+        sr = u16((sr & 0x5fff) | 0x2000);
+        select_stack_pointer();
+        update_interrupt_state();
+    )");
+}
+
+// Every frame word passes through the ALU on its way to the bus.
+sequence short_frame_first_write(std::string type)
+{
+    return {code("alu_operand = opcode_constant; alu_pass(u16(pc));"),
+            write_word("regs[16] - 2", "alu_result", {.type = std::move(type)})};
+}
+
+sequence short_frame_other_writes(std::string type)
+{
+    return {code("regs[16] -= 6; alu_pass(alu_operand);"),
+            write_word("regs[16]", "alu_result", {.type = type, .then = "alu_pass(u16(pc >> 16));"}),
+            write_word("regs[16] + 2", "alu_result", {.type = type})};
+}
+
+sequence short_frame(std::string type)
+{
+    return {short_frame_first_write(type), short_frame_other_writes(type)};
+}
+
+sequence fetch_vector(std::string vector, std::string type)
+{
+    return {code("temp_address = " + vector + "; pc = temp_address; next_address = temp_address + 2;"),
+            read_word(space::data, "temp_address",
+                      {.type = type,
+                       .then = "data_in = bus_result; temp_address = u32(bus_result) << 16 | (temp_address & 0xffff);"}),
+            read_word(space::data, "next_address", {.type = type, .then = "data_in = bus_result; next_address += 2;"})};
+}
+
+sequence exception_refill(std::string first_type, std::string second_type, bool first_via_24,
+                          bool second_via_24)
+{
+    return {code("bus_address = (temp_address & 0xffff0000) | data_in; next_address = bus_address + 2;"),
+            read_word(space::program, "", {.type = std::move(first_type), .via_read_word_24 = first_via_24}),
+            idle(2),
+            code(R"(
+                irc = ir = next_opcode = bus_result;
+                pc = bus_address + 2;
+                next_address = pc + 2;
+                sample_interrupt();
+            )"),
+            read_word(space::program, "pc",
+                      {.type = std::move(second_type),
+                       .then = "irc = data_in = bus_result; end_instruction();",
+                       .via_read_word_24 = second_via_24})};
+}
+
+}  // namespace m68kgen

@@ -1,0 +1,61 @@
+// Pieces of state descriptions that several families share: the end of an instruction, the
+// instruction-stream reads, the word operand phase, and the steps of exception processing.
+#pragma once
+
+#include <string>
+
+#include "m68000/gen/description.h"
+
+namespace m68kgen {
+
+// The addressing modes of an effective-address field, by the tokens of the handler stems.
+enum class ea { dreg, areg, ind, postinc, predec, adisp, aindex, absw, absl, pcdisp, pcindex, imm };
+const char* token(ea mode);
+
+// The eleven modes of a word source operand (every mode but An), and the eight of a data
+// alterable destination.
+inline constexpr ea word_source_modes[] = {ea::dreg,  ea::ind,  ea::postinc, ea::predec,
+                                           ea::adisp, ea::aindex, ea::absw,  ea::absl,
+                                           ea::pcdisp, ea::pcindex, ea::imm};
+inline constexpr ea data_alterable_modes[] = {ea::dreg,  ea::ind,    ea::postinc, ea::predec,
+                                              ea::adisp, ea::aindex, ea::absw,    ea::absl};
+
+// A privileged instruction in user mode enters the privilege violation and changes nothing.
+sequence privileged();
+
+// An instruction-stream read at next_address, which moves on by 2; then: where the word goes.
+sequence prefetch(std::string then = "irc = data_in = bus_result;", std::string type = "0x12",
+                  where location = where::current());
+
+// The plain end of an instruction: the next opcode from irc, the interrupt sampled, the prefetch
+// of the word after it, then the next state (end_instruction).
+sequence finish_instruction(std::string type = "0x12", where location = where::current());
+
+// The operand phase of a word source operand. The address (memory modes) ends in temp_address,
+// after the mode's extension-word reads and idle cycles; #imm leaves its word in data_temp.
+// word_operand then reads the operand into data_in (program space for the PC-relative modes).
+// After it irc holds the word that follows the instruction and next_address the address after
+// that word.
+sequence word_operand_address(ea mode);
+sequence word_operand(ea mode);
+// The operand word once word_operand has run.
+std::string word_operand_value(ea mode);
+
+// Exception processing. begin_exception keeps a copy of sr in opcode_constant, clears T, sets
+// S and brings the stack pointer and the interrupt state up to date.
+sequence begin_exception();
+// The three-word frame on the supervisor stack: the PC in pc, the status word in opcode_constant.
+// The first write (the PC's low word) and the other two, for the sequences that do something in
+// between.
+sequence short_frame_first_write(std::string type);
+sequence short_frame_other_writes(std::string type);
+sequence short_frame(std::string type);
+// The two words of a vector at vector (an expression); the new PC ends up as the high half of
+// temp_address and data_in.
+sequence fetch_vector(std::string vector, std::string type);
+// The two instruction-stream reads at the new PC that end an exception, and the next state.
+// The first, or both, of the reads can go through read_word_24.
+sequence exception_refill(std::string first_type, std::string second_type, bool first_via_24 = false,
+                          bool second_via_24 = false);
+
+}  // namespace m68kgen

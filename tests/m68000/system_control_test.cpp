@@ -1,0 +1,216 @@
+// STOP, NOP, RESET, RTE, TRAP and TRAPV.
+#include <gtest/gtest.h>
+
+#include "tests/m68000/harness.h"
+
+namespace m68ktest {
+namespace {
+
+using lines = std::vector<std::string>;
+constexpr uint16_t nop = 0x4e71;
+
+void handler_at(machine& m, uint32_t vector, uint32_t handler)
+{
+    m.bus.set_long(vector, handler);
+    m.bus.set_word(handler, nop);
+    m.bus.set_word(handler + 2, nop);
+}
+
+TEST(Stop, wakes_two_passes_after_the_mask_admits_the_interrupt)
+{
+    machine m;
+    handler_at(m, 0x64, 0x5000);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0x2700);
+    m.cpu.set_input_line(1, 1);
+    place_instruction(m, 0x1000, {0x4e72, 0x2000, nop});
+    // The first pass sampled the interrupt state before loading the new mask.
+    run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 4u);
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(m.cpu.state, 766);
+    EXPECT_EQ(m.cpu.sr, 0x2000);
+    r = run_whole(m);
+    EXPECT_EQ(r.cycles, 4u + 44u);
+    EXPECT_EQ(m.bus.word(0x7ffa), 0x2000);
+    EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);  // the address after STOP
+    EXPECT_EQ(m.cpu.pc, 0x5002u);
+}
+
+TEST(Stop, stays_stopped_until_a_level_7_edge)
+{
+    machine m;
+    handler_at(m, 0x7c, 0x5000);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0x2700);
+    m.cpu.set_input_line(6, 1);
+    place_instruction(m, 0x1000, {0x4e72, 0x2700, nop});
+    for (int pass = 0; pass < 3; ++pass) {
+        const run_result r = run_whole(m);
+        EXPECT_EQ(r.cycles, 4u);
+        EXPECT_EQ(m.cpu.state, 766);
+    }
+    m.cpu.set_input_line(7, 1);
+    const run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 4u + 44u);
+    EXPECT_EQ(m.cpu.sr, 0x2700);
+    EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);
+}
+
+TEST(Stop, a_pending_trace_ends_the_first_pass)
+{
+    machine m;
+    handler_at(m, 0x24, 0x5000);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0xa700);
+    place_instruction(m, 0x1000, {0x4e72, 0x2700, nop});
+    const run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 4u + 34u);
+    EXPECT_EQ(m.bus.word(0x7ffa), 0x2700);  // the status word STOP loaded
+    EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);
+}
+
+TEST(Rte, popping_a_user_status_word_switches_to_the_user_stack)
+{
+    machine m;
+    m.cpu.regs[15] = 0x5000;
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0x2700);
+    m.bus.set_word(0x8000, 0x0000);
+    m.bus.set_long(0x8002, 0x2000);
+    m.bus.set_word(0x2000, nop);
+    m.bus.set_word(0x2002, nop);
+    place_instruction(m, 0x1000, {0x4e73, nop});
+    const run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 20u);
+    EXPECT_EQ(access_lines(r.log), (lines{"r data 008000 ffff 0000", "r data 008002 ffff 0000",
+                                          "r data 008004 ffff 2000", "r program 002000 ffff 4e71",
+                                          "r program 002002 ffff 4e71"}));
+    EXPECT_EQ(m.cpu.sr, 0x0000);
+    EXPECT_EQ(m.cpu.address_register(7), 0x5000u);
+    EXPECT_EQ(m.cpu.regs[16], 0x8006u);
+    EXPECT_EQ(m.cpu.pc, 0x2002u);
+}
+
+TEST(Rte, a_restored_trace_bit_traces_the_first_instruction_back)
+{
+    machine m;
+    handler_at(m, 0x24, 0x6000);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0x2700);
+    m.bus.set_word(0x8000, 0xa000);
+    m.bus.set_long(0x8002, 0x2000);
+    m.bus.set_word(0x2000, nop);
+    m.bus.set_word(0x2002, nop);
+    place_instruction(m, 0x1000, {0x4e73, nop});
+    run_whole(m);
+    EXPECT_EQ(m.cpu.pending_state, 5u);
+    const run_result r = run_whole(m);  // the NOP at 0x2000, then the trace
+    EXPECT_EQ(r.cycles, 4u + 34u);
+    EXPECT_EQ(m.bus.word(0x8006 - 2), 0x2002);
+}
+
+TEST(Rte, a_restored_mask_lets_a_pending_interrupt_in_before_the_next_instruction)
+{
+    machine m;
+    handler_at(m, 0x70, 0x6000);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0x2700);
+    m.cpu.set_input_line(4, 1);
+    m.bus.set_word(0x8000, 0x2000);
+    m.bus.set_long(0x8002, 0x2000);
+    place_instruction(m, 0x1000, {0x4e73, nop});
+    const run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 20u + 44u);
+    EXPECT_EQ(m.bus.word(0x8006 - 2), 0x2000);  // returns to where RTE went
+    EXPECT_EQ(m.cpu.sr, 0x2400);
+}
+
+TEST(Trap, vectors_32_to_47_and_the_address_after_trap)
+{
+    for (uint16_t n : {0, 7, 15}) {
+        SCOPED_TRACE(n);
+        machine m;
+        const uint32_t vector = 0x80 + 4u * n;
+        handler_at(m, vector, 0x4000);
+        m.cpu.regs[16] = 0x8000;
+        set_sr(m.cpu, 0x2004);
+        place_instruction(m, 0x1000, {uint16_t(0x4e40 | n), nop});
+        const run_result r = run_whole(m);
+        EXPECT_EQ(r.cycles, 34u);
+        ASSERT_EQ(r.log.size(), 7u);
+        EXPECT_EQ(r.log[3].address, vector);
+        EXPECT_EQ(m.bus.word(0x7ffa), 0x2004);
+        EXPECT_EQ(m.bus.word(0x7ffe), 0x1002);
+        EXPECT_EQ(m.cpu.pc, 0x4002u);
+    }
+}
+
+TEST(Trap, a_traced_trap_runs_the_trace_before_the_trap_handler)
+{
+    machine m;
+    handler_at(m, 0x80, 0x4000);
+    handler_at(m, 0x24, 0x6000);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0xa000);
+    place_instruction(m, 0x1000, {0x4e40, nop});
+    const run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 34u + 34u);
+    EXPECT_EQ(m.bus.word(0x7ff4 + 4), 0x4000);  // the trace frame holds the trap handler's address
+    EXPECT_EQ(m.cpu.pc, 0x6002u);
+}
+
+TEST(Trapv, traps_on_v_in_sr_only)
+{
+    machine m;
+    handler_at(m, 0x1c, 0x4000);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0x2000);
+    m.cpu.alu_flags = 0x02;  // what the last ALU step left does not count
+    place_instruction(m, 0x1000, {0x4e76, nop, nop});
+    run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 4u);
+    EXPECT_EQ(m.cpu.pc, 0x1004u);
+
+    set_sr(m.cpu, 0x2002);
+    place_instruction(m, 0x1000, {0x4e76, nop, nop});
+    r = run_whole(m);
+    EXPECT_EQ(r.cycles, 34u);
+    EXPECT_EQ(r.log[0].address, 0x1004u);  // a program read whose word is not used
+    EXPECT_EQ(m.bus.word(0x7ffa), 0x2002);
+    EXPECT_EQ(m.bus.word(0x7ffe), 0x1002);
+    EXPECT_EQ(m.cpu.pc, 0x4002u);
+}
+
+TEST(Reset, takes_132_cycles_and_touches_no_register)
+{
+    machine m;
+    for (int i = 0; i < 16; ++i)
+        m.cpu.regs[i] = 0x01010101u * uint32_t(i + 1);
+    m.cpu.regs[16] = 0x8000;
+    set_sr(m.cpu, 0x2700);
+    const m68000_record before = m.cpu;
+    place_instruction(m, 0x1000, {0x4e70, nop, nop});
+    const run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 132u);
+    EXPECT_EQ(access_lines(r.log), (lines{"r program 001004 ffff 4e71"}));
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(m.cpu.regs[i], before.regs[i]);
+    EXPECT_EQ(m.cpu.condition, 1);
+    EXPECT_EQ(m.cpu.sr, 0x2700);
+}
+
+TEST(Nop, one_prefetch_of_four_cycles)
+{
+    machine m;
+    set_sr(m.cpu, 0x2700);
+    place_instruction(m, 0x1000, {nop, nop, nop});
+    const run_result r = run_whole(m);
+    EXPECT_EQ(r.cycles, 4u);
+    EXPECT_EQ(access_lines(r.log), (lines{"r program 001004 ffff 4e71"}));
+    EXPECT_EQ(m.cpu.pc, 0x1004u);
+    EXPECT_EQ(m.cpu.next_address, 0x1006u);
+}
+
+}  // namespace
+}  // namespace m68ktest
