@@ -73,6 +73,11 @@ int weight_distance(int wanted, int have) {
 
 }  // namespace
 
+FaceDescription describe(const FaceSize& face) {
+    if (!face.face) return {};
+    return {face.face->family, face.face->weight, face.face->style, face.face->fallback};
+}
+
 FontEngine::FontEngine() : library_(std::make_unique<Library>()) {
     if (FT_Init_FreeType(&library_->ft) != 0) library_->ft = nullptr;
 }

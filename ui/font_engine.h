@@ -52,6 +52,15 @@ struct ResolvedFont {
     std::unordered_map<char32_t, std::pair<FaceSize*, uint32_t>> glyphs;
 };
 
+// What a sized face was loaded as.
+struct FaceDescription {
+    std::string family;
+    int weight = 0;
+    Rml::Style::FontStyle style = Rml::Style::FontStyle::Normal;
+    bool fallback = false;
+};
+FaceDescription describe(const FaceSize& face);
+
 class FontEngine {
 public:
     FontEngine();

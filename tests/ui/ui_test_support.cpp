@@ -47,7 +47,10 @@ void RecordingRender::ReleaseTexture(Rml::TextureHandle handle) {
     ++released;
 }
 
-EngineTest::EngineTest(Rml::RenderInterface* r) : render(r ? r : &recording) {}
+EngineTest::EngineTest(Rml::RenderInterface* r) : render(r ? r : &recording) {
+    recording.files["/flags.png"] = {384, 32};
+    recording.files["/check.bmp"] = {24, 24};
+}
 
 void EngineTest::SetUp() {
     Rml::SetRenderInterface(render);
