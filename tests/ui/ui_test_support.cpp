@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "tests/ui/png_writer.h"
 #include "ui/menu_font_files.h"
 
 namespace uitest {
@@ -76,34 +75,6 @@ Rml::ElementDocument* EngineTest::load_file(const std::string& name) {
     Rml::ElementDocument* doc = context->LoadDocument(fixture_folder() + "/" + name);
     if (doc) doc->Show();
     return doc;
-}
-
-SoftwareCanvas::SoftwareCanvas(int width, int height) {
-    surface_ = SDL_CreateSurface(width, height, SDL_PIXELFORMAT_RGBA32);
-    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
-}
-
-SoftwareCanvas::~SoftwareCanvas() {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_DestroySurface(surface_);
-}
-
-void SoftwareCanvas::clear(SDL_Color c) {
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
-}
-
-SDL_Color SoftwareCanvas::pixel(int x, int y) const {
-    SDL_FlushRenderer(renderer_);
-    const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
-
-bool SoftwareCanvas::save(const std::string& name) const {
-    SDL_FlushRenderer(renderer_);
-    std::string error;
-    return write_png(output_folder() + "/" + name, static_cast<const uint8_t*>(surface_->pixels), surface_->w, surface_->h,
-                     surface_->pitch, error);
 }
 
 std::string page(const std::string& style, const std::string& body) {

@@ -69,22 +69,6 @@ protected:
     Rml::Vector2i size{1280, 720};
 };
 
-// SDL's software renderer over a surface.
-class SoftwareCanvas {
-public:
-    SoftwareCanvas(int width, int height);
-    ~SoftwareCanvas();
-    SDL_Renderer* renderer() const { return renderer_; }
-    void clear(SDL_Color colour);
-    // The pixel at x, y as RGBA.
-    SDL_Color pixel(int x, int y) const;
-    bool save(const std::string& name) const;
-
-private:
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-};
-
 // A markup document with the fixture style sheet linked, around a body's content.
 std::string page(const std::string& style, const std::string& body);
 
