@@ -11,3 +11,9 @@ target_compile_definitions(ui-demo PRIVATE
   QZ3_UI_FIXTURES="${CMAKE_BINARY_DIR}/fixtures/ui"
   QZ3_ASSETS_DIR="${QZ3_ASSETS_DIR}")
 add_dependencies(ui-demo assets ui_fixtures)
+
+qz3_program(ui-layout-dump
+  SOURCES ui_layout_dump.cpp
+  DEPENDS qz3_ui)
+target_compile_definitions(ui-layout-dump PRIVATE QZ3_ASSETS_DIR="${QZ3_ASSETS_DIR}")
+add_dependencies(ui-layout-dump assets)
