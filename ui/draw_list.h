@@ -23,7 +23,6 @@ public:
     void clear();
     // Issues the batches; returns how many draw calls it made.
     int flush(Rml::RenderInterface& render, TextureRegistry& textures);
-    size_t batch_count() const { return batches_.size(); }
 
 private:
     struct Batch {

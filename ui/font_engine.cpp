@@ -13,6 +13,7 @@
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "ui/ascii.h"
 #include "ui/utf8.h"
 
 namespace ui {
@@ -39,19 +40,13 @@ struct FontFace {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::vector<std::string> split_families(const std::string& list) {
     std::vector<std::string> out;
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
         if (comma == std::string::npos) comma = list.size();
-        if (comma > start) out.push_back(lower(std::string_view(list).substr(start, comma - start)));
+        if (comma > start) out.push_back(lower_ascii(std::string_view(list).substr(start, comma - start)));
         start = comma + 1;
     }
     return out;
@@ -119,7 +114,7 @@ bool FontEngine::load_face(const std::string& path, int face_index, const std::o
     }
     FT_Select_Charmap(face->ft, FT_ENCODING_UNICODE);
     face->family = family ? *family : std::string(face->ft->family_name ? face->ft->family_name : "");
-    face->family_lower = lower(face->family);
+    face->family_lower = lower_ascii(face->family);
     face->style = style ? *style
                         : ((face->ft->style_flags & FT_STYLE_FLAG_ITALIC) ? Rml::Style::FontStyle::Italic
                                                                           : Rml::Style::FontStyle::Normal);
@@ -139,7 +134,7 @@ bool FontEngine::load_face(const std::string& path, int face_index, const std::o
 }
 
 void FontEngine::set_fallback_order(std::vector<std::string> families) {
-    for (std::string& f : families) f = lower(f);
+    for (std::string& f : families) f = lower_ascii(f);
     fallback_order_ = std::move(families);
     forget_resolved();
 }

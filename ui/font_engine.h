@@ -97,7 +97,6 @@ public:
     // a new generation, by which cached measurements know they are stale.
     void release_resources();
     uint32_t generation() const { return generation_; }
-    size_t face_count() const { return faces_.size(); }
 
 private:
     // Resolved fonts are dropped (their users see a new generation); sized faces and glyph

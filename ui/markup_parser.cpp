@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "ui/ascii.h"
 #include "ui/utf8.h"
 
 namespace ui {
@@ -13,12 +14,6 @@ bool is_name_char(char c) {
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool is_void_element(const std::string& tag) {
     return tag == "img" || tag == "br" || tag == "link" || tag == "meta" || tag == "hr" || tag == "input";
@@ -122,7 +117,7 @@ private:
         const size_t name_start = p;
         while (p < in_.size() && is_name_char(in_[p])) ++p;
         if (p == name_start) return false;
-        const std::string tag = lower(in_.substr(name_start, p - name_start));
+        const std::string tag = lower_ascii(in_.substr(name_start, p - name_start));
         const size_t end = in_.find('>', p);
         pos_ = end == std::string_view::npos ? in_.size() : end + 1;
         flush_text();
@@ -148,7 +143,7 @@ private:
         size_t p = pos_ + 1;
         const size_t name_start = p;
         while (p < in_.size() && is_name_char(in_[p])) ++p;
-        const std::string tag = lower(in_.substr(name_start, p - name_start));
+        const std::string tag = lower_ascii(in_.substr(name_start, p - name_start));
         std::vector<MarkupAttribute> attributes;
         bool self_closed = false;
         for (;;) {
@@ -170,7 +165,7 @@ private:
             while (p < in_.size() && !is_space(in_[p]) && in_[p] != '=' && in_[p] != '>' &&
                    !(in_[p] == '/' && p + 1 < in_.size() && in_[p + 1] == '>'))
                 ++p;
-            MarkupAttribute attribute{lower(in_.substr(attr_start, p - attr_start)), {}};
+            MarkupAttribute attribute{lower_ascii(in_.substr(attr_start, p - attr_start)), {}};
             while (p < in_.size() && is_space(in_[p])) ++p;
             if (p < in_.size() && in_[p] == '=') {
                 ++p;
@@ -206,7 +201,7 @@ private:
             size_t end = pos_;
             for (;;) {
                 end = in_.find("</", end);
-                if (end == std::string_view::npos || lower(in_.substr(end, closing.size())) == closing) break;
+                if (end == std::string_view::npos || lower_ascii(in_.substr(end, closing.size())) == closing) break;
                 end += 2;
             }
             const size_t stop = end == std::string_view::npos ? in_.size() : end;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/ascii.h"
+
 namespace ui {
 namespace {
 
@@ -71,18 +73,6 @@ constexpr std::array<PropertyInfo, static_cast<size_t>(PropertyId::Count)> prope
     {"vertical-align", Kind::Keyword, false, "baseline middle top bottom text-top text-bottom"},
 }};
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
 // Splits at blanks outside parentheses.
 std::vector<std::string_view> split_words(std::string_view s) {
     std::vector<std::string_view> words;
@@ -117,7 +107,7 @@ bool parse_dimension(std::string_view s, PropertyValue& out) {
     float number;
     size_t used;
     if (!parse_float(s, number, used)) return false;
-    const std::string unit = lower(s.substr(used));
+    const std::string unit = lower_ascii(s.substr(used));
     out.number = number;
     if (unit == "px") out.unit = Unit::Px;
     else if (unit == "dp") out.unit = Unit::Dp;
@@ -138,7 +128,7 @@ bool parse_length(std::string_view s, bool allow_percent, PropertyValue& out) {
 }
 
 int keyword_index(const char* keywords, std::string_view word) {
-    const std::string w = lower(word);
+    const std::string w = lower_ascii(word);
     int index = 0;
     const char* p = keywords;
     while (*p) {
@@ -175,7 +165,7 @@ int hex_digit(char c) {
 }
 
 bool parse_decorator(std::string_view s, PropertyValue& out) {
-    const std::string l = lower(s);
+    const std::string l = lower_ascii(s);
     if (l == "none") {
         out.unit = Unit::Decorator;
         out.decorator = DecoratorKind::None;
@@ -183,8 +173,8 @@ bool parse_decorator(std::string_view s, PropertyValue& out) {
     }
     const size_t open = s.find('(');
     if (open == std::string_view::npos || s.back() != ')') return false;
-    const std::string name = lower(trim(s.substr(0, open)));
-    const std::string_view args = trim(s.substr(open + 1, s.size() - open - 2));
+    const std::string name = lower_ascii(trim_space(s.substr(0, open)));
+    const std::string_view args = trim_space(s.substr(open + 1, s.size() - open - 2));
     out.unit = Unit::Decorator;
     if (name == "image") {
         std::string_view source = args;
@@ -211,7 +201,7 @@ std::string normalise_family_list(std::string_view s) {
     while (start <= s.size()) {
         size_t comma = s.find(',', start);
         if (comma == std::string_view::npos) comma = s.size();
-        std::string_view family = trim(s.substr(start, comma - start));
+        std::string_view family = trim_space(s.substr(start, comma - start));
         if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') && family.back() == family.front())
             family = family.substr(1, family.size() - 2);
         if (!family.empty()) {
@@ -226,9 +216,9 @@ std::string normalise_family_list(std::string_view s) {
 // Reads one longhand value.
 bool parse_value(PropertyId id, std::string_view text, PropertyValue& out) {
     const PropertyInfo& info = properties[static_cast<size_t>(id)];
-    text = trim(text);
+    text = trim_space(text);
     if (text.empty()) return false;
-    const std::string l = lower(text);
+    const std::string l = lower_ascii(text);
     if (l == "inherit") {
         out.unit = Unit::Inherit;
         return true;
@@ -327,7 +317,7 @@ bool parse_border(std::string_view text, const std::vector<int>& edges, Declarat
     PropertyValue width, colour;
     bool has_width = false, has_colour = false;
     for (std::string_view word : split_words(text)) {
-        const std::string l = lower(word);
+        const std::string l = lower_ascii(word);
         if (l == "solid" || l == "none") {
             if (l == "none") {
                 width.unit = Unit::Px, width.number = 0, has_width = true;
@@ -388,7 +378,7 @@ bool parse_shorthand(const std::string& name, std::string_view value, Declaratio
 }  // namespace
 
 bool parse_colour(std::string_view text, Rml::Colourb& out) {
-    text = trim(text);
+    text = trim_space(text);
     if (text.empty()) return false;
     if (text[0] == '#') {
         const std::string_view hex = text.substr(1);
@@ -406,7 +396,7 @@ bool parse_colour(std::string_view text, Rml::Colourb& out) {
         }
         return false;
     }
-    const std::string l = lower(text);
+    const std::string l = lower_ascii(text);
     if (l.starts_with("rgb(") || l.starts_with("rgba(")) {
         if (l.back() != ')') return false;
         const size_t open = l.find('(');
@@ -438,21 +428,9 @@ bool parse_colour(std::string_view text, Rml::Colourb& out) {
     return false;
 }
 
-bool is_known_property(std::string_view name) {
-    const std::string l = lower(name);
-    PropertyId id;
-    if (find_longhand(l, id)) return true;
-    static constexpr const char* shorthands[] = {"margin", "padding", "border-width", "border-color", "border",
-                                                  "border-top", "border-right", "border-bottom", "border-left",
-                                                  "overflow", "background"};
-    for (const char* s : shorthands)
-        if (l == s) return true;
-    return false;
-}
-
 bool parse_declaration(std::string_view name, std::string_view value, Declarations& out, std::string& error) {
-    const std::string l = lower(trim(name));
-    value = trim(value);
+    const std::string l = lower_ascii(trim_space(name));
+    value = trim_space(value);
     PropertyId id;
     if (find_longhand(l, id)) {
         PropertyValue parsed;
@@ -476,7 +454,7 @@ void parse_declaration_block(std::string_view text, Declarations& out, std::vect
     while (pos < text.size()) {
         size_t end = text.find(';', pos);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view item = trim(text.substr(pos, end - pos));
+        const std::string_view item = trim_space(text.substr(pos, end - pos));
         pos = end + 1;
         if (item.empty()) continue;
         const size_t colon = item.find(':');
@@ -484,9 +462,9 @@ void parse_declaration_block(std::string_view text, Declarations& out, std::vect
         if (colon == std::string_view::npos) {
             error = "'" + std::string(item) + "' is not a declaration";
         } else {
-            std::string_view value = trim(item.substr(colon + 1));
-            if (value.size() >= 10 && lower(value.substr(value.size() - 10)) == "!important")
-                value = trim(value.substr(0, value.size() - 10));
+            std::string_view value = trim_space(item.substr(colon + 1));
+            if (value.size() >= 10 && lower_ascii(value.substr(value.size() - 10)) == "!important")
+                value = trim_space(value.substr(0, value.size() - 10));
             if (parse_declaration(item.substr(0, colon), value, out, error)) continue;
         }
         if (warnings) warnings->push_back(error);

@@ -64,9 +64,6 @@ bool parse_declaration(std::string_view name, std::string_view value, Declaratio
 // skipped and reported in warnings.
 void parse_declaration_block(std::string_view text, Declarations& out, std::vector<std::string>* warnings);
 
-// Looks up a longhand or shorthand name; false when unknown.
-bool is_known_property(std::string_view name);
-
 const char* property_name(PropertyId id);
 bool is_inherited(PropertyId id);
 

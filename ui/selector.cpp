@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "ui/ascii.h"
 #include "ui/element.h"
 
 namespace ui {
@@ -10,12 +11,6 @@ namespace {
 bool is_ident_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 bool parse_compound(std::string_view text, size_t& pos, CompoundSelector& out, std::string& error) {
@@ -28,7 +23,7 @@ bool parse_compound(std::string_view text, size_t& pos, CompoundSelector& out, s
     if (pos < text.size() && text[pos] == '*') {
         ++pos;
     } else if (pos < text.size() && is_ident_char(text[pos])) {
-        out.tag = lower(ident());
+        out.tag = lower_ascii(ident());
     }
     while (pos < text.size()) {
         const char c = text[pos];
@@ -42,7 +37,7 @@ bool parse_compound(std::string_view text, size_t& pos, CompoundSelector& out, s
             }
             if (c == '#') out.id = std::string(name);
             else if (c == '.') out.classes.emplace_back(name);
-            else if (lower(name) == "hover") out.hover = true;
+            else if (lower_ascii(name) == "hover") out.hover = true;
             else out.never = true;
             continue;
         }

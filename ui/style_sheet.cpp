@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ui/ascii.h"
 #include "ui/element.h"
 
 namespace ui {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 std::string strip_comments(std::string_view text) {
     std::string out;
@@ -53,14 +48,14 @@ void StyleSheet::parse(std::string_view raw, const std::string& base_folder, std
     while (pos < text.size()) {
         const size_t open = text.find('{', pos);
         if (open == std::string::npos) {
-            if (!trim(std::string_view(text).substr(pos)).empty() && warnings)
+            if (!trim_space(std::string_view(text).substr(pos)).empty() && warnings)
                 warnings->push_back("the style sheet ends in the middle of a rule");
             break;
         }
         // Declarations hold no braces, so the next '}' ends the block.
         const size_t close = text.find('}', open);
         const size_t end = close == std::string::npos ? text.size() : close;
-        const std::string_view prelude = trim(std::string_view(text).substr(pos, open - pos));
+        const std::string_view prelude = trim_space(std::string_view(text).substr(pos, open - pos));
         const std::string_view body = std::string_view(text).substr(open + 1, end - open - 1);
         pos = end + 1;
         if (prelude.starts_with("@spritesheet")) {
@@ -103,7 +98,7 @@ void StyleSheet::parse_sprite_sheet(std::string_view body, const std::string& ba
     while (pos < body.size()) {
         size_t end = body.find(';', pos);
         if (end == std::string_view::npos) end = body.size();
-        const std::string_view item = trim(body.substr(pos, end - pos));
+        const std::string_view item = trim_space(body.substr(pos, end - pos));
         pos = end + 1;
         if (item.empty()) continue;
         const size_t colon = item.find(':');
@@ -111,8 +106,8 @@ void StyleSheet::parse_sprite_sheet(std::string_view body, const std::string& ba
             if (warnings) warnings->push_back("a sprite sheet line '" + std::string(item) + "' is not read");
             continue;
         }
-        const std::string name(trim(item.substr(0, colon)));
-        const std::string_view value = trim(item.substr(colon + 1));
+        const std::string name(trim_space(item.substr(0, colon)));
+        const std::string_view value = trim_space(item.substr(colon + 1));
         if (name == "src") {
             image = join_path(base_folder, value);
         } else if (name == "resolution") {

@@ -69,10 +69,4 @@ void TextureRegistry::release_all(Rml::RenderInterface* render) {
     }
 }
 
-int TextureRegistry::made_count() const {
-    int n = 0;
-    for (const Entry& e : entries_) n += e.handle != 0;
-    return n;
-}
-
 }  // namespace ui

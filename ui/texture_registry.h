@@ -31,9 +31,6 @@ public:
     // Releases every made texture; each is made again on next use.
     void release_all(Rml::RenderInterface* render);
 
-    // How many textures are made at the moment.
-    int made_count() const;
-
 private:
     struct Entry {
         std::string path;
