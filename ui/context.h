@@ -46,8 +46,10 @@ public:
     void Render();
 
     // Pointer input in window pixels. Each returns whether the pointer is over an element of a
-    // shown document. Buttons are 0 left, 1 right, 2 middle; a click is a press and a release
-    // of the left button, sent to the nearest element that holds both targets.
+    // shown document. The documents in front take the pointer wherever they have a box (their
+    // body too, when it has a size); a document or element with pointer-events: none lets it
+    // through to what lies behind. Buttons are 0 left, 1 right, 2 middle; a click is a press
+    // and a release of the left button, sent to the nearest element that holds both targets.
     bool ProcessMouseMove(int x, int y, int key_modifier_state);
     bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
     bool ProcessMouseButtonUp(int button_index, int key_modifier_state);

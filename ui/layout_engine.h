@@ -20,7 +20,7 @@ struct IntrinsicWidths {
 struct BlockRequest {
     float containing_width = 0;                 // what percentages and auto widths refer to
     std::optional<float> containing_height;     // a definite containing block height
-    bool shrink_to_fit = false;                 // inline-blocks, floats of absolute boxes
+    bool shrink_to_fit = false;                 // inline-blocks, absolute boxes without both sides
     float available_width = 0;                  // the room a shrink-to-fit box may take
     std::optional<float> border_width;          // set by an absolute box's left and right
     std::optional<float> border_height;         // set by its top and bottom

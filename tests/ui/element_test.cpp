@@ -101,6 +101,11 @@ TEST_F(Elements, cascade_specificity_hover_and_inline_properties) {
     EXPECT_EQ(colour(r1), 8);
     r1->RemoveProperty("color");
     EXPECT_EQ(colour(r1), 4);
+    // Values written with "%f", as the menus write them.
+    EXPECT_TRUE(r1->SetProperty("font-size", "73.293335px"));
+    EXPECT_FLOAT_EQ(r1->GetComputedValues().font_size, 73.293335f);
+    EXPECT_TRUE(r1->SetProperty("opacity", "0.400000"));
+    EXPECT_FLOAT_EQ(r1->GetComputedValues().opacity, 0.4f);
     EXPECT_TRUE(r1->SetProperty("margin", "1px 2px"));
     r1->RemoveProperty("margin");
     EXPECT_EQ(r1->GetComputedValues().margin[1], Rml::LengthValue::px(0));
