@@ -171,17 +171,11 @@ bool Element::SetProperty(const std::string& name, const std::string& value) {
 }
 
 void Element::RemoveProperty(const std::string& name) {
-    ui::Declarations parsed;
-    std::string error;
-    // Parsing a harmless value tells which longhands the name covers.
-    static const char* probes[] = {"0", "auto", "none", "visible", "normal", "inherit"};
-    for (const char* probe : probes)
-        if (ui::parse_declaration(name, probe, parsed, error)) break;
+    std::vector<ui::PropertyId> ids;
+    if (!ui::longhands_of(name, ids)) return;
     auto& style = state_->inline_style;
     const size_t before = style.size();
-    for (const ui::Declaration& d : parsed)
-        style.erase(std::remove_if(style.begin(), style.end(), [&](const ui::Declaration& x) { return x.id == d.id; }),
-                    style.end());
+    std::erase_if(style, [&](const ui::Declaration& d) { return std::find(ids.begin(), ids.end(), d.id) != ids.end(); });
     if (style.size() != before) ui::mark_style_dirty(*this);
 }
 

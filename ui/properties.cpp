@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "ui/ascii.h"
 
@@ -469,6 +470,33 @@ void parse_declaration_block(std::string_view text, Declarations& out, std::vect
         }
         if (warnings) warnings->push_back(error);
     }
+}
+
+bool longhands_of(std::string_view name, std::vector<PropertyId>& out) {
+    out.clear();
+    const std::string l = lower_ascii(trim_space(name));
+    PropertyId id;
+    if (find_longhand(l, id)) {
+        out.push_back(id);
+        return true;
+    }
+    auto edges = [&](const PropertyId (&ids)[4]) { out.insert(out.end(), std::begin(ids), std::end(ids)); };
+    auto border_edge = [&](int edge) {
+        out.push_back(border_width_ids[edge]);
+        out.push_back(border_colour_ids[edge]);
+    };
+    if (l == "margin") edges(margin_ids);
+    else if (l == "padding") edges(padding_ids);
+    else if (l == "border-width") edges(border_width_ids);
+    else if (l == "border-color") edges(border_colour_ids);
+    else if (l == "border") edges(border_width_ids), edges(border_colour_ids);
+    else if (l == "border-top") border_edge(0);
+    else if (l == "border-right") border_edge(1);
+    else if (l == "border-bottom") border_edge(2);
+    else if (l == "border-left") border_edge(3);
+    else if (l == "overflow") out = {PropertyId::OverflowX, PropertyId::OverflowY};
+    else if (l == "background") out = {PropertyId::BackgroundColor};
+    return !out.empty();
 }
 
 const char* property_name(PropertyId id) { return properties[static_cast<size_t>(id)].name; }

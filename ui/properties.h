@@ -64,6 +64,9 @@ bool parse_declaration(std::string_view name, std::string_view value, Declaratio
 // skipped and reported in warnings.
 void parse_declaration_block(std::string_view text, Declarations& out, std::vector<std::string>* warnings);
 
+// The longhands a property name stands for (itself, or a shorthand's parts); false when unknown.
+bool longhands_of(std::string_view name, std::vector<PropertyId>& out);
+
 const char* property_name(PropertyId id);
 bool is_inherited(PropertyId id);
 
