@@ -1,0 +1,12 @@
+// Writes RGBA pixels as a PNG file, for the rendering tests and the demo to look at.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+bool write_png(const std::string& path, const uint8_t* rgba, int width, int height, int pitch, std::string& error);
+
+}  // namespace uitest
