@@ -56,7 +56,7 @@ function(_qz3_flat_binary name as ld objcopy as_flags)
     set(swap COMMAND ${objcopy} -I binary -O binary --reverse-bytes=2 "${out}" "${out}")
   endif()
   add_custom_command(OUTPUT "${out}"
-    COMMAND ${ld} -N -e 0 -T "${work}/image.ld" -o "${elf}" ${objects}
+    COMMAND ${ld} -N -e 0 --no-warn-rwx-segments -T "${work}/image.ld" -o "${elf}" ${objects}
     COMMAND ${objcopy} -O binary "${elf}" "${out}"
     ${swap}
     DEPENDS ${objects} "${work}/image.ld" VERBATIM

@@ -151,7 +151,6 @@ class glyphs : public ::testing::TestWithParam<int> {};
 
 TEST_P(glyphs, every_character_of_the_language_is_in_its_fonts) {
     const int language = GetParam();
-    if (!trtest::translated_yet(language)) GTEST_SKIP() << tr::languages[language].code << " is not translated yet";
     font_library library;
     const language_fonts fonts = fonts_for(library, language);
     ASSERT_EQ(fonts.error, "");

@@ -69,24 +69,8 @@ std::vector<tr::entry> complete_but(std::vector<tr::entry> extra, std::uint16_t 
 }
 
 TEST(self_check, passes_on_the_shipped_tables) {
-    // A language whose table is still empty is not translated yet: it may report only that each
-    // of its ids is missing. Any other message, and any message at all for a language that has
-    // entries, is a fault.
-    messages expected;
-    for (int language = 1; language < 13; ++language) {
-        if (tr::translation_counts[language] == 0) {
-            const messages missing = missing_ids(tr::languages[language].code);
-            expected.insert(expected.end(), missing.begin(), missing.end());
-        }
-    }
     const messages found = tr::self_check();
-    messages unexpected;
-    const std::set<std::string> allowed(expected.begin(), expected.end());
-    for (const std::string& message : found) {
-        if (!allowed.count(message)) unexpected.push_back(message);
-    }
-    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " problems:" << first_few(unexpected);
-    EXPECT_TRUE(found == expected);
+    EXPECT_TRUE(found.empty()) << found.size() << " problems:" << first_few(found);
     EXPECT_EQ(tr::self_check(), found);
 }
 

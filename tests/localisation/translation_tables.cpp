@@ -51,9 +51,4 @@ const std::vector<tr::text> kept_in_english[tr::language_count] = {
 #undef TR
 #undef AS_ENGLISH
 
-bool translated_yet(int language) {
-    if (language == 0 || language == tr::language_count - 1) return true;
-    return tr::translation_counts[language] > 0;
-}
-
 }  // namespace trtest

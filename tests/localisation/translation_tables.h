@@ -10,8 +10,4 @@ namespace trtest {
 
 extern const std::vector<tr::text> kept_in_english[tr::language_count];
 
-// Whether a language has a table of its own with entries in it; English and the pseudo-language
-// have none and are always complete.
-bool translated_yet(int language);
-
 }  // namespace trtest

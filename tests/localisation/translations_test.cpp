@@ -1,5 +1,4 @@
-// Each language's texts as the menus will show them. A translation whose table is still empty
-// is skipped as not translated yet; English and the pseudo-language are always checked.
+// Each language's texts as the menus will show them.
 
 #include <gtest/gtest.h>
 
@@ -30,9 +29,6 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 
 class each_language : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        if (!trtest::translated_yet(GetParam())) GTEST_SKIP() << code() << " is not translated yet";
-    }
     int language() const { return GetParam(); }
     std::string code() const { return tr::languages[GetParam()].code; }
 };
