@@ -151,29 +151,9 @@ void run(ppc::Cpu& cpu, const Options& options) {
 }
 
 void print(ppctool::Machine& machine, const Options& options) {
-    const ppc::Cpu& cpu = machine.cpu;
-    for (int i = 0; i < 32; ++i)
-        std::printf("r%d=%08X\n", i, cpu.gpr[i]);
-    for (int i = 0; i < 32; ++i) {
-        uint64_t bits;
-        std::memcpy(&bits, &cpu.fpr[i], 8);
-        std::printf("f%d=%016llX\n", i, static_cast<unsigned long long>(bits));
-    }
-    const char* names[] = {"cr", "xer", "lr", "ctr", "msr", "fpscr", "pc", "srr0", "srr1", "dec", "tbl", "tbu"};
-    for (const char* name : names) {
-        uint64_t value = 0;
-        std::string unused;
-        ppctool::get_register(cpu, name, value, unused);
-        std::printf("%s=%08X\n", name, uint32_t(value));
-    }
-    std::printf("cycles=%llu\n", static_cast<unsigned long long>(cpu.total_cycles));
-    std::printf("error=%s\n", cpu.error ? cpu.error_text : "");
-    for (const Dump& dump : options.dumps) {
-        std::printf("mem %08X:", dump.address);
-        for (uint8_t byte : machine.dump(dump.address, dump.length))
-            std::printf(" %02X", byte);
-        std::printf("\n");
-    }
+    ppctool::print_snapshot(machine.cpu);
+    for (const Dump& dump : options.dumps)
+        ppctool::print_memory(dump.address, machine.dump(dump.address, dump.length));
 }
 
 }  // namespace
