@@ -1,7 +1,6 @@
 // board-run: builds a board from the mini game or from raw region images, runs frames on the
 // interpreter and prints, per frame, its number and a hash of main RAM; with --dump, the
 // processor snapshot of ppc-run and memory after the last frame.
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -36,17 +35,6 @@ const char* const usage_text =
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "board-run: %s\n%s", message.c_str(), usage_text);
     return 2;
-}
-
-bool parse_number(std::string_view text, int base, uint64_t& value) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    if (text.empty())
-        return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return ec == std::errc() && end == text.data() + text.size();
 }
 
 struct RomImage {
@@ -85,7 +73,7 @@ int parse(int argc, char** argv, Options& options, bool& help) {
             options.native = true;
         } else if (arg == "--rom") {
             RomImage image;
-            if (!has(3) || !parse_number(argv[i + 2], 16, image.offset))
+            if (!has(3) || !ppctool::parse_number(argv[i + 2], 16, image.offset))
                 return usage_error("--rom needs a region, a hex offset and a file");
             image.region = argv[i + 1];
             image.path = argv[i + 3];
@@ -96,7 +84,7 @@ int parse(int argc, char** argv, Options& options, bool& help) {
                 return usage_error("--game needs qz3 or qz3tm");
             options.game = argv[++i];
         } else if (arg == "--frames") {
-            if (!has(1) || !parse_number(argv[i + 1], 10, options.frames))
+            if (!has(1) || !ppctool::parse_number(argv[i + 1], 10, options.frames))
                 return usage_error("--frames needs a number");
             ++i;
         } else if (arg == "--dump") {
@@ -104,8 +92,8 @@ int parse(int argc, char** argv, Options& options, bool& help) {
             // An address and a length may follow; the next option starts with "-".
             if (has(1) && argv[i + 1][0] != '-') {
                 uint64_t address, length;
-                if (!has(2) || !parse_number(argv[i + 1], 16, address) || address > 0xFFFFFFFFull ||
-                    !parse_number(argv[i + 2], 10, length) || length > 0x10000000)
+                if (!has(2) || !ppctool::parse_number(argv[i + 1], 16, address) || address > 0xFFFFFFFFull ||
+                    !ppctool::parse_number(argv[i + 2], 10, length) || length > 0x10000000)
                     return usage_error("--dump takes a hex address and a length up to 256 MB, or nothing");
                 options.dumps.push_back({uint32_t(address), uint32_t(length)});
                 i += 2;
@@ -136,11 +124,7 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::strin
 
 // The raw images placed into a whole ROM set; program ROM bytes become host-order words.
 bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
-    set.fixed_rom.assign(tk::fixed_rom_size, 0);
-    set.banked_rom.assign(tk::banked_rom_size, 0);
-    set.video_rom.assign(tk::video_rom_size, 0);
-    set.sound_program.assign(tk::sound_program_size, 0);
-    set.samples.assign(tk::samples_size, 0);
+    set = qz3test::zeroed_rom_set();
     for (const RomImage& image : options.images) {
         struct Region {
             const char* name;
@@ -172,7 +156,6 @@ bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
         for (size_t i = 0; i < bytes.size(); ++i)
             memory[region->words ? (image.offset + i) ^ 3 : image.offset + i] = bytes[i];
     }
-    set.ok = true;
     return true;
 }
 

@@ -237,6 +237,17 @@ bool get_register(const ppc::Cpu& cpu, std::string_view name, uint64_t& value, s
     return true;
 }
 
+bool parse_number(std::string_view text, int base, uint64_t& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty())
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
 void print_snapshot(const ppc::Cpu& cpu) {
     for (int i = 0; i < 32; ++i)
         std::printf("r%d=%08X\n", i, cpu.gpr[i]);

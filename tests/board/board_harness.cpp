@@ -4,61 +4,25 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
 
 namespace boardtest {
 
-const tk::GameDesc blank_game = {
-    .id = "blank",
-    .title = "Blank board",
-    .short_title = "Blank board",
-    .parent = nullptr,
-    .online_ready = false,
-    .roms = nullptr,
-    .rom_count = 0,
-    .code_offset = 0x710000,
-    .code_length = 0xA0000,
-    .press_start_text = 0,
-    .free_play_text = 0,
-    .credit_text = 0,
-    .free_play_check_at = 0,
-    .free_play_check_word = 0,
-    .free_play_call_at = 0,
-    .free_play_call_word = 0,
-    .scene_value_1 = 0,
-    .scene_value_2 = 0,
-    .coin_setting_at = 0,
-    .coin_setting_copy_at = 0,
-    .free_play_flag_at = 0,
-    .settings_at = 0,
-    .rounds_cpu = 0,
-    .rounds_vs = 0,
-    .difficulty = 0,
-    .demo_sound = 0,
-    .energy_cpu = 0,
-    .energy_vs = 0,
-    .stage_select = 0,
-    .country = 0,
-    .team_size = 0,
-    .boot_frames = 0,
-    .watch_byte_at = 0,
-    .versus_count_at = 0,
-    .select_screen_at = 0,
-    .scene_bytes_at = {0, 0, 0},
-    .player_block_at = 0,
-    .mode_byte_at = 0,
-    .stage_var_offset = 0,
-    .stage_table_at = 0,
-    .bank_table_at = 0,
-    .view_record_at = 0,
-    .entries = nullptr,
-    .entry_count = 0,
-    .nvram_folder = "",
-    .patch_table = nullptr,
-    .seed_at = 0,
-    .boot_watch_at = 0,
-    .debug_word_at = blank_debug_word,
-};
+const tk::GameDesc blank_game = [] {
+    tk::GameDesc game = qz3test::mini_game;
+    game.id = "blank";
+    game.title = game.short_title = "Blank board";
+    game.roms = nullptr;
+    game.rom_count = 0;
+    game.code_length = 0xA0000;  // as the real games
+    game.entries = nullptr;
+    game.entry_count = 0;
+    game.boot_frames = 0;
+    game.nvram_folder = "";
+    game.debug_word_at = blank_debug_word;
+    return game;
+}();
 
 namespace {
 
@@ -89,13 +53,9 @@ const std::vector<uint8_t>& pattern_rom(bool fixed) {
 }  // namespace
 
 std::unique_ptr<tk::Tarsus> make_board() {
-    tk::RomSet set;
-    set.ok = true;
+    tk::RomSet set = qz3test::zeroed_rom_set();
     set.fixed_rom = pattern_rom(true);
     set.banked_rom = pattern_rom(false);
-    set.video_rom.assign(tk::video_rom_size, 0);
-    set.sound_program.assign(tk::sound_program_size, 0);
-    set.samples.assign(tk::samples_size, 0);
 
     auto board = std::make_unique<tk::Tarsus>();
     board->desc = &blank_game;

@@ -1,6 +1,7 @@
 // Scan lines, the two halves of a frame, the prologue's services and the interrupt controller.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/board/board_harness.h"
@@ -46,6 +47,26 @@ FrameLog run_logged_frame(tk::Tarsus& board) {
     return log;
 }
 
+// Runs a frame's first half and returns the cycles of each slice before line 0; after_slice
+// is called after each of them with the count so far.
+std::vector<uint64_t> prologue_slices(tk::Tarsus& board, const std::function<void(size_t)>& after_slice) {
+    std::vector<uint64_t> cycles;
+    uint64_t last = board.cpu.total_cycles;
+    bool in_prologue = true;
+    board.on_line = [&](int) { in_prologue = false; };
+    board.on_slice = [&] {
+        if (!in_prologue)
+            return;
+        cycles.push_back(board.cpu.total_cycles - last);
+        last = board.cpu.total_cycles;
+        after_slice(cycles.size());
+    };
+    board.begin_frame();
+    board.on_line = nullptr;
+    board.on_slice = nullptr;
+    return cycles;
+}
+
 TEST(Frames, a_line_is_2706_cycles_and_a_frame_424_lines) {
     auto board = make_board();
     EXPECT_EQ(board->cycles_per_line(), 2706);
@@ -84,25 +105,12 @@ TEST(Frames, vertical_blank_service_runs_until_the_game_acknowledges) {
         board->write8(0xF0100014, tk::irq_vblank);
         board->run_frame();
         ASSERT_EQ(board->irq.pending, tk::irq_vblank);
-        int slices = 0;
         if (row.acknowledge_after == 0)
             board->write8(0xF0100018, tk::irq_vblank);
-        auto acknowledge = [&] {
-            if (++slices == row.acknowledge_after)
+        std::vector<uint64_t> cycles = prologue_slices(*board, [&](size_t slices) {
+            if (int(slices) == row.acknowledge_after)
                 board->write8(0xF0100018, tk::irq_vblank);
-        };
-        std::vector<uint64_t> cycles;
-        uint64_t last = board->cpu.total_cycles;
-        bool in_prologue = true;
-        board->on_line = [&](int) { in_prologue = false; };
-        board->on_slice = [&] {
-            if (!in_prologue)
-                return;
-            cycles.push_back(board->cpu.total_cycles - last);
-            last = board->cpu.total_cycles;
-            acknowledge();
-        };
-        board->begin_frame();
+        });
         std::vector<uint64_t> expected(row.service_slices, 1000);
         expected.push_back(row.last_slice);
         EXPECT_EQ(cycles, expected) << row.what;
@@ -124,23 +132,13 @@ TEST(Frames, sound_requests_are_injected_for_at_most_129_rounds) {
         board->write8(0xF0100014, tk::irq_sound);
         board->write8(0xF0080004, 0x20);
         board->run_frame();
-        int rounds = 0;
-        std::vector<uint64_t> cycles;
-        uint64_t last = board->cpu.total_cycles;
-        bool in_prologue = true;
-        board->on_line = [&](int) { in_prologue = false; };
-        board->on_slice = [&] {
-            if (!in_prologue)
-                return;
-            cycles.push_back(board->cpu.total_cycles - last);
-            last = board->cpu.total_cycles;
-            if (cycles.size() <= row.rounds) {
+        std::vector<uint64_t> cycles = prologue_slices(*board, [&](size_t slices) {
+            if (slices <= row.rounds) {
                 EXPECT_TRUE(board->irq.pending & tk::irq_sound) << row.what << ": raised every round";
             }
-            if (++rounds == row.stop_after)
+            if (int(slices) == row.stop_after)
                 board->write8(0xF0080004, 0x00);  // also lowers the request
-        };
-        board->begin_frame();
+        });
         std::vector<uint64_t> expected(row.rounds, 1000);
         int64_t left = int64_t(service_budget) - int64_t(row.rounds) * 1000;
         expected.push_back(left > 0 ? uint64_t(left) : 0);

@@ -4,20 +4,10 @@
 #include <cstring>
 
 #include "tests/board/board_harness.h"
+#include "tests/board/mini_game/mini_game.h"
 
 namespace boardtest {
 namespace {
-
-tk::RomSet zero_set() {
-    tk::RomSet set;
-    set.ok = true;
-    set.fixed_rom.assign(tk::fixed_rom_size, 0);
-    set.banked_rom.assign(tk::banked_rom_size, 0);
-    set.video_rom.assign(tk::video_rom_size, 0);
-    set.sound_program.assign(tk::sound_program_size, 0);
-    set.samples.assign(tk::samples_size, 0);
-    return set;
-}
 
 TEST(Lifecycle, a_new_board_is_empty_and_does_not_run) {
     tk::Tarsus board;
@@ -50,7 +40,7 @@ TEST(Lifecycle, load_refuses_a_set_that_is_not_whole) {
     };
     for (const Row& row : rows) {
         tk::Tarsus board;
-        tk::RomSet set = zero_set();
+        tk::RomSet set = qz3test::zeroed_rom_set();
         row.damage(set);
         std::string message;
         EXPECT_FALSE(board.load(std::move(set), message)) << row.what;
@@ -62,7 +52,7 @@ TEST(Lifecycle, load_refuses_a_set_that_is_not_whole) {
 
 TEST(Lifecycle, load_sizes_the_memories_and_wires_the_processor) {
     tk::Tarsus board;
-    tk::RomSet set = zero_set();
+    tk::RomSet set = qz3test::zeroed_rom_set();
     const uint8_t vrom_bytes[4] = {0x78, 0x56, 0x34, 0x12};
     std::memcpy(set.video_rom.data() + 8, vrom_bytes, 4);
     std::string message;

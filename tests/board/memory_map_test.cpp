@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/board/board_harness.h"
+#include "tests/board/mini_game/mini_game.h"
 
 namespace boardtest {
 namespace {
@@ -250,15 +251,8 @@ public:
 
 TEST(AddressDecode, unaligned_accesses_split_through_the_interface) {
     RecordingBoard board;
-    tk::RomSet set;
-    set.ok = true;
-    set.fixed_rom.assign(tk::fixed_rom_size, 0);
-    set.banked_rom.assign(tk::banked_rom_size, 0);
-    set.video_rom.assign(tk::video_rom_size, 0);
-    set.sound_program.assign(tk::sound_program_size, 0);
-    set.samples.assign(tk::samples_size, 0);
     std::string message;
-    ASSERT_TRUE(board.load(std::move(set), message)) << message;
+    ASSERT_TRUE(board.load(qz3test::zeroed_rom_set(), message)) << message;
     board.reset();
 
     using Log = std::vector<std::pair<int, uint32_t>>;

@@ -79,6 +79,17 @@ const tk::GameDesc* const* mini_game_list() {
     return games;
 }
 
+tk::RomSet zeroed_rom_set() {
+    tk::RomSet set;
+    set.ok = true;
+    set.fixed_rom.assign(tk::fixed_rom_size, 0);
+    set.banked_rom.assign(tk::banked_rom_size, 0);
+    set.video_rom.assign(tk::video_rom_size, 0);
+    set.sound_program.assign(tk::sound_program_size, 0);
+    set.samples.assign(tk::samples_size, 0);
+    return set;
+}
+
 bool make_mini_game_set(tk::RomSet& set, std::string& error) {
     std::vector<uint8_t> program, textures;
     if (!read_file(fixture_path(mini_game_program_file), program, error) ||
@@ -89,12 +100,7 @@ bool make_mini_game_set(tk::RomSet& set, std::string& error) {
         error = "the mini game's files are larger than their regions";
         return false;
     }
-    set = tk::RomSet{};
-    set.fixed_rom.assign(tk::fixed_rom_size, 0);
-    set.banked_rom.assign(tk::banked_rom_size, 0);
-    set.video_rom.assign(tk::video_rom_size, 0);
-    set.sound_program.assign(tk::sound_program_size, 0);
-    set.samples.assign(tk::samples_size, 0);
+    set = zeroed_rom_set();
     // The program ROM holds host-order words: guest byte A at position A XOR 3.
     for (size_t i = 0; i < program.size(); ++i)
         set.fixed_rom[(program_at + i) ^ 3] = program[i];

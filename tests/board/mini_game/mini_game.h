@@ -46,6 +46,8 @@ inline constexpr uint32_t script = 0x110000;
 // The toggle line the game sets: 300.
 inline constexpr uint32_t mini_game_toggle_line = 300;
 
+// A complete set of zeroed memories, each at its size: a start for sets made in tests.
+tk::RomSet zeroed_rom_set();
 // A ROM set holding the two fixture files where the descriptor places them, without a zip:
 // the program in the fixed ROM at 0xFFF00000, the textures at the start of video ROM.
 bool make_mini_game_set(tk::RomSet& set, std::string& error);
