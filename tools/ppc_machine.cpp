@@ -237,4 +237,38 @@ bool get_register(const ppc::Cpu& cpu, std::string_view name, uint64_t& value, s
     return true;
 }
 
+bool parse_number(std::string_view text, int base, uint64_t& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty())
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+void print_snapshot(const ppc::Cpu& cpu) {
+    for (int i = 0; i < 32; ++i)
+        std::printf("r%d=%08X\n", i, cpu.gpr[i]);
+    for (int i = 0; i < 32; ++i)
+        std::printf("f%d=%016llX\n", i, static_cast<unsigned long long>(std::bit_cast<uint64_t>(cpu.fpr[i])));
+    const char* names[] = {"cr", "xer", "lr", "ctr", "msr", "fpscr", "pc", "srr0", "srr1", "dec", "tbl", "tbu"};
+    for (const char* name : names) {
+        uint64_t value = 0;
+        std::string unused;
+        get_register(cpu, name, value, unused);
+        std::printf("%s=%08X\n", name, uint32_t(value));
+    }
+    std::printf("cycles=%llu\n", static_cast<unsigned long long>(cpu.total_cycles));
+    std::printf("error=%s\n", cpu.error ? cpu.error_text : "");
+}
+
+void print_memory(uint32_t address, const std::vector<uint8_t>& bytes) {
+    std::printf("mem %08X:", address);
+    for (uint8_t byte : bytes)
+        std::printf(" %02X", byte);
+    std::printf("\n");
+}
+
 }  // namespace ppctool

@@ -68,4 +68,12 @@ struct Machine {
 bool set_register(ppc::Cpu& cpu, std::string_view name, uint64_t value, std::string& error);
 bool get_register(const ppc::Cpu& cpu, std::string_view name, uint64_t& value, std::string& error);
 
+// A number on a tool's command line: in `base`, or hexadecimal after "0x"; the whole text.
+bool parse_number(std::string_view text, int base, uint64_t& value);
+
+// The snapshot that ppc-run and board-run print on stdout: one NAME=VALUE line per register in
+// a fixed order, the cycles and the latched error; then memory lines "mem ADDR: BB BB ...".
+void print_snapshot(const ppc::Cpu& cpu);
+void print_memory(uint32_t address, const std::vector<uint8_t>& bytes);
+
 }  // namespace ppctool

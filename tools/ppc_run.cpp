@@ -1,6 +1,5 @@
 // ppc-run: runs PowerPC code outside the board, on RAM and the fixed ROM alone, and prints the
 // registers and the memory asked for.
-#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -31,20 +30,9 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-bool parse_number(std::string_view text, int base, uint64_t& value) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    if (text.empty())
-        return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 bool parse_address(std::string_view text, uint32_t& address) {
     uint64_t value;
-    if (!parse_number(text, 16, value) || value > 0xFFFFFFFFull)
+    if (!ppctool::parse_number(text, 16, value) || value > 0xFFFFFFFFull)
         return false;
     address = uint32_t(value);
     return true;
@@ -94,7 +82,8 @@ int parse(int argc, char** argv, Options& options, bool& help) {
         } else if (arg == "--dump") {
             Dump dump;
             uint64_t length;
-            if (!value(2) || !parse_address(argv[i + 1], dump.address) || !parse_number(argv[i + 2], 10, length) ||
+            if (!value(2) || !parse_address(argv[i + 1], dump.address) ||
+                !ppctool::parse_number(argv[i + 2], 10, length) ||
                 length > 0x10000000)
                 return usage_error("--dump needs a hex address and a length up to 256 MB");
             dump.length = uint32_t(length);
@@ -115,14 +104,14 @@ int parse(int argc, char** argv, Options& options, bool& help) {
                 options.watch = address;
             ++i;
         } else if (arg == "--steps") {
-            if (!value(1) || !parse_number(argv[i + 1], 10, options.steps))
+            if (!value(1) || !ppctool::parse_number(argv[i + 1], 10, options.steps))
                 return usage_error("--steps needs a number");
             ++i;
         } else if (arg == "--set") {
             std::string_view assignment = value(1) ? argv[i + 1] : "";
             size_t equals = assignment.find('=');
             uint64_t number;
-            if (equals == std::string_view::npos || !parse_number(assignment.substr(equals + 1), 16, number))
+            if (equals == std::string_view::npos || !ppctool::parse_number(assignment.substr(equals + 1), 16, number))
                 return usage_error("--set needs NAME=VALUE with a hex value");
             options.sets.emplace_back(std::string(assignment.substr(0, equals)), number);
             ++i;
@@ -151,29 +140,9 @@ void run(ppc::Cpu& cpu, const Options& options) {
 }
 
 void print(ppctool::Machine& machine, const Options& options) {
-    const ppc::Cpu& cpu = machine.cpu;
-    for (int i = 0; i < 32; ++i)
-        std::printf("r%d=%08X\n", i, cpu.gpr[i]);
-    for (int i = 0; i < 32; ++i) {
-        uint64_t bits;
-        std::memcpy(&bits, &cpu.fpr[i], 8);
-        std::printf("f%d=%016llX\n", i, static_cast<unsigned long long>(bits));
-    }
-    const char* names[] = {"cr", "xer", "lr", "ctr", "msr", "fpscr", "pc", "srr0", "srr1", "dec", "tbl", "tbu"};
-    for (const char* name : names) {
-        uint64_t value = 0;
-        std::string unused;
-        ppctool::get_register(cpu, name, value, unused);
-        std::printf("%s=%08X\n", name, uint32_t(value));
-    }
-    std::printf("cycles=%llu\n", static_cast<unsigned long long>(cpu.total_cycles));
-    std::printf("error=%s\n", cpu.error ? cpu.error_text : "");
-    for (const Dump& dump : options.dumps) {
-        std::printf("mem %08X:", dump.address);
-        for (uint8_t byte : machine.dump(dump.address, dump.length))
-            std::printf(" %02X", byte);
-        std::printf("\n");
-    }
+    ppctool::print_snapshot(machine.cpu);
+    for (const Dump& dump : options.dumps)
+        ppctool::print_memory(dump.address, machine.dump(dump.address, dump.length));
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "tests/board/board_harness.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "tests/board/mini_game/mini_game.h"
+#include "tests/support/files.h"
+
+namespace boardtest {
+
+const tk::GameDesc blank_game = [] {
+    tk::GameDesc game = qz3test::mini_game;
+    game.id = "blank";
+    game.title = game.short_title = "Blank board";
+    game.roms = nullptr;
+    game.rom_count = 0;
+    game.code_length = 0xA0000;  // as the real games
+    game.entries = nullptr;
+    game.entry_count = 0;
+    game.boot_frames = 0;
+    game.nvram_folder = "";
+    game.debug_word_at = blank_debug_word;
+    return game;
+}();
+
+namespace {
+
+// The pattern ROMs, made once per test program and copied into every board.
+const std::vector<uint8_t>& pattern_rom(bool fixed) {
+    static const std::vector<uint8_t> roms[2] = {
+        [] {
+            std::vector<uint8_t> rom(tk::banked_rom_size);
+            for (uint32_t o = 0; o < rom.size(); o += 4) {
+                uint32_t word = banked_rom_word(o);
+                std::memcpy(&rom[o], &word, 4);
+            }
+            return rom;
+        }(),
+        [] {
+            std::vector<uint8_t> rom(tk::fixed_rom_size);
+            for (uint32_t o = 0; o < rom.size(); o += 4) {
+                uint32_t word = fixed_rom_word(o);
+                std::memcpy(&rom[o], &word, 4);
+            }
+            std::memcpy(&rom[ppc::reset_address - ppc::fixed_rom_address], &branch_to_self, 4);
+            return rom;
+        }(),
+    };
+    return roms[fixed ? 1 : 0];
+}
+
+}  // namespace
+
+std::unique_ptr<tk::Tarsus> make_board() {
+    tk::RomSet set = qz3test::zeroed_rom_set();
+    set.fixed_rom = pattern_rom(true);
+    set.banked_rom = pattern_rom(false);
+
+    auto board = std::make_unique<tk::Tarsus>();
+    board->desc = &blank_game;
+    std::string message;
+    if (!board->load(std::move(set), message))
+        return nullptr;
+    board->reset();
+    board->rtc_time = 0;
+    return board;
+}
+
+bool start_program(tk::Tarsus& board, const std::string& fixture, std::string& error, uint32_t address) {
+    std::vector<uint32_t> words;
+    if (!qz3test::load_words(qz3test::fixture_path(fixture), words, error))
+        return false;
+    if (address + words.size() * 4 > tk::ram_size) {
+        error = fixture + " does not fit in RAM";
+        return false;
+    }
+    std::memcpy(board.ram.data() + address, words.data(), words.size() * 4);
+    board.cpu.pc = board.cpu.next_pc = address;
+    board.cpu.msr = 0;
+    return true;
+}
+
+bool run_until(tk::Tarsus& board, uint32_t address, uint64_t max_cycles) {
+    for (uint64_t used = 0; used < max_cycles && !board.cpu.error; ++used) {
+        uint32_t next = board.cpu.next_pc;
+        if (address != 0 ? next == address : board.peek32(next) == branch_to_self)
+            return true;
+        board.cpu.run(1);
+    }
+    return false;
+}
+
+uint32_t ram32(const tk::Tarsus& board, uint32_t address) {
+    uint32_t value;
+    std::memcpy(&value, board.ram.data() + address, 4);
+    return value;
+}
+
+uint8_t ram8(const tk::Tarsus& board, uint32_t address) { return board.ram[address ^ 3]; }
+
+void set_ram32(tk::Tarsus& board, uint32_t address, uint32_t value) {
+    std::memcpy(board.ram.data() + address, &value, 4);
+}
+
+void set_ram8(tk::Tarsus& board, uint32_t address, uint8_t value) { board.ram[address ^ 3] = value; }
+
+}  // namespace boardtest

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# board-run as reviewers use it: the mini game for 600 frames with the vertical-blank count equal
+# to the frame count, the same lines on a second run and from raw region images, the snapshot of
+# ppc-run, and the exit statuses.
+set -uo pipefail
+run=$1
+fixtures=$2
+fail() { echo "board_run_test: $*" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$run" --mini-game --frames 600 --dump 100000 8 >"$work/first" || fail "status $? for the mini game"
+"$run" --mini-game --frames 600 --dump 100000 8 >"$work/second" || fail "status $? on the second run"
+cmp -s "$work/first" "$work/second" || fail "two runs printed different lines"
+
+frames=$(grep -c '^frame [0-9]* [0-9A-F]\{16\}$' "$work/first")
+[ "$frames" -eq 600 ] || fail "$frames frame lines, not 600"
+grep -q '^frame 600 ' "$work/first" || fail "no line for frame 600"
+# The first word is the vertical blanks counted, the second the SCRIPTS interrupts.
+grep -qx 'mem 00100000: 00 00 02 58 00 00 02 58' "$work/first" || fail "counts: $(grep '^mem' "$work/first")"
+grep -qx 'error=' "$work/first" || fail "the processor stopped"
+
+# The snapshot has ppc-run's names in ppc-run's order.
+names=$(grep -v -e '^mem ' -e '^frame ' "$work/first" | cut -d= -f1 | tr '\n' ' ')
+expected="$(for i in $(seq 0 31); do printf 'r%d ' "$i"; done)$(for i in $(seq 0 31); do printf 'f%d ' "$i"; done)"
+expected+="cr xer lr ctr msr fpscr pc srr0 srr1 dec tbl tbu cycles error "
+[ "$names" = "$expected" ] || fail "snapshot names: $names"
+
+# The same program from raw region images gives the same RAM, frame by frame.
+"$run" --rom fixed 700000 "$fixtures/mini_game.bin" --rom video 0 "$fixtures/mini_game_textures.bin" \
+  --frames 60 >"$work/raw" || fail "status $? for raw images"
+head -n 60 "$work/first" | cmp -s - "$work/raw" || fail "raw images ran differently"
+
+# Without --dump only the frame lines.
+out=$("$run" --mini-game --frames 3)
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "extra lines without --dump: $out"
+
+"$run" --native --mini-game >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "status $status for --native"
+grep -q 'not built yet' "$work/err" || fail "--native does not say why"
+for bad in "" "--bogus" "--frames" "--frames x --mini-game" "--mini-game --rom fixed 0 $fixtures/mini_game.bin" \
+           "--rom nowhere 0 $fixtures/mini_game.bin" "--rom fixed 7FFFFF $fixtures/mini_game.bin" \
+           "--rom fixed 0 /no/such/file" "--game qz4 --rom fixed 0 $fixtures/mini_game.bin" "--mini-game --dump 100000"; do
+  # shellcheck disable=SC2086
+  "$run" $bad >/dev/null 2>&1
+  status=$?
+  [ "$status" -eq 2 ] || fail "status $status for '$bad'"
+done
+"$run" --help | grep -q '^usage: board-run' || fail "no usage text"
+echo "board_run_test: ok"

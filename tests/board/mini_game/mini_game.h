@@ -1,0 +1,57 @@
+// The mini game: a synthetic program for the board (mini_game.s) with its video ROM
+// (mini_game_textures.s) and its descriptor. The board tests, board-run, the ROM-set loader's
+// tests (which pack the two files into a zip) and the dudodiiler's tests use it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/game_desc.h"
+#include "board/rom_set.h"
+#include "board/tarsus.h"
+
+namespace qz3test {
+
+// The ROM files as the descriptor lists them. Their CRC-32 values are fixed here; a test that
+// packs the fixtures into a zip forces each file to its value (force_crc32 appends four bytes,
+// which land in ROM after the image and change nothing).
+inline constexpr const char* mini_game_program_file = "mini_game.bin";    // region 0 at 0x100000
+inline constexpr const char* mini_game_textures_file = "mini_game_textures.bin";  // region 2 at 0
+inline constexpr uint32_t mini_game_program_crc = 0x4D494E31;
+inline constexpr uint32_t mini_game_textures_crc = 0x4D494E32;
+
+extern const tk::GameDesc mini_game;
+// {&mini_game, null}, for searches that take a game list.
+const tk::GameDesc* const* mini_game_list();
+
+// Where the mini game keeps what it counts (RAM guest addresses).
+namespace mini_ram {
+inline constexpr uint32_t data = 0x100000;
+inline constexpr uint32_t vblank_count = data + 0x00;
+inline constexpr uint32_t scsi_interrupts = data + 0x04;
+inline constexpr uint32_t dma_interrupts = data + 0x08;
+inline constexpr uint32_t eeprom_updates = data + 0x0C;
+inline constexpr uint32_t eeprom_word0 = data + 0x10;
+inline constexpr uint32_t eeprom_word1 = data + 0x14;
+inline constexpr uint32_t eeprom_word2 = data + 0x18;
+inline constexpr uint32_t frames_worked = data + 0x1C;
+inline constexpr uint32_t debug_word = data + 0x20;
+inline constexpr uint32_t packets_sent = data + 0x28;
+inline constexpr uint32_t scsi_copy = data + 0x100;  // the SCRIPTS copy of data + 0x00-0x0F
+inline constexpr uint32_t dma_copy = data + 0x200;   // the DMA copy of data + 0x00-0xFF
+inline constexpr uint32_t script = 0x110000;
+}  // namespace mini_ram
+
+// The tile RAM, culling and polygon word index written each frame: frame AND 0xFF.
+// The toggle line the game sets: 300.
+inline constexpr uint32_t mini_game_toggle_line = 300;
+
+// A complete set of zeroed memories, each at its size: a start for sets made in tests.
+tk::RomSet zeroed_rom_set();
+// A ROM set holding the two fixture files where the descriptor places them, without a zip:
+// the program in the fixed ROM at 0xFFF00000, the textures at the start of video ROM.
+bool make_mini_game_set(tk::RomSet& set, std::string& error);
+// The board with the mini game loaded and reset, ready for its first frame.
+bool load_mini_game(tk::Tarsus& board, std::string& error);
+
+}  // namespace qz3test

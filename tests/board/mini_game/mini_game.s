@@ -1,0 +1,340 @@
+# The mini game: a small program for the Tarsus board in the shape of the real one. A boot
+# program in the fixed ROM copies the code image to RAM 0 (its exception vectors with it),
+# switches the vectors to RAM and starts it. The code image enables the vertical-blank
+# interrupt, counts frames in its interrupt handler and idles in a spin loop; after each
+# vertical blank it writes tile RAM and the display lists, runs a SCRIPTS copy and, on some
+# frames, a DMA copy, texture packets through the FIFO and from video ROM, and an EEPROM write.
+#
+# Linked at 0xFFF00000: the boot lies at 0xFFF00100 (the reset address), the code image at
+# 0xFFF10000 (code offset 0x710000 in the fixed ROM).
+#
+# RAM data at 0x100000 (the descriptor's header names every field):
+#   +0x00 vertical blanks counted      +0x04 SCRIPTS interrupts      +0x08 DMA interrupts
+#   +0x0C EEPROM updates               +0x10 EEPROM word 0 at boot   +0x14 EEPROM word 1 at boot
+#   +0x18 EEPROM word 2 read back      +0x1C frames worked           +0x20 the debug word
+#   +0x28 FIFO packets sent            +0x100 the SCRIPTS copy of +0x00-0x0F
+#   +0x200 the DMA copy of +0x00-0xFF
+# The SCRIPTS program is built at 0x110000; the stack is at 0x7F0000.
+#
+# Registers: r20-r28 belong to the interrupt handlers; the main program keeps r29 (frame seen),
+# r30 (frame being worked) and r31 (the data base). Return addresses are kept in r16 (EEPROM
+# update), r17 (bit sending), r18 (EEPROM commands) and r19 (the frame's work).
+
+    .set    CODE, 0x10000           # the code image's offset in this file
+    .set    CODE_LENGTH, 0x4000     # bytes copied, as the descriptor says
+    .set    DATA, 0x100000
+    .set    SCRIPT, 0x110000
+
+    .text
+    .org    0x100
+boot:
+    lis     r3, 0xFFF1              # source: the code image in ROM
+    li      r4, 0                   # destination: RAM 0
+    li      r5, CODE_LENGTH / 4
+    mtctr   r5
+1:  lwz     r6, 0(r3)
+    stw     r6, 0(r4)
+    addi    r3, r3, 4
+    addi    r4, r4, 4
+    bdnz    1b
+    li      r3, 0
+    mtmsr   r3                      # vectors in RAM now, interrupts still off
+    li      r3, 0x1000
+    mtctr   r3
+    bctr
+
+# --- the code image, at RAM 0 once copied ---------------------------------------------------
+
+    .org    CODE + 0x100
+reset_vector:
+    b       main
+
+    .org    CODE + 0x500
+external_interrupt:
+    mfcr    r20
+    lis     r21, 0xF010
+    lbz     r22, 0x18(r21)          # pending sources, low byte
+    andi.   r23, r22, 0x02
+    beq     1f
+    lis     r24, DATA@h             # vertical blank: count it and acknowledge
+    lwz     r25, 0(r24)
+    addi    r25, r25, 1
+    stw     r25, 0(r24)
+    li      r23, 0x02
+    stb     r23, 0x18(r21)
+1:  andi.   r23, r22, 0xFD          # anything else the controller holds
+    beq     2f
+    stb     r23, 0x18(r21)
+2:  lis     r21, 0xC100             # the 53C810: an INT leaves ISTAT bit 0 set
+    lbz     r22, 0x14(r21)
+    andi.   r23, r22, 0x01
+    beq     3f
+    lbz     r22, 0x0C(r21)          # reading DSTAT acknowledges
+    lis     r24, DATA@h
+    lwz     r25, 4(r24)
+    addi    r25, r25, 1
+    stw     r25, 4(r24)
+3:  lis     r21, 0xC200             # the DMA: status bit 0 at the end of a copy
+    lbz     r22, 0x0C(r21)
+    andi.   r23, r22, 0x01
+    beq     4f
+    li      r23, 1
+    stb     r23, 0x0D(r21)          # acknowledge
+    lis     r24, DATA@h
+    lwz     r25, 8(r24)
+    addi    r25, r25, 1
+    stw     r25, 8(r24)
+4:  mtcrf   0xFF, r20
+    rfi
+
+    .org    CODE + 0x900
+decrementer_interrupt:
+    lis     r20, 0x7FFF             # keep it far away
+    mtdec   r20
+    rfi
+
+    .org    CODE + 0x1000
+main:
+    lis     r1, 0x7F                # stack at 0x7F0000
+    lis     r31, DATA@h
+    lis     r3, 0xF118              # toggle line 300, stored as the chipset reads it: 0x2C010000
+    lis     r4, 0x2C01
+    stw     r4, 8(r3)
+    li      r3, 0
+    bl      ee_read
+    stw     r3, 0x10(r31)
+    li      r3, 1
+    bl      ee_read
+    stw     r3, 0x14(r31)
+    bl      ee_enable
+    lis     r3, 0xF080              # PCI: the 53C810's base address register
+    lis     r4, 0x1070              # register 0x10 of device 14
+    stw     r4, 0x0CF8(r3)
+    lis     r3, 0xF0C0
+    li      r4, 0xC0                # its registers appear at 0xC0000000 as well
+    stw     r4, 0x0CFC(r3)
+    lis     r3, 0xC000
+    li      r4, 0x04                # SCRIPTS interrupts on
+    stb     r4, 0x39(r3)
+    lis     r3, 0xC200
+    li      r4, 1                   # DMA: interrupt at the end of a copy
+    stb     r4, 0x0E(r3)
+    lis     r3, 0xF010
+    li      r4, 0x02                # the vertical blank
+    stb     r4, 0x14(r3)
+    mfmsr   r3
+    ori     r3, r3, 0x8000          # EE
+    mtmsr   r3
+    li      r29, 0
+idle:
+    lwz     r30, 0(r31)             # spin until the handler counts a frame
+    cmpw    r30, r29
+    beq     idle
+    mr      r29, r30
+    bl      frame_work
+    b       idle
+
+# The work of one frame; r30 = the frame number.
+frame_work:
+    mflr    r19
+    lwz     r3, 0x1C(r31)
+    addi    r3, r3, 1
+    stw     r3, 0x1C(r31)
+    rlwinm  r5, r30, 2, 22, 29      # (frame AND 0xFF) x 4
+    lis     r4, 0xF100              # tile RAM
+    stwx    r30, r4, r5
+    lis     r4, 0x8C00              # culling RAM
+    stwx    r30, r4, r5
+    lis     r4, 0x8E00              # culling RAM (high): waits when written after the toggle line
+    stwx    r30, r4, r5
+    lis     r4, 0x9800              # polygon RAM: likewise
+    stwx    r30, r4, r5
+    bl      scsi_copy
+    andi.   r3, r30, 7
+    bne     1f
+    bl      dma_copy
+1:  andi.   r3, r30, 15
+    cmpwi   r3, 8
+    bne     2f
+    bl      send_texture
+2:  andi.   r3, r30, 15
+    bne     3f
+    bl      vrom_texture
+3:  andi.   r3, r30, 63
+    bne     4f
+    bl      ee_update
+4:  mtlr    r19
+    blr
+
+# A SCRIPTS program in RAM: a memory move of the 16 counter bytes, then INT.
+scsi_copy:
+    lis     r3, SCRIPT@h
+    lis     r4, 0x1000              # move, 16 bytes: the little-endian word 0xC0000010
+    ori     r4, r4, 0x00C0
+    stw     r4, 0(r3)
+    li      r4, 0x1000              # from 0x100000
+    stw     r4, 4(r3)
+    lis     r4, 0x0001              # to 0x100100
+    ori     r4, r4, 0x1000
+    stw     r4, 8(r3)
+    li      r4, 0x98                # INT
+    stw     r4, 12(r3)
+    li      r4, 0
+    stw     r4, 16(r3)
+    lis     r5, 0xC100
+    li      r4, 0x1100              # DSP = 0x110000; its last byte starts the engine
+    stw     r4, 0x2C(r5)
+    blr
+
+# 64 words from 0x100000 to 0x100200 (DMA registers take little-endian words).
+dma_copy:
+    lis     r5, 0xC200
+    li      r4, 0x1000
+    stw     r4, 0(r5)
+    lis     r4, 0x0002
+    ori     r4, r4, 0x1000
+    stw     r4, 4(r5)
+    lis     r4, 0x4000              # 64 words: starts the copy
+    stw     r4, 8(r5)
+    blr
+
+# A 16-bit 32 x 32 texture without mip levels at x = 32 x ((frame >> 4) AND 63), y = 32.
+send_texture:
+    lis     r5, 0x9400
+    lis     r4, 0x0C10              # length 0x100C: the next packet 514 words on
+    stw     r4, 0(r5)
+    rlwinm  r6, r30, 28, 26, 31
+    ori     r6, r6, 0x80            # header 0x01800080 + x / 32, little-endian
+    slwi    r6, r6, 24
+    ori     r6, r6, 0x8001
+    stw     r6, 0(r5)
+    li      r7, 512
+    mtctr   r7
+    li      r8, 0
+1:  add     r9, r8, r30
+    stw     r9, 0(r5)
+    addi    r8, r8, 0x101
+    bdnz    1b
+    lis     r5, 0x8800              # flush
+    stw     r8, 0(r5)
+    lwz     r3, 0x28(r31)
+    addi    r3, r3, 1
+    stw     r3, 0x28(r31)
+    blr
+
+# The packets in video ROM: word 0 (8-bit) on frames 0 mod 32, word 0x200 (mip levels) on 16 mod 32.
+vrom_texture:
+    li      r4, 0
+    andi.   r3, r30, 16
+    beq     1f
+    lis     r4, 0x0002              # word 0x200, little-endian
+1:  lis     r5, 0x9000
+    stw     r4, 0(r5)
+    lis     r5, 0x8800
+    stw     r4, 0(r5)
+    blr
+
+# --- the EEPROM, bit by bit through input port 0 (CS 0x40, CLK 0x80, DI 0x20) and port 4 -------
+
+# One clock with DI = r3; returns the data-out bit after the rising edge in r3.
+ee_bit:
+    lis     r12, 0xF004
+    slwi    r11, r3, 5
+    ori     r11, r11, 0x41          # CS, and port 4 shows the EEPROM
+    stb     r11, 0(r12)
+    ori     r11, r11, 0x80
+    stb     r11, 0(r12)             # rising edge
+    lbz     r3, 4(r12)
+    rlwinm  r3, r3, 27, 31, 31
+    blr
+
+ee_deselect:
+    lis     r12, 0xF004
+    li      r11, 0x01
+    stb     r11, 0(r12)
+    blr
+
+# Sends the low r6 bits of r5, most significant first.
+ee_send:
+    mflr    r17
+1:  addi    r6, r6, -1
+    srw     r3, r5, r6
+    andi.   r3, r3, 1
+    bl      ee_bit
+    cmpwi   r6, 0
+    bne     1b
+    mtlr    r17
+    blr
+
+# r3 = the word at address r3.
+ee_read:
+    mflr    r18
+    bl      ee_deselect
+    ori     r5, r3, 0x180           # start, READ 10, address
+    li      r6, 9
+    bl      ee_send
+    li      r8, 16
+    li      r9, 0
+1:  li      r3, 0
+    bl      ee_bit
+    slwi    r9, r9, 1
+    or      r9, r9, r3
+    addi    r8, r8, -1
+    cmpwi   r8, 0
+    bne     1b
+    bl      ee_deselect
+    mr      r3, r9
+    mtlr    r18
+    blr
+
+ee_enable:
+    mflr    r18
+    bl      ee_deselect
+    li      r5, 0x130               # start, 00, 11: EWEN
+    li      r6, 9
+    bl      ee_send
+    bl      ee_deselect
+    mtlr    r18
+    blr
+
+# Writes r4 to the word at address r3 and waits until the part is ready.
+ee_write:
+    mflr    r18
+    bl      ee_deselect
+    ori     r5, r3, 0x140           # start, WRITE 01, address, then 16 data bits
+    slwi    r5, r5, 16
+    or      r5, r5, r4
+    li      r6, 25
+    bl      ee_send
+    bl      ee_deselect
+    lis     r12, 0xF004
+    li      r11, 0x41               # CS high, no clock: poll the ready bit
+    stb     r11, 0(r12)
+    li      r8, 20
+1:  lbz     r3, 4(r12)
+    andi.   r3, r3, 0x20
+    bne     2f
+    addi    r8, r8, -1
+    cmpwi   r8, 0
+    bne     1b
+2:  bl      ee_deselect
+    mtlr    r18
+    blr
+
+# Word 2 gets the frame number, then is read back.
+ee_update:
+    mflr    r16
+    li      r3, 2
+    andi.   r4, r30, 0xFFFF
+    bl      ee_write
+    li      r3, 2
+    bl      ee_read
+    stw     r3, 0x18(r31)
+    lwz     r3, 0x0C(r31)
+    addi    r3, r3, 1
+    stw     r3, 0x0C(r31)
+    mtlr    r16
+    blr
+
+# The image ends at the code length; code past it makes this an error (.org cannot go back).
+    .org    CODE + CODE_LENGTH

@@ -1,0 +1,237 @@
+// board-run: builds a board from the mini game or from raw region images, runs frames on the
+// interpreter and prints, per frame, its number and a hash of main RAM; with --dump, the
+// processor snapshot of ppc-run and memory after the last frame.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/rom_set_loader.h"
+#include "board/tarsus.h"
+#include "tests/board/mini_game/mini_game.h"
+#include "tools/ppc_machine.h"
+
+namespace {
+
+const char* const usage_text =
+    "usage: board-run (--mini-game | --rom REGION OFFSET FILE...) [--game ID] [--frames N]\n"
+    "                 [--dump [ADDR LEN]]... [--native]\n"
+    "  --mini-game              the test program of tests/board/mini_game with its descriptor\n"
+    "  --rom REGION OFFSET FILE place a raw image at a byte offset of a region: fixed (8 MB, seen at\n"
+    "                           FF800000), banked (128 MB), video (64 MB), sound (512 KB) or samples\n"
+    "                           (16 MB); program ROM images are big-endian, as objcopy writes them\n"
+    "  --game ID                the descriptor for raw images: qz3 or qz3tm (default qz3)\n"
+    "  --frames N               frames to run (default 60)\n"
+    "  --dump [ADDR LEN]        after the frames, print the processor snapshot of ppc-run, and LEN\n"
+    "                           bytes from ADDR (RAM and program ROM; other addresses read 0)\n"
+    "  --native                 run through the dudodiiler\n"
+    "Each frame prints \"frame N HASH\": the frames completed and a 64-bit hash of main RAM. The clock\n"
+    "reads 1 January 1970, so two runs print the same lines. Addresses and offsets are hexadecimal;\n"
+    "N and LEN are decimal, or hexadecimal after 0x.\n";
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "board-run: %s\n%s", message.c_str(), usage_text);
+    return 2;
+}
+
+struct RomImage {
+    std::string region;
+    uint64_t offset;
+    std::string path;
+};
+
+struct Dump {
+    uint32_t address;
+    uint32_t length;
+};
+
+struct Options {
+    bool mini_game = false;
+    std::vector<RomImage> images;
+    std::string game = "qz3";
+    uint64_t frames = 60;
+    bool dump = false;
+    std::vector<Dump> dumps;
+    bool native = false;
+};
+
+// Returns 0 when the options are good, otherwise the exit status.
+int parse(int argc, char** argv, Options& options, bool& help) {
+    help = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto has = [&](int count) { return i + count < argc; };
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            return 0;
+        } else if (arg == "--mini-game") {
+            options.mini_game = true;
+        } else if (arg == "--native") {
+            options.native = true;
+        } else if (arg == "--rom") {
+            RomImage image;
+            if (!has(3) || !ppctool::parse_number(argv[i + 2], 16, image.offset))
+                return usage_error("--rom needs a region, a hex offset and a file");
+            image.region = argv[i + 1];
+            image.path = argv[i + 3];
+            options.images.push_back(image);
+            i += 3;
+        } else if (arg == "--game") {
+            if (!has(1))
+                return usage_error("--game needs qz3 or qz3tm");
+            options.game = argv[++i];
+        } else if (arg == "--frames") {
+            if (!has(1) || !ppctool::parse_number(argv[i + 1], 10, options.frames))
+                return usage_error("--frames needs a number");
+            ++i;
+        } else if (arg == "--dump") {
+            options.dump = true;
+            // An address and a length may follow; the next option starts with "-".
+            if (has(1) && argv[i + 1][0] != '-') {
+                uint64_t address, length;
+                if (!has(2) || !ppctool::parse_number(argv[i + 1], 16, address) || address > 0xFFFFFFFFull ||
+                    !ppctool::parse_number(argv[i + 2], 10, length) || length > 0x10000000)
+                    return usage_error("--dump takes a hex address and a length up to 256 MB, or nothing");
+                options.dumps.push_back({uint32_t(address), uint32_t(length)});
+                i += 2;
+            }
+        } else {
+            return usage_error("unknown option " + std::string(arg));
+        }
+    }
+    if (options.mini_game == !options.images.empty())
+        return usage_error(options.mini_game ? "--mini-game and --rom do not go together"
+                                             : "nothing to run: give --mini-game or --rom");
+    return 0;
+}
+
+bool read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+// The raw images placed into a whole ROM set; program ROM bytes become host-order words.
+bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
+    set = qz3test::zeroed_rom_set();
+    for (const RomImage& image : options.images) {
+        struct Region {
+            const char* name;
+            std::vector<uint8_t>* memory;
+            bool words;
+        };
+        const Region regions[] = {
+            {"fixed", &set.fixed_rom, true},   {"banked", &set.banked_rom, true},
+            {"video", &set.video_rom, false},  {"sound", &set.sound_program, false},
+            {"samples", &set.samples, false},
+        };
+        const Region* region = nullptr;
+        for (const Region& r : regions)
+            if (image.region == r.name)
+                region = &r;
+        if (region == nullptr) {
+            error = "unknown region " + image.region + " (fixed, banked, video, sound, samples)";
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        if (!read_whole(image.path, bytes, error))
+            return false;
+        std::vector<uint8_t>& memory = *region->memory;
+        if (image.offset > memory.size() || bytes.size() > memory.size() - image.offset) {
+            error = image.path + ": " + std::to_string(bytes.size()) + " bytes do not fit in the " + image.region +
+                    " region at that offset";
+            return false;
+        }
+        for (size_t i = 0; i < bytes.size(); ++i)
+            memory[region->words ? (image.offset + i) ^ 3 : image.offset + i] = bytes[i];
+    }
+    return true;
+}
+
+// Word-wise FNV-1a with a fold after each step, over RAM as stored (host-order words).
+uint64_t ram_hash(const std::vector<uint8_t>& ram) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i + 8 <= ram.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, ram.data() + i, 8);
+        hash = (hash ^ word) * 0x100000001B3ull;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+
+std::vector<uint8_t> peek_bytes(const tk::Tarsus& board, uint32_t address, uint32_t length) {
+    std::vector<uint8_t> bytes(length);
+    for (uint32_t i = 0; i < length; ++i) {
+        uint32_t a = address + i;
+        uint16_t half = board.peek16(a);
+        bytes[i] = uint8_t((a & 1) ? half : half >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help;
+    if (int status = parse(argc, argv, options, help))
+        return status;
+    if (help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (options.native) {
+        std::fputs("board-run: --native: the dudodiiler is not built yet\n", stderr);
+        return 2;
+    }
+
+    tk::Tarsus board;
+    std::string error;
+    if (options.mini_game) {
+        if (!qz3test::load_mini_game(board, error)) {
+            std::fprintf(stderr, "board-run: the mini game: %s\n", error.c_str());
+            return 2;
+        }
+    } else {
+        board.desc = tk::RomSetLoader::find_game(options.game.c_str());
+        if (board.desc == nullptr)
+            return usage_error("no game " + options.game + " (qz3 or qz3tm)");
+        tk::RomSet set;
+        if (!make_raw_set(options, set, error) || !board.load(std::move(set), error)) {
+            std::fprintf(stderr, "board-run: %s\n", error.c_str());
+            return 2;
+        }
+        board.reset();
+    }
+    board.rtc_time = 0;
+
+    for (uint64_t frame = 0; frame < options.frames; ++frame) {
+        board.run_frame();
+        std::printf("frame %llu %016llX\n", static_cast<unsigned long long>(board.frame_count),
+                    static_cast<unsigned long long>(ram_hash(board.ram)));
+        if (board.cpu.error)
+            break;
+    }
+    if (options.dump) {
+        ppctool::print_snapshot(board.cpu);
+        for (const Dump& dump : options.dumps)
+            ppctool::print_memory(dump.address, peek_bytes(board, dump.address, dump.length));
+    }
+    if (board.cpu.error) {
+        std::fprintf(stderr, "board-run: the processor stopped: %s\n", board.cpu.error_text);
+        return 1;
+    }
+    return 0;
+}
