@@ -91,12 +91,12 @@ void SoundBoard::log_key_on(int chip, const klang_device::key_on& record) {
 
 void SoundBoard::log_register_write(uint32_t address, uint16_t data, uint16_t mask) {
     static const char* const path = std::getenv("QZ3_KLANG_WLOG");
-    // Only the slot and common registers at the start of the region, not their mirrors.
-    if (!path || (address & 0xFFFE) > 0x42F)
+    if (!path)
         return;
     std::lock_guard<std::mutex> hold(write_log.lock);
     FILE* f = write_log.open(path, "register write log");
-    if (!f)
+    // Only the slot and common registers at the start of the region, not their mirrors.
+    if (!f || (address & 0xFFFE) > 0x42F)
         return;
     const unsigned at = address & 0xFFFE;
     if (mask == 0xFFFF)

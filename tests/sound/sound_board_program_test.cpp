@@ -156,16 +156,10 @@ TEST(SoundBoardProgram, the_dsp_program_of_the_driver_echoes_a_burst_150_ms_late
     SKIP_IF_NOT_BUILT(rig);
     klangtest::write_wav("sound_board_echo.wav", as_floats(out));
     const std::vector<double> left = left_of(out);
-    auto onset = [&left](size_t from, double threshold) {
-        for (size_t i = from; i < left.size(); ++i)
-            if (std::abs(left[i]) > threshold)
-                return i;
-        return left.size();
-    };
     constexpr size_t burst = 4416;
-    const size_t direct = onset(0, 0.05);
+    const size_t direct = klangtest::first_above(left, 0, 0.05);
     ASSERT_LT(direct, left.size());
-    const size_t echo = onset(direct + burst + 100, 0.025);
+    const size_t echo = klangtest::first_above(left, direct + burst + 100, 0.025);
     ASSERT_LT(echo, left.size());
     EXPECT_EQ(echo - direct, 6615u);
     const double direct_rms = klangtest::rms(left, direct, direct + burst - 100);

@@ -153,15 +153,12 @@ TEST(SoundRun, a_keyed_slot_and_the_dsp_echo_are_audible_and_measurable) {
     code = run(sound_run({"--program", driver, "--send", "3:04", "--seconds", "0.8", "--out", echo.string()}), printed);
     SKIP_IF_TOOL_STOPPED(code, printed);
     ASSERT_EQ(code, 0) << printed;
+    std::vector<double> left;
     const std::vector<int16_t> samples = read_wav(echo);
-    auto onset = [&samples](size_t from, int threshold) {
-        for (size_t i = from; 2 * i < samples.size(); ++i)
-            if (std::abs(int(samples[2 * i])) > threshold)
-                return i;
-        return samples.size();
-    };
-    const size_t direct = onset(0, 1638);
-    const size_t delayed = onset(direct + 4416 + 100, 819);
+    for (size_t i = 0; i < samples.size(); i += 2)
+        left.push_back(samples[i] / 32768.0);
+    const size_t direct = klangtest::first_above(left, 0, 0.05);
+    const size_t delayed = klangtest::first_above(left, direct + 4416 + 100, 0.025);
     EXPECT_EQ(delayed - direct, 6615u) << "150 ms";
 }
 
