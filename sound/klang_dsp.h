@@ -1,6 +1,7 @@
 // The KLANG chip's effects processor: a microprogram of up to 128 steps run once per output
 // sample over 24-bit fixed-point values, with a delay ring in the chip's sound RAM stored as
 // 16-bit floating values. The 68000 loads it through the chip's register window (0x700-0xEE3).
+// A program that stays unchanged runs as native code (klang_dsp_native.cpp).
 #pragma once
 
 #include <cstdint>
