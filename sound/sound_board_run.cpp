@@ -2,6 +2,7 @@
 // the chips' timers, which fire at exact board times; then the chips catch up in one batch and
 // their output is mixed, limited and rounded to 16 bits.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,9 @@ void SoundBoard::fire_timers() {
 void SoundBoard::run(double seconds, std::vector<int16_t>& out) {
     run_count = int32_t(uint32_t(run_count) + 1);
     if (!cpu) {
-        std::fprintf(stderr, "sound: the board runs before its first reset; no sound\n");
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            std::fprintf(stderr, "sound: the board runs before its first reset; no sound\n");
         return;
     }
     const double x = (seconds > 0 ? seconds : 0.0) * samples_per_second + sample_fraction;

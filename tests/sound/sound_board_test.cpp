@@ -341,6 +341,18 @@ TEST(SoundBoardRun, no_time_runs_no_slice_and_appends_nothing) {
     EXPECT_EQ(rig.board.run_count, 1);
 }
 
+TEST(SoundBoardRun, a_board_never_reset_has_nothing_to_run) {
+    SoundBoard board;
+    std::vector<int16_t> out;
+    testing::internal::CaptureStderr();
+    board.run(frame_seconds, out);
+    board.run(frame_seconds, out);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(board.run_count, 2);
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1) << "said once at most";
+}
+
 TEST(SoundBoardRun, slices_end_at_sample_boundaries_and_at_timers) {
     BoardRig rig;
     rig.boot("sound_board_idle.bin");
