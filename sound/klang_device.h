@@ -12,6 +12,7 @@
 //   klang_generate.cpp output samples: slot mixing, music and effects gains, the compressor
 //   klang_control.cpp  common registers: volume, timers, interrupts, MIDI, DMA, serial link
 //   klang_dsp.h/.cpp   the effects DSP
+//   klang_dsp_native.cpp  the DSP's program as native code
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "sound/klang_dsp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "sound/klang_log.h"
@@ -32,6 +33,8 @@ void klang_dsp::init(uint16_t* ram_words, uint32_t ram_bytes, bool alt_variant) 
 }
 
 void klang_dsp::decode_step(int index) {
+    native.release();
+    unchanged_passes = 0;
     const uint16_t* w = &program[4 * index];
     decoded_step& d = steps[index];
     d.temp_read = (w[0] >> 8) & 0x7F;
@@ -84,9 +87,37 @@ void klang_dsp::start() {
     }
 }
 
+int klang_dsp::steps_to_run() const {
+    const int first_end = ending_steps[0] ? __builtin_ctzll(ending_steps[0])
+                          : ending_steps[1] ? 64 + __builtin_ctzll(ending_steps[1])
+                                            : 128;
+    return std::min(program_length, first_end);
+}
+
 void klang_dsp::step() {
     if (stopped)
         return;
+    if (native_allowed && !native.run && ++unchanged_passes >= native_after && !build_native()) {
+        std::fprintf(stderr, "klang: the effects program could not be made native; it stays interpreted\n");
+        native_allowed = false;
+    }
+    if (native.run && (native.ram != ram || native.ram_size != ram_size)) {
+        native.release();  // built for another RAM: built again later
+        unchanged_passes = 0;
+    }
+    if (!native.run) {
+        interpret();
+        return;
+    }
+    std::memset(effect_out, 0, sizeof effect_out);
+    native.run(this);
+    if (native.steps < program_length)
+        return;  // an input address past 49 ended the pass: mix keeps its sums, counter stays
+    std::memset(mix, 0, sizeof mix);
+    counter -= 1;
+}
+
+void klang_dsp::interpret() {
     // The pass works on local copies: the inputs in one bank (mem_in, then mix << 4, then the
     // external inputs << 8, then a slot for stores that a step does not make) and the effect
     // sums with a slot of their own for steps that add nothing. Sums wrap like the 16-bit
@@ -107,10 +138,7 @@ void klang_dsp::step() {
     int32_t addr_reg = 0;   // 12 bits
     int32_t mem_value = 0;
 
-    const int first_end = ending_steps[0] ? __builtin_ctzll(ending_steps[0])
-                          : ending_steps[1] ? 64 + __builtin_ctzll(ending_steps[1])
-                                            : 128;
-    const int last = std::min(program_length, first_end);
+    const int last = steps_to_run();
     const uint32_t ring_mask = ring_length - 1;
     const uint32_t ring_offset = ring_base * 4096;
     const uint32_t now = counter;

@@ -1,9 +1,31 @@
 // The KLANG chip's effects processor: a microprogram of up to 128 steps run once per output
 // sample over 24-bit fixed-point values, with a delay ring in the chip's sound RAM stored as
 // 16-bit floating values. The 68000 loads it through the chip's register window (0x700-0xEE3).
+// A program that stays unchanged runs as native code (klang_dsp_native.cpp).
 #pragma once
 
 #include <cstdint>
+
+struct klang_dsp;
+
+// A program of the DSP translated to native code (klang_dsp_native.cpp). It owns the code; a
+// copy starts without any and builds its own when it needs it.
+struct klang_dsp_code {
+    using pass_function = void (*)(klang_dsp*);
+    pass_function run = nullptr;
+    int steps = 0;                     // the steps it runs: up to the first that ends the pass
+    const uint16_t* ram = nullptr;     // the sound RAM it was built for
+    uint32_t ram_size = 0;
+
+    klang_dsp_code() = default;
+    klang_dsp_code(const klang_dsp_code&) {}
+    klang_dsp_code& operator=(const klang_dsp_code&) {
+        release();
+        return *this;
+    }
+    ~klang_dsp_code() { release(); }
+    void release();
+};
 
 // The delay memory's 16-bit floating format: sign in bit 15, exponent in bits 11-14, mantissa
 // in bits 0-10. Values are 24-bit signed integers held in 32 bits. Exponents below 12 carry an
@@ -91,6 +113,14 @@ struct klang_dsp {
     decoded_step steps[128] = {};
     uint64_t ending_steps[2] = {};  // one bit per step whose input address ends the pass
 
+    // A program that has run unchanged for native_after passes is translated to native code,
+    // which then runs the passes with exactly the interpreter's results; a change to a step
+    // drops it. native_allowed off keeps the interpreter (tests compare the two).
+    static constexpr uint32_t native_after = 256;
+    bool native_allowed = true;
+    uint32_t unchanged_passes = 0;
+    klang_dsp_code native;
+
     void init(uint16_t* ram_words, uint32_t ram_bytes, bool alt_variant);
     void decode_step(int step);
     void start();
@@ -98,6 +128,12 @@ struct klang_dsp {
         mix[channel] = int32_t(uint32_t(mix[channel]) + uint32_t(value));
     }
     void step();
+    // The parts of a pass: the interpreter, or the native code (built on demand; false when it
+    // cannot be built, and the interpreter stays).
+    void interpret();
+    bool build_native();
+    // The steps that a pass runs: up to the first whose input address ends it.
+    int steps_to_run() const;
 
     // The DSP's part of the chip's register window (byte addresses 0x700-0xFFF).
     uint16_t read(uint32_t address) const;

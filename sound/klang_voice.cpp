@@ -10,7 +10,7 @@ int octave_of(uint16_t pitch_word) {
 }
 
 // Loop handling for one of the two playing positions, in 20.12 fixed point.
-void apply_loop(klang_device::slot& s, uint32_t& value, uint32_t index) {
+[[gnu::always_inline]] inline void apply_loop(klang_device::slot& s, uint32_t& value, uint32_t index) {
     const uint32_t loop_start = s.regs[2];
     const uint32_t loop_end = s.regs[3];
     const uint32_t ls = loop_start << 12;

@@ -252,14 +252,8 @@ TEST(KlangDsp, delay_program_puts_a_measurable_echo_into_the_output) {
 
     const std::vector<double> out = left_channel(stereo);
     // The echo is half as loud, so its onset is found at half the threshold.
-    auto onset = [&out](size_t from, double threshold) {
-        for (size_t i = from; i < out.size(); ++i)
-            if (std::abs(out[i]) > threshold)
-                return i;
-        return out.size();
-    };
-    const size_t direct = onset(0, 0.05);
-    const size_t echo = onset(direct + burst + 100, 0.025);
+    const size_t direct = first_above(out, 0, 0.05);
+    const size_t echo = first_above(out, direct + burst + 100, 0.025);
     EXPECT_EQ(echo - direct, size_t(delay));
     const double direct_rms = rms(out, direct, direct + burst - 100);
     EXPECT_NEAR(rms(out, echo, echo + burst - 100) / direct_rms, 0.5, 0.01);

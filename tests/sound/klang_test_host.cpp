@@ -75,6 +75,13 @@ double rms(const std::vector<double>& signal, size_t begin, size_t end) {
     return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
 }
 
+size_t first_above(const std::vector<double>& signal, size_t from, double threshold) {
+    for (size_t i = from; i < signal.size(); ++i)
+        if (std::abs(signal[i]) > threshold)
+            return i;
+    return signal.size();
+}
+
 double peak(const std::vector<double>& signal, size_t begin, size_t end) {
     double p = 0;
     for (size_t i = begin; i < end; ++i)

@@ -68,6 +68,8 @@ double zero_crossing_frequency(const std::vector<double>& signal);
 // Power of one frequency (Goertzel), normalised so a full-scale sine gives 0.25.
 double tone_power(const std::vector<double>& signal, double hz);
 double rms(const std::vector<double>& signal, size_t begin, size_t end);
+// The first index from `from` on whose magnitude exceeds the threshold, or the signal's size.
+size_t first_above(const std::vector<double>& signal, size_t from, double threshold);
 double peak(const std::vector<double>& signal, size_t begin, size_t end);
 
 // Writes interleaved stereo floats as a 16-bit 44,100 Hz WAV into the test build folder and

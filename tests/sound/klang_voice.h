@@ -36,22 +36,28 @@ struct Voice {
     }
 };
 
-// Writes every register of the slot; key on and execute are left to key_on.
+// Writes every register of the slot through write(byte address in the chip's window, word);
+// key on and execute are left to the caller.
+template <typename Write>
+void write_voice(Write&& write, int slot, const Voice& v) {
+    write(slot_reg(slot, 0x00), v.word0());
+    write(slot_reg(slot, 0x02), uint16_t(v.start));
+    write(slot_reg(slot, 0x04), v.loop_start);
+    write(slot_reg(slot, 0x06), v.loop_end);
+    write(slot_reg(slot, 0x08), uint16_t(v.decay2 << 11 | v.decay1 << 6 | v.hold << 5 | v.attack));
+    write(slot_reg(slot, 0x0A), uint16_t(v.loop_start_link << 14 | v.key_rate_scaling << 10 | v.decay_level << 5 |
+                                         v.release));
+    write(slot_reg(slot, 0x0C), uint16_t(v.stack_inhibit << 9 | v.direct << 8 | v.total_level));
+    write(slot_reg(slot, 0x0E), uint16_t(v.mod_level << 12 | v.mod_x << 6 | v.mod_y));
+    write(slot_reg(slot, 0x10), uint16_t((v.octave & 15) << 11 | v.frequency));
+    write(slot_reg(slot, 0x12), uint16_t(v.lfo_frequency << 10 | v.pitch_wave << 8 | v.pitch_depth << 5 |
+                                         v.amp_wave << 3 | v.amp_depth));
+    write(slot_reg(slot, 0x14), uint16_t(v.dsp_select << 3 | v.dsp_level));
+    write(slot_reg(slot, 0x16), uint16_t(v.send << 13 | v.pan << 8 | v.return_level << 5 | v.return_pan));
+}
+
 inline void set_voice(ChipRig& rig, int slot, const Voice& v) {
-    rig.write(slot_reg(slot, 0x00), v.word0());
-    rig.write(slot_reg(slot, 0x02), uint16_t(v.start));
-    rig.write(slot_reg(slot, 0x04), v.loop_start);
-    rig.write(slot_reg(slot, 0x06), v.loop_end);
-    rig.write(slot_reg(slot, 0x08), uint16_t(v.decay2 << 11 | v.decay1 << 6 | v.hold << 5 | v.attack));
-    rig.write(slot_reg(slot, 0x0A), uint16_t(v.loop_start_link << 14 | v.key_rate_scaling << 10 |
-                                             v.decay_level << 5 | v.release));
-    rig.write(slot_reg(slot, 0x0C), uint16_t(v.stack_inhibit << 9 | v.direct << 8 | v.total_level));
-    rig.write(slot_reg(slot, 0x0E), uint16_t(v.mod_level << 12 | v.mod_x << 6 | v.mod_y));
-    rig.write(slot_reg(slot, 0x10), uint16_t((v.octave & 15) << 11 | v.frequency));
-    rig.write(slot_reg(slot, 0x12), uint16_t(v.lfo_frequency << 10 | v.pitch_wave << 8 | v.pitch_depth << 5 |
-                                             v.amp_wave << 3 | v.amp_depth));
-    rig.write(slot_reg(slot, 0x14), uint16_t(v.dsp_select << 3 | v.dsp_level));
-    rig.write(slot_reg(slot, 0x16), uint16_t(v.send << 13 | v.pan << 8 | v.return_level << 5 | v.return_pan));
+    write_voice([&rig](uint32_t address, uint16_t value) { rig.write(address, value); }, slot, v);
 }
 
 inline void key_on(ChipRig& rig, int slot) {
@@ -64,7 +70,6 @@ inline void key_off(ChipRig& rig, int slot) {
     rig.write(slot_reg(slot, 0x00), uint16_t((w & ~0x0800) | 0x1000));
 }
 
-// One cycle of a sine of `length` 16-bit samples at a byte address.
 // Milliseconds for envelope rate indexes 2 to 63 to cross the 1,023 levels, as published.
 inline const char* const attack_times =
     "8100 6900 6000 4800 4000 3400 3000 2400 2000 1700 1500 1200 1000 860 760 600 500 430 380 300 "
@@ -85,15 +90,25 @@ inline std::vector<double> rate_times(const char* text) {
     return values;
 }
 
-inline void put_sine(ChipRig& rig, uint32_t address, int length, double amplitude = 16000.0) {
+// One cycle of a sine of `length` 16-bit samples, and a constant, at a byte address of sound
+// RAM (host-order words).
+inline void put_sine(std::vector<uint16_t>& ram, uint32_t address, int length, double amplitude = 16000.0) {
     for (int i = 0; i < length; ++i)
-        rig.poke_word(address + 2 * uint32_t(i),
-                      uint16_t(int16_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * i / length)))));
+        ram[(address >> 1) + uint32_t(i)] =
+            uint16_t(int16_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * i / length))));
+}
+
+inline void put_constant(std::vector<uint16_t>& ram, uint32_t address, int length, int16_t value) {
+    for (int i = 0; i < length; ++i)
+        ram[(address >> 1) + uint32_t(i)] = uint16_t(value);
+}
+
+inline void put_sine(ChipRig& rig, uint32_t address, int length, double amplitude = 16000.0) {
+    put_sine(rig.ram, address, length, amplitude);
 }
 
 inline void put_constant(ChipRig& rig, uint32_t address, int length, int16_t value) {
-    for (int i = 0; i < length; ++i)
-        rig.poke_word(address + 2 * uint32_t(i), uint16_t(value));
+    put_constant(rig.ram, address, length, value);
 }
 
 }  // namespace klangtest
