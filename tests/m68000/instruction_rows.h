@@ -137,12 +137,17 @@ inline void run_sample(const sample_row& row)
     EXPECT_EQ(taken, row.taken_at_this_boundary);
 }
 
-// Runs exactly `cycles` and returns the state chosen for what follows, before it runs.
+// Runs an instruction of `cycles` that ends with an access and returns the state it chooses for
+// what follows, before that runs: the slice ends right after the last access, and the partial
+// handler, called alone, ends the instruction.
 inline m68000_record::exec_state state_after(machine& m, int32_t cycles)
 {
     m.cpu.cycles_requested = cycles;
     m.cpu.cycles = cycles;
     m.cpu.run();
+    EXPECT_NE(m.cpu.resume_step, 0) << "the instruction ended before its last access";
+    m.cpu.cycles = 1;
+    (m.cpu.*m.cpu.partial_handlers[m.cpu.state])();
     return m.cpu.state;
 }
 
