@@ -84,7 +84,8 @@ inline void run_traced(const traced_row& row)
     EXPECT_EQ(m.cpu.sr, row.sr_after);
 }
 
-// The instruction takes an address error; the word at 0x3000 is 0x8000.
+// The instruction takes an address error; the word at 0x3000 is 0x8000 unless `memory` says
+// otherwise.
 struct fault_row {
     const char* what;
     std::vector<uint16_t> words;
@@ -97,13 +98,16 @@ struct fault_row {
     uint16_t sr;
     std::vector<register_value> after = {};
     uint16_t sr_before = 0x2700;
+    std::vector<memory_word> memory = {};
 };
 
 inline void run_fault(const fault_row& row)
 {
     SCOPED_TRACE(row.what);
     machine m;
-    place_at_0x1000(m, row.sr_before, row.words, row.registers, {{0x3000, 0x8000}});
+    std::vector<memory_word> memory = {{0x3000, 0x8000}};
+    memory.insert(memory.end(), row.memory.begin(), row.memory.end());
+    place_at_0x1000(m, row.sr_before, row.words, row.registers, memory);
     const run_result r = run_whole(m);
     ASSERT_EQ(m.cpu.pc, handler_address(3) + 2) << "no address error";
     EXPECT_EQ(r.cycles - address_error_sequence_cycles, row.cycles);

@@ -167,33 +167,19 @@ TEST(Returns, rtr_with_t_set_keeps_it_and_the_trace_follows)
 
 TEST(Returns, faults_at_an_odd_stack_or_return_address)
 {
+    // RTS pops the return address 0x2001; RTR first the condition codes 0x0004.
+    const std::vector<memory_word> rts_stack = {{0x1800, 0x0000}, {0x1802, 0x2001}};
+    const std::vector<memory_word> rtr_stack = {{0x1800, 0x0004}, {0x1802, 0x0000}, {0x1804, 0x2001}};
     const fault_row rows[] = {
         {"rts with an odd stack: one read", {0x4e75}, {{usp, 0x1801}}, 8, 0x1002, 0x1801, 0x11, 0x4e75, 0x0000,
          {{usp, 0x1801}}, 0x0000},
         {"rts to an odd address: the stack is popped", {0x4e75}, {{ssp, 0x1800}}, 16, 0x1002, 0x2001, 0x16, 0x4e75, 0x2700,
-         {{ssp, 0x1804 - 14}}},
+         {{ssp, 0x1804 - 14}}, 0x2700, rts_stack},
         {"rtr to an odd address: the flags are loaded", {0x4e77}, {{ssp, 0x1800}}, 20, 0x1002, 0x2001, 0x16, 0x4e77, 0x2704,
-         {{ssp, 0x1806 - 14}}},
+         {{ssp, 0x1806 - 14}}, 0x2700, rtr_stack},
     };
-    // The popped words: 0x0004, then the return address 0x00002001.
-    for (const fault_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        place_at_0x1000(m, row.sr_before, row.words, row.registers,
-                        {{0x1800, row.words[0] == 0x4e77 ? uint16_t(0x0004) : uint16_t(0x0000)},
-                         {0x1802, row.words[0] == 0x4e77 ? uint16_t(0x0000) : uint16_t(0x2001)},
-                         {0x1804, 0x2001}});
-        const run_result r = run_whole(m);
-        ASSERT_EQ(m.cpu.pc, handler_address(3) + 2);
-        EXPECT_EQ(r.cycles - address_error_sequence_cycles, row.cycles);
-        const address_error_frame frame = read_address_error_frame(m);
-        EXPECT_EQ(frame.pc, row.pc);
-        EXPECT_EQ(frame.address, row.address);
-        EXPECT_EQ(frame.status & 0x1f, row.access);
-        EXPECT_EQ(frame.instruction, row.instruction);
-        EXPECT_EQ(frame.sr, row.sr);
-        expect_registers(m, row.after);
-    }
+    for (const fault_row& row : rows)
+        run_fault(row);
 }
 
 }  // namespace

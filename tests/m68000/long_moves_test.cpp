@@ -10,12 +10,6 @@
 namespace m68ktest {
 namespace {
 
-struct form_row {
-    unsigned state;
-    const char* sequence;
-    uint64_t cycles;
-};
-
 // Every MOVE.L and MOVEA.L form, with operands that fault nowhere.
 const form_row long_forms[] = {
     {321, "p", 4}, {322, "p", 4}, {323, "r r p", 12},
@@ -58,17 +52,7 @@ const form_row long_forms[] = {
 
 TEST(LongMoves, every_form_makes_its_bus_sequence_in_its_cycles)
 {
-    machine m;
-    for (const form_row& row : long_forms) {
-        const placed_move move = place_move(m, m68000_record::exec_state(row.state));
-        SCOPED_TRACE(testing::Message() << "state " << row.state << ", opcode " << std::hex << move.opcode);
-        ASSERT_EQ(m.cpu.state, row.state);
-        const run_result r = run_whole(m);
-        EXPECT_EQ(bus_sequence(r), row.sequence);
-        EXPECT_EQ(r.cycles, row.cycles);
-        EXPECT_EQ(m.cpu.pc, 0x1000 + 2 * move.words + 2);
-        EXPECT_EQ(m.cpu.next_opcode, nop);
-    }
+    expect_forms(long_forms);
 }
 
 TEST(LongMoves, the_flags_are_those_of_the_long)

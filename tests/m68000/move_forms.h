@@ -8,7 +8,10 @@
 // 0x3800, the supervisor stack pointer 0x8000; NOPs follow the instruction.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tests/m68000/harness.h"
@@ -67,6 +70,30 @@ inline placed_move place_move(machine& m, m68000_record::exec_state state)
     m.cpu.regs[16] = 0x8000;
     set_boundary(m.cpu, 0x1000, words[0], words[1]);
     return {opcode, length};
+}
+
+// A form's bus sequence ("i2 p r w p") and cycles.
+struct form_row {
+    unsigned state;
+    const char* sequence;
+    uint64_t cycles;
+};
+
+// Runs every form of the table placed as above: its sequence and cycles, and every word of the
+// instruction consumed.
+inline void expect_forms(std::span<const form_row> rows)
+{
+    machine m;
+    for (const form_row& row : rows) {
+        const placed_move move = place_move(m, m68000_record::exec_state(row.state));
+        SCOPED_TRACE(testing::Message() << "state " << row.state << ", opcode " << std::hex << move.opcode);
+        ASSERT_EQ(m.cpu.state, row.state);
+        const run_result r = run_whole(m);
+        EXPECT_EQ(bus_sequence(r), row.sequence);
+        EXPECT_EQ(r.cycles, row.cycles);
+        EXPECT_EQ(m.cpu.pc, 0x1000 + 2 * move.words + 2);
+        EXPECT_EQ(m.cpu.next_opcode, 0x4e71);
+    }
 }
 
 }  // namespace m68ktest

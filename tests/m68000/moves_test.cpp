@@ -10,12 +10,6 @@
 namespace m68ktest {
 namespace {
 
-struct form_row {
-    unsigned state;
-    const char* sequence;
-    uint64_t cycles;
-};
-
 // Every MOVE.B, MOVE.W and MOVEA.W form and MOVEQ, with operands that fault nowhere.
 const form_row byte_and_word_forms[] = {
     {233, "p", 4}, {234, "r p", 8}, {235, "r p", 8},
@@ -88,17 +82,7 @@ const form_row byte_and_word_forms[] = {
 
 TEST(Moves, every_form_makes_its_bus_sequence_in_its_cycles)
 {
-    machine m;
-    for (const form_row& row : byte_and_word_forms) {
-        const placed_move move = place_move(m, m68000_record::exec_state(row.state));
-        SCOPED_TRACE(testing::Message() << "state " << row.state << ", opcode " << std::hex << move.opcode);
-        ASSERT_EQ(m.cpu.state, row.state);
-        const run_result r = run_whole(m);
-        EXPECT_EQ(bus_sequence(r), row.sequence);
-        EXPECT_EQ(r.cycles, row.cycles);
-        EXPECT_EQ(m.cpu.pc, 0x1000 + 2 * move.words + 2);  // every word of the instruction consumed
-        EXPECT_EQ(m.cpu.next_opcode, nop);
-    }
+    expect_forms(byte_and_word_forms);
 }
 
 TEST(Moves, bytes_take_their_lane_and_step_a7_by_two)
