@@ -66,10 +66,10 @@ program_run run_both_ways(machine& m, const char* fixture)
     const program_run whole = run_program(m, fixture, [] { return 100000; });
     machine sliced;
     std::mt19937 rng(0x5a11ce);
-    const program_run pieces = run_program(sliced, fixture, [&] { return int32_t(1 + rng() % 60); });
-    EXPECT_EQ(pieces.cycles, whole.cycles);
-    EXPECT_EQ(pieces.log, whole.log);
-    m68000_record record = pieces.record;  // the same but for the bus it is on
+    const program_run in_slices = run_program(sliced, fixture, [&] { return int32_t(1 + rng() % 60); });
+    EXPECT_EQ(in_slices.cycles, whole.cycles);
+    EXPECT_EQ(in_slices.log, whole.log);
+    m68000_record record = in_slices.record;  // the same but for the bus it is on
     record.data_space = whole.record.data_space;
     record.program_space = whole.record.program_space;
     record.cpu_space = whole.record.cpu_space;
