@@ -6,4 +6,13 @@ set(QZ3_M68000_FAMILIES
   chk
   status_register_moves
   status_register_logic
+  branches
+  jumps
+  address_loads
+  stack_frames
+  movem
+  moves
+  movep
+  exg_swap_ext
+  long_moves
 )

@@ -22,6 +22,63 @@ const char* token(ea mode)
     return "?";
 }
 
+const char* condition_name(unsigned condition)
+{
+    static const char* const names[16] = {"t",  "f",  "hi", "ls", "cc", "cs", "ne", "eq",
+                                          "vc", "vs", "pl", "mi", "ge", "lt", "gt", "le"};
+    return names[condition & 15];
+}
+
+std::string condition_holds(unsigned condition)
+{
+    // C is bit 0 of sr, V bit 1, Z bit 2, N bit 3.
+    const std::string n_is_v = "((sr >> 3 ^ sr >> 1) & 1) == 0";
+    switch (condition & 15) {
+    case 0: return "true";
+    case 1: return "false";
+    case 2: return "(sr & 0x05) == 0";
+    case 3: return "(sr & 0x05) != 0";
+    case 4: return "(sr & 0x01) == 0";
+    case 5: return "(sr & 0x01) != 0";
+    case 6: return "(sr & 0x04) == 0";
+    case 7: return "(sr & 0x04) != 0";
+    case 8: return "(sr & 0x02) == 0";
+    case 9: return "(sr & 0x02) != 0";
+    case 10: return "(sr & 0x08) == 0";
+    case 11: return "(sr & 0x08) != 0";
+    case 12: return n_is_v;
+    case 13: return "!(" + n_is_v + ")";
+    case 14: return "(sr & 0x04) == 0 && " + n_is_v;
+    default: return "((sr & 0x04) != 0 || !(" + n_is_v + "))";
+    }
+}
+
+sequence register_pick()
+{
+    return code(R"(
+        if (word_temp == 0) {
+            register_index = 0;
+        } else {
+            const unsigned bit = unsigned(std::countr_zero(word_temp));
+            word_temp = u16(word_temp & (word_temp - 1));
+            register_index = bit == 15 ? u32(sp_index) : bit;
+        }
+    )");
+}
+
+sequence register_pick_reversed()
+{
+    return code(R"(
+        if (word_temp == 0) {
+            register_index = u32(sp_index);
+        } else {
+            const unsigned bit = unsigned(std::countr_zero(word_temp));
+            word_temp = u16(word_temp & (word_temp - 1));
+            register_index = bit == 0 ? u32(sp_index) : 15 - bit;
+        }
+    )");
+}
+
 sequence privileged()
 {
     return code("if (!(sr & 0x2000)) { state = privilege_state; return; }");
@@ -46,6 +103,24 @@ sequence finish_instruction(std::string type, where location)
             read_word(space::program, "",
                       {.type = std::move(type), .then = "irc = data_in = bus_result; end_instruction();"},
                       location)};
+}
+
+std::string control_address(ea mode)
+{
+    switch (mode) {
+    case ea::ind: return "address_register(opcode)";
+    case ea::adisp: return "address_register(opcode) + u32(i16(data_in))";
+    case ea::aindex: return "address_register(opcode) + u32(i8(data_in)) + index_value(irc)";
+    case ea::absw: return "u32(i16(data_in))";
+    case ea::pcdisp: return "pc + u32(i16(data_in))";
+    case ea::pcindex: return "pc + u32(i8(data_in)) + index_value(irc)";
+    default: return "no_single_expression_for_this_mode";  // does not compile: a description error
+    }
+}
+
+sequence index_side_effects()
+{
+    return code("alu_result = u16(i16(i8(data_in))); alu_flags = nz_flags_byte(u8(data_in)); condition = irc & 0x0800;");
 }
 
 sequence word_operand_address(ea mode)

@@ -20,6 +20,23 @@ inline constexpr ea word_source_modes[] = {ea::dreg,  ea::ind,  ea::postinc, ea:
 inline constexpr ea data_alterable_modes[] = {ea::dreg,  ea::ind,    ea::postinc, ea::predec,
                                               ea::adisp, ea::aindex, ea::absw,    ea::absl};
 
+// The sixteen conditions of bits 8-11 of an opcode (T, F, HI, LS, ... GT, LE): the suffix of the
+// mnemonic, and a C++ expression on the flags of sr that holds when the condition does (X never
+// enters).
+const char* condition_name(unsigned condition);
+std::string condition_holds(unsigned condition);
+
+// The register-pick step of a register list in word_temp: register_index takes the regs index of
+// the lowest listed register and that bit is cleared; bit 15 is the active stack pointer, and an
+// empty list gives 0. The reversed list of MOVEM to -(An) has bit b for regs[15 - b], bit 0 for
+// the active stack pointer, and an empty list gives sp_index.
+sequence register_pick();
+sequence register_pick_reversed();
+// The seven control modes, whose address is used without an operand access of its own (JMP, JSR,
+// LEA, PEA).
+inline constexpr ea control_modes[] = {ea::ind,  ea::adisp,  ea::aindex, ea::absw,
+                                       ea::absl, ea::pcdisp, ea::pcindex};
+
 // A privileged instruction in user mode enters the privilege violation and changes nothing.
 sequence privileged();
 
@@ -30,6 +47,15 @@ sequence prefetch(std::string then = "irc = data_in = bus_result;", std::string 
 // The plain end of an instruction: the next opcode from irc, the interrupt sampled, the prefetch
 // of the word after it, then the next state (end_instruction).
 sequence finish_instruction(std::string type = "0x12", where location = where::current());
+
+// The address of a control operand, formed from its extension word in data_in and irc: (An),
+// (d16,An), (d8,An,Xn), (xxx).W, and (d16,PC) and (d8,PC,Xn) with pc as the base. (xxx).L has two
+// words and no such expression.
+std::string control_address(ea mode);
+// What forming an index address leaves besides the address, in the forms that keep it: the
+// displacement byte sign-extended in alu_result, its N and Z in alu_flags, the index size bit in
+// condition.
+sequence index_side_effects();
 
 // The operand phase of a word source operand. The address (memory modes) ends in temp_address,
 // after the mode's extension-word reads and idle cycles; #imm leaves its word in data_temp.

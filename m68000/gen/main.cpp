@@ -147,6 +147,8 @@ int main(int argc, char** argv)
         const std::filesystem::path path = folder / ("handlers_" + name + ".cpp");
         m68kgen::handler_writer writer(path.string());
         writer.comment(banner);
+        writer.line("#include <bit>");
+        writer.line("");
         writer.line("#include \"sound/m68000_device.h\"");
         writer.line("");
         for (const auto& [text, location] : families[f].preambles())

@@ -326,6 +326,14 @@ TEST(Protocol, a_byte_write_at_an_odd_address_is_an_ordinary_access)
 TEST(Protocol, a_state_not_built_halts_and_says_so)
 {
     machine m;
+    // MOVEQ's state with the shared pair in its place, as a family not built yet leaves it.
+    std::vector<m68000_device::handler> full(m.cpu.full_handlers, m.cpu.full_handlers + m68000_record::state_count);
+    std::vector<m68000_device::handler> partial(m.cpu.partial_handlers,
+                                                m.cpu.partial_handlers + m68000_record::state_count);
+    full[1013] = &m68000_device::not_built_full;
+    partial[1013] = &m68000_device::not_built_partial;
+    m.cpu.full_handlers = full.data();
+    m.cpu.partial_handlers = partial.data();
     set_sr(m.cpu, 0x2700);
     place_instruction(m, 0x1000, {0x7001, nop});  // MOVEQ
     run_slice(m.cpu, 100);

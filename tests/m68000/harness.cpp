@@ -233,6 +233,44 @@ run_result run_whole(machine& m, uint64_t limit)
     return run_instruction(m, {int32_t(limit)}, limit);
 }
 
+void vectors_to_handlers(machine& m)
+{
+    for (uint32_t vector = 0; vector < 256; ++vector) {
+        m.bus.set_long(4 * vector, handler_address(vector));
+        m.bus.set_word(handler_address(vector), 0x4e71);
+        m.bus.set_word(handler_address(vector) + 2, 0x4e71);
+    }
+    m.cpu.regs[16] = 0x8000;
+}
+
+std::string bus_sequence(const run_result& run)
+{
+    std::string tokens;
+    uint64_t free_from = 0;  // the end of the previous access
+    auto add = [&](const std::string& token) { tokens += (tokens.empty() ? "" : " ") + token; };
+    for (const bus_access& a : run.log) {
+        if (a.start > free_from)
+            add("i" + std::to_string(a.start - free_from));
+        add(a.write ? "w" : a.space == 1 && a.mask == 0xffff ? "p" : "r");
+        free_from = a.start + 4;
+    }
+    if (run.cycles > free_from)
+        add("i" + std::to_string(run.cycles - free_from));
+    return tokens;
+}
+
+address_error_frame read_address_error_frame(const machine& m)
+{
+    const uint32_t sp = m.cpu.regs[16];
+    address_error_frame frame;
+    frame.status = m.bus.word(sp);
+    frame.address = uint32_t(m.bus.word(sp + 2)) << 16 | m.bus.word(sp + 4);
+    frame.instruction = m.bus.word(sp + 6);
+    frame.sr = m.bus.word(sp + 8);
+    frame.pc = uint32_t(m.bus.word(sp + 10)) << 16 | m.bus.word(sp + 12);
+    return frame;
+}
+
 // --- the resume property
 
 std::string record_differences(const m68000_record& a, const m68000_record& b)

@@ -102,6 +102,30 @@ struct run_result {
 run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint64_t limit = 100000);
 run_result run_whole(machine& m, uint64_t limit = 100000);
 
+// Points every vector n at a handler of its own, two NOPs at handler_address(n), and the
+// supervisor stack pointer at 0x8000, so that where a run ends tells which exception it took.
+constexpr uint32_t handler_address(uint32_t vector) { return 0xf000 + 4 * vector; }
+void vectors_to_handlers(machine& m);
+
+// A run's accesses and internal cycles in bus order, as "i2 p r w p": p a program-space word
+// read, r a data read or a byte read in program space, w a write, iN N cycles without an access
+// (also after the last access).
+std::string bus_sequence(const run_result& run);
+
+// The seven words that the address error sequence pushes, read at the supervisor stack pointer
+// once it has run.
+struct address_error_frame {
+    uint16_t status = 0;       // bits 5-15 of the instruction word, the access type, 4 with S
+    uint32_t address = 0;      // the faulting access, all 32 bits
+    uint16_t instruction = 0;  // next_opcode at the fault
+    uint16_t sr = 0;
+    uint32_t pc = 0;
+};
+address_error_frame read_address_error_frame(const machine& m);
+// The cycles of the address error sequence itself, from the fault to its handler's first
+// instruction.
+constexpr uint64_t address_error_sequence_cycles = 50;
+
 // The resume property. From the machine as it stands, the instruction runs whole; then once for
 // every access k with a first slice that ends right after it; then in slices of one cycle. Every
 // run must make the same accesses at the same cycles and end with the same record, memory and
