@@ -6,4 +6,8 @@ set(QZ3_M68000_FAMILIES
   chk
   status_register_moves
   status_register_logic
+  immediate
+  add_subtract
+  quick_compare
+  logic
 )
