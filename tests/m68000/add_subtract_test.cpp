@@ -346,5 +346,26 @@ TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it)
     }
 }
 
+TEST(AddSubtract, a_program_adds_and_subtracts_64_bit_numbers_with_addx_and_subx)
+{
+    const char* fixture = "m68000_add_subtract_64bit.bin";
+    const program_run whole = run_program(fixture);
+    if (whole.not_built)
+        GTEST_SKIP() << "needs " << m68000_states::name(whole.not_built) << " (not built yet)";
+    ASSERT_TRUE(whole.stopped);
+    // ADD.L and ADDX.L: 0x0123456789abcdef + 0x7edcba98fedcba98 overflows into bit 63; the
+    // subtraction brings the pair back, with the overflow of the other direction.
+    EXPECT_EQ(whole.record.regs[1], 0x01234567u);
+    EXPECT_EQ(whole.record.regs[0], 0x89abcdefu);
+    EXPECT_EQ(words_at(whole, 0x3010, 4), (std::vector<uint16_t>{0x270a, 0x2702, 0x2700, 0x2700}));
+    // 0x0000000200000000 - 0x00000001ffffffff: the borrow crosses the longs.
+    EXPECT_EQ(words_at(whole, 0x2000, 4), (std::vector<uint16_t>{0x0000, 0x0000, 0x0000, 0x0001}));
+    // 0x00ffffffffffffff + 1, a byte at a time: the carry ripples through seven bytes.
+    EXPECT_EQ(words_at(whole, 0x2018, 4), (std::vector<uint16_t>{0x0100, 0x0000, 0x0000, 0x0000}));
+    EXPECT_EQ(whole.record.regs[8], 0x2010u);
+    EXPECT_EQ(whole.record.regs[9], 0x2018u);
+    expect_same_in_random_slices(fixture, whole, 64);
+}
+
 }  // namespace
 }  // namespace m68ktest

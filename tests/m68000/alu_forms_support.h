@@ -3,12 +3,17 @@
 // timing tables, and the address error frame.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
+#include "tests/support/files.h"
 
 namespace m68ktest {
 
@@ -147,6 +152,71 @@ inline std::vector<std::string> data_writes(const run_result& r)
         if (a.write)
             lines.push_back(access_line(a));
     return lines;
+}
+
+// An assembled program run from reset until it reaches its STOP: in slices of 4096 cycles, or of
+// random lengths from 1 to 64 when slicing is given.
+struct program_run {
+    bool stopped = false;
+    unsigned not_built = 0;      // a state the program needs whose handlers are not built yet
+    uint64_t stop_at = 0;        // the cycle at which the STOP began
+    m68000_record record;
+    std::vector<uint16_t> words;  // memory from 0x2000 to 0x3100
+};
+
+inline program_run run_program(const char* fixture, std::mt19937* slicing = nullptr)
+{
+    program_run run;
+    machine m;
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!qz3test::read_file(qz3test::fixture_path(fixture), image, error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    for (size_t i = 0; i < image.size(); ++i)
+        m.bus.byte(uint32_t(i)) = image[i];
+    uint64_t elapsed = 0;
+    m.cpu.instruction_hook = [&](uint32_t address) {
+        if (!run.stopped && m.bus.word(address) == 0x4e72) {
+            run.stopped = true;
+            run.stop_at = elapsed + uint64_t(m.cpu.cycles_requested - m.cpu.cycles);
+        }
+    };
+    while (!run.stopped && m.cpu.not_built_state == 0 && elapsed < 200000) {
+        const int32_t length = slicing ? int32_t(1 + (*slicing)() % 64) : 4096;
+        run_slice(m, length);
+        elapsed += uint64_t(length);
+    }
+    m.cpu.instruction_hook = nullptr;
+    run.not_built = m.cpu.not_built_state;
+    run.record = m.cpu;
+    for (uint32_t at = 0x2000; at < 0x3100; at += 2)
+        run.words.push_back(m.bus.word(at));
+    return run;
+}
+
+// The words of a run from address on.
+inline std::vector<uint16_t> words_at(const program_run& run, uint32_t address, size_t count)
+{
+    const size_t first = (address - 0x2000) / 2;
+    return {run.words.begin() + ptrdiff_t(first), run.words.begin() + ptrdiff_t(first + count)};
+}
+
+// The same program in random slices ends in the same place at the same cycle.
+inline void expect_same_in_random_slices(const char* fixture, const program_run& whole, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE(testing::Message() << "random slices, trial " << trial);
+        const program_run sliced = run_program(fixture, &rng);
+        EXPECT_TRUE(sliced.stopped);
+        EXPECT_EQ(sliced.stop_at, whole.stop_at);
+        EXPECT_EQ(sliced.words, whole.words);
+        for (int i = 0; i < 17; ++i)
+            EXPECT_EQ(sliced.record.regs[i], whole.record.regs[i]) << "regs[" << i << "]";
+        EXPECT_EQ(sliced.record.sr, whole.record.sr);
+    }
 }
 
 }  // namespace m68ktest

@@ -251,5 +251,18 @@ TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it)
     }
 }
 
+TEST(Logic, a_checksum_program_with_eor_and_shifts)
+{
+    const char* fixture = "m68000_logic_checksum.bin";
+    const program_run whole = run_program(fixture);
+    if (whole.not_built)
+        GTEST_SKIP() << "needs " << m68000_states::name(whole.not_built) << " (not built yet)";
+    ASSERT_TRUE(whole.stopped);
+    // The sum, its masked copy, 0x5555 EOR the sum, the status word, and the long with bit 31 set
+    // and bit 15 cleared.
+    EXPECT_EQ(words_at(whole, 0x3000, 6), (std::vector<uint16_t>{0x542c, 0x0420, 0x0179, 0x2708, 0x8000, 0x542c}));
+    expect_same_in_random_slices(fixture, whole, 23);
+}
+
 }  // namespace
 }  // namespace m68ktest

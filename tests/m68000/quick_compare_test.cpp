@@ -340,5 +340,19 @@ TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it)
     }
 }
 
+TEST(QuickCompare, a_program_whose_compares_drive_its_branches)
+{
+    const char* fixture = "m68000_compare_branches.bin";
+    const program_run whole = run_program(fixture);
+    if (whole.not_built)
+        GTEST_SKIP() << "needs " << m68000_states::name(whole.not_built) << " (not built yet)";
+    ASSERT_TRUE(whole.stopped);
+    // The signed largest and smallest word, the unsigned largest, the key's count; then the
+    // string compare: N and C of 'R' - 'r', the count left in D7, where A0 stopped.
+    EXPECT_EQ(words_at(whole, 0x3000, 8),
+              (std::vector<uint16_t>{0x7fff, 0x8000, 0xffff, 0x0002, 0x2709, 0x0002, 0x0000, 0x2018}));
+    expect_same_in_random_slices(fixture, whole, 68);
+}
+
 }  // namespace
 }  // namespace m68ktest
