@@ -30,25 +30,6 @@ bool in_register(ea mode)
     return mode == ea::dreg || mode == ea::areg || mode == ea::imm;
 }
 
-// <ea>,Dn. The byte and word forms sample before the final prefetch. The long forms write the
-// register's low word before it and its high word after it: from memory both halves are formed
-// before the prefetch (2 idle cycles at the end), from a register or an immediate the high half
-// after it (2 + 2).
-sequence to_data_register(alu_kind kind, ea mode, op_size size)
-{
-    const std::string dn = "data_register(opcode >> 9)";
-    const operand_words source = source_operand(mode, size, immediate, "alu_extra");
-    if (size != op_size::l)
-        return {source.steps, sample_first_end(alu_step(kind, bits(size), "u16(" + dn + ")", source.low, half::whole) +
-                                               write_register(size, dn, "alu_result"))};
-    const std::string low = alu_step(kind, 16, "u16(" + dn + ")", source.low, half::low) +
-                            write_register(op_size::w, dn, "alu_result");
-    const std::string high = alu_step(kind, 16, "u16(" + dn + " >> 16)", source.high, half::high);
-    if (in_register(mode))
-        return {source.steps, prefetch_first_end(low, high, write_register_high(dn, "alu_result"), 4)};
-    return {source.steps, prefetch_first_end(low + high, "", write_register_high(dn, "alu_result"), 2)};
-}
-
 // ADDA and SUBA: the whole address register, sr untouched. A word source is sign-extended; its
 // forms do the high half after the final prefetch, as do the long forms from a register or an
 // immediate (2 + 2 idle cycles); the long forms from memory form both halves before it.
@@ -69,17 +50,6 @@ sequence to_address_register(alu_kind kind, ea mode, op_size size)
     if (size == op_size::w || in_register(mode))
         return {source.steps, prefetch_first_end(low, high, high_word, 4)};
     return {source.steps, prefetch_first_end(low + high, "", high_word, 2)};
-}
-
-// Dn,<ea>: memory minus (or plus) the data register, written back.
-sequence to_memory(alu_kind kind, ea mode, op_size size)
-{
-    const int width = bits(size);
-    const rmw_alu alu = [kind, width](const std::string& d, half h) {
-        return alu_step(kind, width, d,
-                        h == half::high ? "u16(data_register(opcode >> 9) >> 16)" : "u16(data_register(opcode >> 9))", h);
-    };
-    return {effective_address(mode, size), read_modify_write(mode, size, alu, "alu_extra")};
 }
 
 // ADDX and SUBX Dy,Dx: X in, Z only cleared.
@@ -151,13 +121,15 @@ void describe_add_subtract(family& f)
             for (const ea mode : source_modes) {
                 if (mode == ea::areg && size == op_size::b)
                     continue;
-                f.state(l.add + size_token + token(mode) + "_dreg", to_data_register(l.kind, mode, size));
+                f.state(l.add + size_token + token(mode) + "_dreg",
+                        source_into_data_register(l.kind, size, source_operand(mode, size, immediate, "alu_extra"),
+                                                  "data_register(opcode >> 9)", !in_register(mode)));
                 if (size != op_size::b)
                     f.state(l.adda + size_token + token(mode) + "_areg",
                             to_address_register(l.address_kind, mode, size));
             }
             for (const ea mode : memory_alterable_modes)
-                f.state(l.add + size_token + "dreg_" + token(mode), to_memory(l.kind, mode, size));
+                f.state(l.add + size_token + "dreg_" + token(mode), register_into_memory(l.kind, mode, size, "alu_extra"));
             f.state(l.addx + size_token + "dreg_dreg", extended_registers(l.extended_kind, size));
             f.state(l.addx + size_token + "predec_predec", extended_memory(l.extended_kind, size));
         }

@@ -329,6 +329,26 @@ inline sequence prefetch_first_end(const std::string& before, const std::string&
             idle(idle_cycles, location), code("end_instruction();", location)};
 }
 
+// A source into data register dn (an expression) for ADD, SUB, OR and AND. The byte and word
+// forms sample before the final prefetch. A long from memory (halves_first) forms both halves
+// before it and writes the high word after it, with 2 idle cycles; a long from a register or an
+// immediate does its high half after it, with 2 + 2.
+inline sequence source_into_data_register(alu_kind kind, op_size size, const operand_words& source,
+                                          const std::string& dn, bool halves_first, where location = where::current())
+{
+    if (size != op_size::l)
+        return {source.steps,
+                sample_first_end(alu_step(kind, bits(size), "u16(" + dn + ")", source.low, half::whole) +
+                                     write_register(size, dn, "alu_result"),
+                                 location)};
+    const std::string low = alu_step(kind, 16, "u16(" + dn + ")", source.low, half::low) +
+                            write_register(op_size::w, dn, "alu_result");
+    const std::string high = alu_step(kind, 16, "u16(" + dn + " >> 16)", source.high, half::high);
+    if (halves_first)
+        return {source.steps, prefetch_first_end(low + high, "", write_register_high(dn, "alu_result"), 2, location)};
+    return {source.steps, prefetch_first_end(low, high, write_register_high(dn, "alu_result"), 4, location)};
+}
+
 // The ALU of a read-modify-write on destination word d: the whole of a byte or word, or one half
 // of a long.
 using rmw_alu = std::function<std::string(const std::string& d, half h)>;
@@ -364,6 +384,19 @@ inline sequence read_modify_write(ea mode, op_size size, const rmw_alu& alu, con
             code("next_opcode = ir;\nsample_interrupt();", location),
             write_word("temp_address", "alu_result", {}, location),
             code("end_instruction();", location)};
+}
+
+// Dn,<ea> into memory: the operand combined with the data register of bits 9-11 (the source,
+// only read) and written back.
+inline sequence register_into_memory(alu_kind kind, ea mode, op_size size, const std::string& high_latch,
+                                     where location = where::current())
+{
+    const int width = bits(size);
+    const rmw_alu alu = [kind, width](const std::string& d, half h) {
+        return alu_step(kind, width, d,
+                        h == half::high ? "u16(data_register(opcode >> 9) >> 16)" : "u16(data_register(opcode >> 9))", h);
+    };
+    return {effective_address(mode, size, location), read_modify_write(mode, size, alu, high_latch, location)};
 }
 
 // The eight data-alterable modes without Dn: the memory destinations.

@@ -131,55 +131,18 @@ TEST(AddSubtract, every_source_mode_into_a_data_or_address_register)
 
 TEST(AddSubtract, every_memory_destination_reads_prefetches_and_writes_back)
 {
-    // sub.b, .w, .l D1,<ea> with D1 = 1 on the long 0x00010000 at 0x3010.
-    const char* word_tokens[] = {"R P W", "R P W", "+2 R P W", "P R P W", "+2 P R P W", "P R P W", "P P R P W"};
-    const uint64_t word_cycles[] = {12, 12, 14, 16, 18, 16, 20};
-    const char* long_tokens[] = {"R R P W W",   "R R P W W",       "+2 R R P W W", "P R R P W W",
-                                 "+2 P R R P W W", "P R R P W W", "P P R R P W W"};
-    const uint64_t long_cycles[] = {20, 20, 22, 24, 26, 24, 28};
-    for (size_t i = 0; i < std::size(memory_cases); ++i) {
-        for (const uint32_t size : {1u, 2u, 4u}) {
-            const ea_case& c = memory_cases[i];
-            SCOPED_TRACE(testing::Message() << c.name << " size " << size);
-            machine m;
-            set_sr(m.cpu, 0x2700);
-            set_ea_registers(m, c, size);
-            m.bus.set_long(0x3010, 0x00010000);
-            const uint16_t opmode = size == 1 ? 0x100 : size == 2 ? 0x140 : 0x180;
-            place_at_0x1000(m, words_of(uint16_t(0x9000 | 1 << 9 | opmode | c.bits), {c.extension}));
-            m.cpu.regs[1] = 1;
-            const run_result r = expect_resumable(m);
-            EXPECT_EQ(bus_tokens(r), size == 4 ? std::string(long_tokens[i])
-                                               : size == 1 ? byte_tokens(word_tokens[i]) : std::string(word_tokens[i]));
-            EXPECT_EQ(r.cycles, size == 4 ? long_cycles[i] : word_cycles[i]);
-            const std::map<uint32_t, uint8_t> written =
-                size == 1 ? std::map<uint32_t, uint8_t>{{0x3010, 0xff}}
-                : size == 2 ? std::map<uint32_t, uint8_t>{{0x3010, 0x00}, {0x3011, 0x00}}
-                            : std::map<uint32_t, uint8_t>{{0x3010, 0x00}, {0x3011, 0x00}, {0x3012, 0xff}, {0x3013, 0xff}};
-            EXPECT_EQ(r.memory, written);
-            EXPECT_EQ(r.record.sr, size == 1 ? 0x2719 : size == 2 ? 0x2704 : 0x2700);
-            // The long form's alu_flags hold the high word's own Z.
-            EXPECT_EQ(r.record.alu_flags, size == 1 ? 0x19 : size == 2 ? 0x04 : 0x04);
-            EXPECT_EQ(r.record.regs[1], 1u);
-        }
-    }
+    // sub.b, .w, .l D1,<ea> with D1 = 1 on the long 0x00010000: the byte borrows, the word comes
+    // to zero, the long borrows from its high word.
+    expect_in_every_memory_mode(
+        {{1, 0x9300, {}, 0x00010000, {{0x3010, 0xff}}, 0x2719},
+         {2, 0x9340, {}, 0x00010000, {{0x3010, 0x00}, {0x3011, 0x00}}, 0x2704},
+         {4, 0x9380, {}, 0x00010000, {{0x3010, 0x00}, {0x3011, 0x00}, {0x3012, 0xff}, {0x3013, 0xff}}, 0x2700}},
+        1, rmw_tokens, rmw_cycles);
 }
-
-struct extended_row {
-    const char* what;
-    uint16_t opcode;
-    uint16_t codes_before;
-    std::map<int, uint32_t> registers;  // before
-    std::map<uint32_t, uint16_t> words; // memory before
-    std::vector<std::string> data;      // the data accesses
-    std::map<int, uint32_t> after;
-    uint16_t codes;
-    uint64_t cycles;
-};
 
 TEST(AddSubtract, addx_and_subx_walk_both_operands_downwards)
 {
-    const extended_row rows[] = {
+    const memory_row rows[] = {
         {"addx.l: the low word is written before the prefetch", 0xd388, 0x00, {{8, 0x3004}, {9, 0x3104}},
          {{0x3000, 0x0000}, {0x3002, 0xffff}, {0x3100, 0x0000}, {0x3102, 0xffff}},
          {"r data 003002 ffff ffff", "r data 003000 ffff 0000", "r data 003102 ffff ffff", "r data 003100 ffff 0000",
@@ -200,38 +163,9 @@ TEST(AddSubtract, addx_and_subx_walk_both_operands_downwards)
           "w data 003002 ffff fffe", "w data 003000 ffff ffff"},
          {{8, 0x3000}}, 0x19, 30},
     };
-    for (const extended_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, uint16_t(0x2700 | row.codes_before));
-        place_at_0x1000(m, {row.opcode});
-        for (const auto& [reg, value] : row.registers)
-            m.cpu.regs[reg] = value;
-        for (const auto& [address, value] : row.words)
-            m.bus.set_word(address, value);
-        const run_result r = expect_resumable(m);
-        std::vector<std::string> data;
-        for (const bus_access& a : r.log)
-            if (a.space == 0)
-                data.push_back(access_line(a));
-        EXPECT_EQ(data, row.data);
-        for (const auto& [reg, value] : row.after)
-            EXPECT_EQ(r.record.regs[reg], value) << "regs[" << reg << "]";
-        EXPECT_EQ(r.record.sr, 0x2700 | row.codes);
-        EXPECT_EQ(r.cycles, row.cycles);
-    }
+    for (const memory_row& row : rows)
+        expect_memory_row(row);
 }
-
-struct error_row {
-    const char* what;
-    std::vector<uint16_t> words;
-    uint32_t a2;                 // A2 (and A1 for the ADDX rows)
-    uint32_t a1;
-    uint64_t cycles;             // to the address error, the penalty included
-    uint16_t type;               // of the faulting access
-    uint32_t pc;                 // in the frame
-    uint32_t a2_after, a1_after;
-};
 
 TEST(AddSubtract, an_odd_operand_takes_the_address_error_before_anything_is_written)
 {
@@ -254,29 +188,8 @@ TEST(AddSubtract, an_odd_operand_takes_the_address_error_before_anything_is_writ
         {"addx.l -(A2),-(A1), odd A2: neither moved", {0xd38a}, 0x3015, 0x3100, 10, 0x11, 0x1004, 0x3015, 0x3100},
         {"addx.l -(A2),-(A1), odd A1: A2 moved", {0xd38a}, 0x3014, 0x3105, 18, 0x11, 0x1004, 0x3010, 0x3105},
     };
-    for (const error_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x2700);
-        place_at_0x1000(m, row.words);
-        m.cpu.regs[1] = 0x11111111;
-        m.cpu.regs[3] = 8;
-        m.cpu.regs[9] = row.a1;
-        m.cpu.regs[10] = row.a2;
-        const run_result r = expect_resumable(m);
-        EXPECT_EQ(r.cycles, row.cycles + 50);
-        const error_frame frame = written_error_frame(r);
-        EXPECT_EQ(frame.status, (row.words[0] & 0xffe0) | row.type | 4);
-        EXPECT_EQ(frame.address & 1, 1u);
-        EXPECT_EQ(frame.instruction, row.words[0]);
-        EXPECT_EQ(frame.sr, 0x2700);
-        EXPECT_EQ(frame.pc, row.pc);
-        EXPECT_EQ(r.record.regs[1], 0x11111111u);
-        EXPECT_EQ(r.record.regs[10], row.a2_after);
-        EXPECT_EQ(r.record.regs[9], row.a1_after);
-        for (const auto& [address, value] : r.memory)
-            EXPECT_GE(address, 0x7ff2u);
-    }
+    for (const error_row& row : rows)
+        expect_address_error(row, 0x2700);
 }
 
 TEST(AddSubtract, a_slice_that_ends_after_the_prefetch_leaves_the_low_half_done)
@@ -309,14 +222,6 @@ TEST(AddSubtract, a_slice_that_ends_after_the_prefetch_leaves_the_low_half_done)
     EXPECT_EQ(n.bus.word(0x3010), 0x0001);
 }
 
-struct sample_row {
-    const char* what;
-    std::vector<uint16_t> words;
-    size_t raise_during;
-    uint64_t cycles;
-    bool taken_now;
-};
-
 TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it)
 {
     const sample_row rows[] = {
@@ -333,17 +238,8 @@ TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it)
         {"addx.l -(An),-(An): during the prefetch", {0xd388}, 5, 30, true},
         {"addx.l -(An),-(An): not during the last write", {0xd388}, 6, 30, false},
     };
-    for (const sample_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x2000);
-        place_at_0x1000(m, row.words);
-        m.cpu.regs[8] = m.cpu.regs[9] = m.cpu.regs[10] = 0x3010;
-        m.bus.raise_during(row.raise_during, 1);
-        const run_result r = expect_resumable(m);
-        EXPECT_EQ(r.cycles, row.cycles + (row.taken_now ? 44 : 0));
-        EXPECT_EQ(r.record.pc, row.taken_now ? interrupt_handler + 2 : 0x1004);
-    }
+    for (const sample_row& row : rows)
+        expect_sample(row);
 }
 
 TEST(AddSubtract, a_program_adds_and_subtracts_64_bit_numbers_with_addx_and_subx)
@@ -351,7 +247,7 @@ TEST(AddSubtract, a_program_adds_and_subtracts_64_bit_numbers_with_addx_and_subx
     const char* fixture = "m68000_add_subtract_64bit.bin";
     const program_run whole = run_program(fixture);
     if (whole.not_built)
-        GTEST_SKIP() << "needs " << m68000_states::name(whole.not_built) << " (not built yet)";
+        GTEST_SKIP() << needs(whole);
     ASSERT_TRUE(whole.stopped);
     // ADD.L and ADDX.L: 0x0123456789abcdef + 0x7edcba98fedcba98 overflows into bit 63; the
     // subtraction brings the pair back, with the overflow of the other direction.

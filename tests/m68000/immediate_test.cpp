@@ -73,7 +73,7 @@ struct timing_row {
 TEST(Immediate, every_memory_destination_reads_prefetches_and_writes_back)
 {
     // By memory_cases: (An), (An)+, -(An), (d16,An), (d8,An,Xn), (xxx).W, (xxx).L.
-    const timing_row timing[] = {
+    static const timing_row timing[] = {
         {"P R P W", 16, "P P R R P W W", 28},
         {"P R P W", 16, "P P R R P W W", 28},
         {"P +2 R P W", 18, "P P +2 R R P W W", 30},
@@ -82,41 +82,17 @@ TEST(Immediate, every_memory_destination_reads_prefetches_and_writes_back)
         {"P P R P W", 20, "P P P R R P W W", 32},
         {"P P P R P W", 24, "P P P P R R P W W", 36},
     };
-    for (size_t i = 0; i < std::size(memory_cases); ++i) {
-        const ea_case& c = memory_cases[i];
-        // addi #0x81, #0x8001, #0x80000001 on 0x7f, 0x7fff, 0x7fffffff: zero, with X Z C.
-        struct size_case {
-            uint16_t size_bits;
-            uint32_t bytes;
-            std::vector<uint16_t> immediate;
-        };
-        for (const size_case& s : {size_case{0x00, 1, {0x0081}}, size_case{0x40, 2, {0x8001}},
-                                   size_case{0x80, 4, {0x8000, 0x0001}}}) {
-            SCOPED_TRACE(testing::Message() << c.name << " size " << s.bytes);
-            machine m;
-            set_sr(m.cpu, 0x2700);
-            set_ea_registers(m, c, s.bytes);
-            const uint32_t a2 = m.cpu.regs[10];
-            m.bus.set_long(0x3010, s.bytes == 1 ? 0x7f000000 : s.bytes == 2 ? 0x7fff0000 : 0x7fffffff);
-            place_at_0x1000(m, words_of(uint16_t(0x0600 | s.size_bits | c.bits), {s.immediate, c.extension}));
-            const run_result r = expect_resumable(m);
-            const timing_row& t = timing[i];
-            const std::string word_tokens = t.word_tokens;
-            EXPECT_EQ(bus_tokens(r), s.bytes == 4 ? t.long_tokens : s.bytes == 1 ? byte_tokens(word_tokens) : word_tokens);
-            EXPECT_EQ(r.cycles, s.bytes == 4 ? t.long_cycles : t.word_cycles);
-            std::map<uint32_t, uint8_t> zeros;
-            for (uint32_t b = 0; b < s.bytes; ++b)
-                zeros[0x3010 + b] = 0;
-            EXPECT_EQ(r.memory, zeros);
-            EXPECT_EQ(r.record.sr, 0x2715);
-            EXPECT_EQ(r.record.alu_flags, 0x15);
-            const uint32_t step = s.bytes;
-            EXPECT_EQ(r.record.regs[10], c.bits == 0x1a ? a2 + step : c.bits == 0x22 ? a2 - step : a2);
-            const uint32_t length = 2 * uint32_t(1 + s.immediate.size() + c.extension.size());
-            EXPECT_EQ(r.record.pc, 0x1000 + length + 2);
-            EXPECT_EQ(r.record.ir, nop);
-        }
-    }
+    // addi #0x81, #0x8001, #0x80000001 on 0x7f, 0x7fff, 0x7fffffff: zero, with X, Z and C.
+    expect_in_every_memory_mode(
+        {{1, 0x0600, {0x0081}, 0x7f000000, {{0x3010, 0}}, 0x2715},
+         {2, 0x0640, {0x8001}, 0x7fff0000, {{0x3010, 0}, {0x3011, 0}}, 0x2715},
+         {4, 0x0680, {0x8000, 0x0001}, 0x7fffffff, {{0x3010, 0}, {0x3011, 0}, {0x3012, 0}, {0x3013, 0}}, 0x2715}},
+        0,
+        [](size_t mode, uint32_t size) {
+            return size == 4 ? std::string(timing[mode].long_tokens)
+                             : size == 1 ? byte_tokens(timing[mode].word_tokens) : std::string(timing[mode].word_tokens);
+        },
+        [](size_t mode, uint32_t size) { return size == 4 ? timing[mode].long_cycles : timing[mode].word_cycles; });
 }
 
 TEST(Immediate, a_long_destination_is_read_high_word_first_and_written_low_word_first)
@@ -171,11 +147,7 @@ TEST(Immediate, byte_lanes_and_register_steps)
         m.cpu.regs[row.reg] = row.before;
         m.bus.set_word(0x3000, row.before & 1 ? 0x000f : 0x0f00);
         const run_result r = expect_resumable(m);
-        std::vector<std::string> data;
-        for (const bus_access& a : r.log)
-            if (a.space == 0)
-                data.push_back(access_line(a));
-        EXPECT_EQ(data, row.data_accesses);
+        EXPECT_EQ(data_accesses(r), row.data_accesses);
         EXPECT_EQ(r.record.regs[row.reg], row.after);
         // The other stack pointer is untouched.
         if (row.reg >= 15) {
@@ -237,14 +209,6 @@ TEST(Immediate, an_odd_word_or_long_destination_takes_the_address_error_at_its_f
     }
 }
 
-struct sample_row {
-    const char* what;
-    std::vector<uint16_t> words;
-    size_t raise_during;  // the access (from 0) during which the interrupt line rises
-    uint64_t cycles;      // of the instruction
-    bool taken_now;       // at this instruction's end, rather than after the next one
-};
-
 TEST(Immediate, the_interrupt_is_sampled_where_each_form_samples_it)
 {
     const sample_row rows[] = {
@@ -256,23 +220,8 @@ TEST(Immediate, the_interrupt_is_sampled_where_each_form_samples_it)
         {"to memory, long: between the two writes", {0x0692, 0x0000, 0x0001}, 5, 28, true},
         {"to memory, long: not during the last write", {0x0692, 0x0000, 0x0001}, 6, 28, false},
     };
-    for (const sample_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x2000);
-        m.cpu.regs[10] = 0x3010;
-        place_at_0x1000(m, row.words);
-        m.bus.raise_during(row.raise_during, 1);
-        const run_result r = expect_resumable(m);
-        if (row.taken_now) {
-            EXPECT_EQ(r.cycles, row.cycles + 44);
-            EXPECT_EQ(r.record.pc, interrupt_handler + 2);
-        } else {
-            EXPECT_EQ(r.cycles, row.cycles);
-            EXPECT_EQ(r.record.state, m.cpu.opcode_states[nop]);
-            EXPECT_NE(r.record.pending_interrupt, 0u);
-        }
-    }
+    for (const sample_row& row : rows)
+        expect_sample(row);
 }
 
 TEST(Immediate, a_slice_that_ends_between_the_halves_leaves_the_low_half_done)

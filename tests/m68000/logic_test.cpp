@@ -107,84 +107,33 @@ TEST(Logic, every_source_mode_into_a_data_register)
 
 TEST(Logic, every_memory_destination_reads_prefetches_and_writes_back)
 {
-    // eor.b, .w, .l D1,<ea> with D1 all ones on the long 0x0000ffff at 0x3010.
-    const char* word_tokens[] = {"R P W", "R P W", "+2 R P W", "P R P W", "+2 P R P W", "P R P W", "P P R P W"};
-    const uint64_t word_cycles[] = {12, 12, 14, 16, 18, 16, 20};
-    const char* long_tokens[] = {"R R P W W",      "R R P W W",   "+2 R R P W W", "P R R P W W",
-                                 "+2 P R R P W W", "P R R P W W", "P P R R P W W"};
-    const uint64_t long_cycles[] = {20, 20, 22, 24, 26, 24, 28};
-    for (size_t i = 0; i < std::size(memory_cases); ++i) {
-        for (const uint32_t size : {1u, 2u, 4u}) {
-            const ea_case& c = memory_cases[i];
-            SCOPED_TRACE(testing::Message() << c.name << " size " << size);
-            machine m;
-            set_sr(m.cpu, 0x2700);
-            set_ea_registers(m, c, size);
-            m.bus.set_long(0x3010, 0x0000ffff);
-            const uint16_t opmode = size == 1 ? 0x100 : size == 2 ? 0x140 : 0x180;
-            place_at_0x1000(m, words_of(uint16_t(0xb000 | 1 << 9 | opmode | c.bits), {c.extension}));
-            m.cpu.regs[1] = 0xffffffff;
-            const run_result r = expect_resumable(m);
-            EXPECT_EQ(bus_tokens(r), size == 4 ? std::string(long_tokens[i])
-                                               : size == 1 ? byte_tokens(word_tokens[i]) : std::string(word_tokens[i]));
-            EXPECT_EQ(r.cycles, size == 4 ? long_cycles[i] : word_cycles[i]);
-            const std::map<uint32_t, uint8_t> written =
-                size == 1 ? std::map<uint32_t, uint8_t>{{0x3010, 0xff}}
-                : size == 2 ? std::map<uint32_t, uint8_t>{{0x3010, 0xff}, {0x3011, 0xff}}
-                            : std::map<uint32_t, uint8_t>{{0x3010, 0xff}, {0x3011, 0xff}, {0x3012, 0x00}, {0x3013, 0x00}};
-            EXPECT_EQ(r.memory, written);
-            EXPECT_EQ(r.record.sr, 0x2708);
-            EXPECT_EQ(r.record.regs[1], 0xffffffffu);
-        }
-    }
+    // eor.b, .w, .l D1,<ea> with D1 all ones on the long 0x0000ffff; and.l leaves the long as it is
+    // and still writes it back.
+    expect_in_every_memory_mode(
+        {{1, 0xb300, {}, 0x0000ffff, {{0x3010, 0xff}}, 0x2708},
+         {2, 0xb340, {}, 0x0000ffff, {{0x3010, 0xff}, {0x3011, 0xff}}, 0x2708},
+         {4, 0xb380, {}, 0x0000ffff, {{0x3010, 0xff}, {0x3011, 0xff}, {0x3012, 0x00}, {0x3013, 0x00}}, 0x2708},
+         {4, 0xc380, {}, 0x1234ffff, {{0x3010, 0x12}, {0x3011, 0x34}, {0x3012, 0xff}, {0x3013, 0xff}}, 0x2700}},
+        0xffffffff, rmw_tokens, rmw_cycles);
 }
-
-struct error_row {
-    const char* what;
-    std::vector<uint16_t> words;
-    uint32_t a2;
-    uint64_t cycles;  // to the address error, the penalty included
-    uint16_t type;
-    uint32_t pc;      // in the frame
-    uint32_t a2_after;
-};
 
 TEST(Logic, an_odd_operand_takes_the_address_error_before_anything_changes)
 {
     const error_row rows[] = {
-        {"or.w (A2)+,D1: A2 already moved", {0x825a}, 0x3011, 8, 0x11, 0x1002, 0x3013},
-        {"or.w -(A2),D1", {0x8262}, 0x3013, 10, 0x11, 0x1004, 0x3011},
-        {"or.l (A2)+,D1: A2 not moved yet", {0x829a}, 0x3011, 8, 0x11, 0x1002, 0x3011},
-        {"or.l -(A2),D1", {0x82a2}, 0x3015, 10, 0x11, 0x1002, 0x3011},
-        {"and.w (16,PC),D1 reads the program space", {0xc27a, 0x200f}, 0, 12, 0x12, 0x1002, 0},
-        {"and.l (8,A2,D3.W),D1", {0xc2b2, 0x3008}, 0x3001, 14, 0x11, 0x1002, 0x3001},
-        {"and.l (xxx).L,D1", {0xc2b9, 0x0000, 0x3011}, 0, 16, 0x11, 0x1006, 0},
-        {"eor.w D1,-(A2)", {0xb362}, 0x3013, 10, 0x11, 0x1004, 0x3011},
-        {"eor.l D1,-(A2)", {0xb3a2}, 0x3015, 10, 0x11, 0x1002, 0x3011},
-        {"and.w D1,(16,A2)", {0xc36a, 0x0010}, 0x3001, 12, 0x11, 0x1002, 0x3001},
-        {"or.l D1,(xxx).W", {0x83b8, 0x3011}, 0, 12, 0x11, 0x1004, 0},
+        {"or.w (A2)+,D1: A2 already moved", {0x825a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3013, 0},
+        {"or.w -(A2),D1", {0x8262}, 0x3013, 0, 10, 0x11, 0x1004, 0x3011, 0},
+        {"or.l (A2)+,D1: A2 not moved yet", {0x829a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3011, 0},
+        {"or.l -(A2),D1", {0x82a2}, 0x3015, 0, 10, 0x11, 0x1002, 0x3011, 0},
+        {"and.w (16,PC),D1 reads the program space", {0xc27a, 0x200f}, 0, 0, 12, 0x12, 0x1002, 0, 0},
+        {"and.l (8,A2,D3.W),D1", {0xc2b2, 0x3008}, 0x3001, 0, 14, 0x11, 0x1002, 0x3001, 0},
+        {"and.l (xxx).L,D1", {0xc2b9, 0x0000, 0x3011}, 0, 0, 16, 0x11, 0x1006, 0, 0},
+        {"eor.w D1,-(A2)", {0xb362}, 0x3013, 0, 10, 0x11, 0x1004, 0x3011, 0},
+        {"eor.l D1,-(A2)", {0xb3a2}, 0x3015, 0, 10, 0x11, 0x1002, 0x3011, 0},
+        {"and.w D1,(16,A2)", {0xc36a, 0x0010}, 0x3001, 0, 12, 0x11, 0x1002, 0x3001, 0},
+        {"or.l D1,(xxx).W", {0x83b8, 0x3011}, 0, 0, 12, 0x11, 0x1004, 0, 0},
     };
-    for (const error_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x2700);
-        place_at_0x1000(m, row.words);
-        m.cpu.regs[1] = 0x11111111;
-        m.cpu.regs[3] = 8;
-        m.cpu.regs[10] = row.a2;
-        const run_result r = expect_resumable(m);
-        EXPECT_EQ(r.cycles, row.cycles + 50);
-        const error_frame frame = written_error_frame(r);
-        EXPECT_EQ(frame.status, (row.words[0] & 0xffe0) | row.type | 4);
-        EXPECT_EQ(frame.address & 1, 1u);
-        EXPECT_EQ(frame.instruction, row.words[0]);
-        EXPECT_EQ(frame.sr, 0x2700);
-        EXPECT_EQ(frame.pc, row.pc);
-        EXPECT_EQ(r.record.regs[1], 0x11111111u);
-        EXPECT_EQ(r.record.regs[10], row.a2_after);
-        for (const auto& [address, value] : r.memory)
-            EXPECT_GE(address, 0x7ff2u);
-    }
+    for (const error_row& row : rows)
+        expect_address_error(row, 0x2700);
 }
 
 TEST(Logic, a_slice_that_ends_at_the_final_prefetch_of_a_long)
@@ -217,14 +166,6 @@ TEST(Logic, a_slice_that_ends_at_the_final_prefetch_of_a_long)
     EXPECT_EQ(n.cpu.sr, 0x2700);
 }
 
-struct sample_row {
-    const char* what;
-    std::vector<uint16_t> words;
-    size_t raise_during;
-    uint64_t cycles;
-    bool taken_now;
-};
-
 TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it)
 {
     const sample_row rows[] = {
@@ -238,17 +179,8 @@ TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it)
         {"eor.l D1,(A2): during the first write", {0xb392}, 3, 20, true},
         {"eor.l D1,(A2): not during the second", {0xb392}, 4, 20, false},
     };
-    for (const sample_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x2000);
-        place_at_0x1000(m, row.words);
-        m.cpu.regs[10] = 0x3010;
-        m.bus.raise_during(row.raise_during, 1);
-        const run_result r = expect_resumable(m);
-        EXPECT_EQ(r.cycles, row.cycles + (row.taken_now ? 44 : 0));
-        EXPECT_EQ(r.record.pc, row.taken_now ? interrupt_handler + 2 : 0x1004);
-    }
+    for (const sample_row& row : rows)
+        expect_sample(row);
 }
 
 TEST(Logic, a_checksum_program_with_eor_and_shifts)
@@ -256,7 +188,7 @@ TEST(Logic, a_checksum_program_with_eor_and_shifts)
     const char* fixture = "m68000_logic_checksum.bin";
     const program_run whole = run_program(fixture);
     if (whole.not_built)
-        GTEST_SKIP() << "needs " << m68000_states::name(whole.not_built) << " (not built yet)";
+        GTEST_SKIP() << needs(whole);
     ASSERT_TRUE(whole.stopped);
     // The sum, its masked copy, 0x5555 EOR the sum, the status word, and the long with bit 31 set
     // and bit 15 cleared.

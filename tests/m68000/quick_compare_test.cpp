@@ -76,38 +76,14 @@ TEST(QuickCompare, register_forms_at_the_carry_and_overflow_corners)
 
 TEST(QuickCompare, addq_and_subq_on_every_memory_destination)
 {
-    // addq #8 on the byte 0xf8, addq #1 on the word 0xffff and on the long 0x0000ffff.
-    const char* word_tokens[] = {"R P W", "R P W", "+2 R P W", "P R P W", "+2 P R P W", "P R P W", "P P R P W"};
-    const uint64_t word_cycles[] = {12, 12, 14, 16, 18, 16, 20};
-    const char* long_tokens[] = {"R R P W W",      "R R P W W",   "+2 R R P W W", "P R R P W W",
-                                 "+2 P R R P W W", "P R R P W W", "P P R R P W W"};
-    const uint64_t long_cycles[] = {20, 20, 22, 24, 26, 24, 28};
-    for (size_t i = 0; i < std::size(memory_cases); ++i) {
-        for (const uint32_t size : {1u, 2u, 4u}) {
-            const ea_case& c = memory_cases[i];
-            SCOPED_TRACE(testing::Message() << c.name << " size " << size);
-            machine m;
-            set_sr(m.cpu, 0x2700);
-            set_ea_registers(m, c, size);
-            const uint32_t a2 = m.cpu.regs[10];
-            m.bus.set_long(0x3010, size == 1 ? 0xf8000000 : size == 2 ? 0xffff0000 : 0x0000ffff);
-            const uint16_t opcode = uint16_t((size == 1 ? 0x5000 : size == 2 ? 0x5240 : 0x5280) | c.bits);
-            place_at_0x1000(m, words_of(opcode, {c.extension}));
-            const run_result r = expect_resumable(m);
-            EXPECT_EQ(bus_tokens(r), size == 4 ? std::string(long_tokens[i])
-                                               : size == 1 ? byte_tokens(word_tokens[i]) : std::string(word_tokens[i]));
-            EXPECT_EQ(r.cycles, size == 4 ? long_cycles[i] : word_cycles[i]);
-            const std::map<uint32_t, uint8_t> written =
-                size == 1 ? std::map<uint32_t, uint8_t>{{0x3010, 0x00}}
-                : size == 2 ? std::map<uint32_t, uint8_t>{{0x3010, 0x00}, {0x3011, 0x00}}
-                            : std::map<uint32_t, uint8_t>{{0x3010, 0x00}, {0x3011, 0x01}, {0x3012, 0x00}, {0x3013, 0x00}};
-            EXPECT_EQ(r.memory, written);
-            EXPECT_EQ(r.record.sr, size == 4 ? 0x2700 : 0x2715);
-            if (c.bits == 0x1a || c.bits == 0x22) {
-                EXPECT_EQ(r.record.regs[10], c.bits == 0x1a ? a2 + size : a2 - size);
-            }
-        }
-    }
+    // addq #8 on the byte 0xf8, addq #1 on the word 0xffff and on the long 0x0000ffff, subq #1
+    // on the long 0x00010000.
+    expect_in_every_memory_mode(
+        {{1, 0x5000, {}, 0xf8000000, {{0x3010, 0x00}}, 0x2715},
+         {2, 0x5240, {}, 0xffff0000, {{0x3010, 0x00}, {0x3011, 0x00}}, 0x2715},
+         {4, 0x5280, {}, 0x0000ffff, {{0x3010, 0x00}, {0x3011, 0x01}, {0x3012, 0x00}, {0x3013, 0x00}}, 0x2700},
+         {4, 0x5380, {}, 0x00010000, {{0x3010, 0x00}, {0x3011, 0x00}, {0x3012, 0xff}, {0x3013, 0xff}}, 0x2700}},
+        0, rmw_tokens, rmw_cycles);
 }
 
 struct source_row {
@@ -169,96 +145,45 @@ TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa)
 
 TEST(QuickCompare, cmpi_on_every_memory_destination)
 {
-    const char* word_tokens[] = {"P R P", "P R P", "P +2 R P", "P P R P", "P +2 P R P", "P P R P", "P P P R P"};
-    const uint64_t word_cycles[] = {12, 12, 14, 16, 18, 16, 20};
-    const char* long_tokens[] = {"P P R R P",      "P P R R P",   "P P +2 R R P", "P P P R R P",
-                                 "P P +2 P R R P", "P P P R R P", "P P P P R R P"};
-    const uint64_t long_cycles[] = {20, 20, 22, 24, 26, 24, 28};
-    for (size_t i = 0; i < std::size(memory_cases); ++i) {
-        for (const uint32_t size : {1u, 2u, 4u}) {
-            const ea_case& c = memory_cases[i];
-            SCOPED_TRACE(testing::Message() << c.name << " size " << size);
-            machine m;
-            set_sr(m.cpu, 0x2700);
-            set_ea_registers(m, c, size);
-            const uint32_t a2 = m.cpu.regs[10];
-            m.bus.set_long(0x3010, 0x00010000);
-            // cmpi #1: the byte 0 and the word 1 borrow and compare equal; the long 0x10000 neither.
-            const uint16_t opcode = uint16_t((size == 1 ? 0x0c00 : size == 2 ? 0x0c40 : 0x0c80) | c.bits);
-            place_at_0x1000(m, words_of(opcode, {size == 4 ? std::vector<uint16_t>{0, 1} : std::vector<uint16_t>{1},
-                                                 c.extension}));
-            const run_result r = expect_resumable(m);
-            EXPECT_EQ(bus_tokens(r), size == 4 ? std::string(long_tokens[i])
-                                               : size == 1 ? byte_tokens(word_tokens[i]) : std::string(word_tokens[i]));
-            EXPECT_EQ(r.cycles, size == 4 ? long_cycles[i] : word_cycles[i]);
-            EXPECT_EQ(r.record.sr, size == 1 ? 0x2709 : size == 2 ? 0x2704 : 0x2700);
-            EXPECT_TRUE(r.memory.empty());
-            if (c.bits == 0x1a || c.bits == 0x22) {
-                EXPECT_EQ(r.record.regs[10], c.bits == 0x1a ? a2 + size : a2 - size);
-            }
-        }
-    }
+    static const char* const word_tokens[] = {"P R P",   "P R P",   "P +2 R P", "P P R P",
+                                              "P +2 P R P", "P P R P", "P P P R P"};
+    static const uint64_t word_cycles[] = {12, 12, 14, 16, 18, 16, 20};
+    static const char* const long_tokens[] = {"P P R R P",      "P P R R P",   "P P +2 R R P", "P P P R R P",
+                                              "P P +2 P R R P", "P P P R R P", "P P P P R R P"};
+    static const uint64_t long_cycles[] = {20, 20, 22, 24, 26, 24, 28};
+    // cmpi #1 on the long 0x00010000: the byte 0 borrows, the word 1 compares equal, the long
+    // neither; nothing is written and X is kept.
+    expect_in_every_memory_mode(
+        {{1, 0x0c00, {1}, 0x00010000, {}, 0x2709}, {2, 0x0c40, {1}, 0x00010000, {}, 0x2704},
+         {4, 0x0c80, {0, 1}, 0x00010000, {}, 0x2700}},
+        0,
+        [](size_t mode, uint32_t size) {
+            return size == 4 ? std::string(long_tokens[mode])
+                             : size == 1 ? byte_tokens(word_tokens[mode]) : std::string(word_tokens[mode]);
+        },
+        [](size_t mode, uint32_t size) { return size == 4 ? long_cycles[mode] : word_cycles[mode]; });
 }
-
-struct cmpm_row {
-    const char* what;
-    uint16_t opcode;
-    std::map<int, uint32_t> registers;
-    std::map<uint32_t, uint16_t> words;
-    std::vector<std::string> reads;
-    std::map<int, uint32_t> after;
-    uint16_t codes;
-    uint64_t cycles;
-};
 
 TEST(QuickCompare, cmpm_steps_each_register_after_its_reads)
 {
-    const cmpm_row rows[] = {
-        {"cmpm.b (A7)+,(A7)+ reads A7 and A7 + 2", 0xbf0f, {{16, 0x3000}}, {{0x3000, 0x0100}, {0x3002, 0x0000}},
-         {"r data 003000 ff00 0100", "r data 003002 ff00 0000"}, {{16, 0x3004}}, 0x09, 12},
-        {"cmpm.b (A7)+,(A2)+ steps A7 by 2 and A2 by 1", 0xb50f, {{16, 0x3000}, {10, 0x3011}},
+    const memory_row rows[] = {
+        {"cmpm.b (A7)+,(A7)+ reads A7 and A7 + 2", 0xbf0f, 0x10, {{16, 0x3000}}, {{0x3000, 0x0100}, {0x3002, 0x0000}},
+         {"r data 003000 ff00 0100", "r data 003002 ff00 0000"}, {{16, 0x3004}}, 0x19, 12},
+        {"cmpm.b (A7)+,(A2)+ steps A7 by 2 and A2 by 1", 0xb50f, 0x10, {{16, 0x3000}, {10, 0x3011}},
          {{0x3000, 0x8000}, {0x3010, 0x00ff}},
-         {"r data 003000 ff00 8000", "r data 003010 00ff 00ff"}, {{16, 0x3002}, {10, 0x3012}}, 0x00, 12},
-        {"cmpm.b (A0)+,(A0)+ reads both halves of one word", 0xb108, {{8, 0x3000}}, {{0x3000, 0x0180}},
-         {"r data 003000 ff00 0180", "r data 003000 00ff 0180"}, {{8, 0x3002}}, 0x02, 12},
-        {"cmpm.w 0x8000 - 1 overflows", 0xb348, {{8, 0x3000}, {9, 0x3100}}, {{0x3000, 0x0001}, {0x3100, 0x8000}},
-         {"r data 003000 ffff 0001", "r data 003100 ffff 8000"}, {{8, 0x3002}, {9, 0x3102}}, 0x02, 12},
-        {"cmpm.l (A0)+,(A0)+ compares the long above with the one below", 0xb188, {{8, 0x3000}},
+         {"r data 003000 ff00 8000", "r data 003010 00ff 00ff"}, {{16, 0x3002}, {10, 0x3012}}, 0x10, 12},
+        {"cmpm.b (A0)+,(A0)+ reads both halves of one word", 0xb108, 0x10, {{8, 0x3000}}, {{0x3000, 0x0180}},
+         {"r data 003000 ff00 0180", "r data 003000 00ff 0180"}, {{8, 0x3002}}, 0x12, 12},
+        {"cmpm.w 0x8000 - 1 overflows", 0xb348, 0x10, {{8, 0x3000}, {9, 0x3100}}, {{0x3000, 0x0001}, {0x3100, 0x8000}},
+         {"r data 003000 ffff 0001", "r data 003100 ffff 8000"}, {{8, 0x3002}, {9, 0x3102}}, 0x12, 12},
+        {"cmpm.l (A0)+,(A0)+ compares the long above with the one below", 0xb188, 0x10, {{8, 0x3000}},
          {{0x3000, 0x0000}, {0x3002, 0x0001}, {0x3004, 0x0001}, {0x3006, 0x0000}},
          {"r data 003000 ffff 0000", "r data 003002 ffff 0001", "r data 003004 ffff 0001", "r data 003006 ffff 0000"},
-         {{8, 0x3008}}, 0x00, 20},
+         {{8, 0x3008}}, 0x10, 20},
     };
-    for (const cmpm_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x2710);
-        place_at_0x1000(m, {row.opcode});
-        for (const auto& [reg, value] : row.registers)
-            m.cpu.regs[reg] = value;
-        for (const auto& [address, value] : row.words)
-            m.bus.set_word(address, value);
-        const run_result r = expect_resumable(m);
-        std::vector<std::string> reads;
-        for (const bus_access& a : r.log)
-            if (a.space == 0)
-                reads.push_back(access_line(a));
-        EXPECT_EQ(reads, row.reads);
-        for (const auto& [reg, value] : row.after)
-            EXPECT_EQ(r.record.regs[reg], value) << "regs[" << reg << "]";
-        EXPECT_EQ(r.record.sr, 0x2710 | row.codes);
-        EXPECT_EQ(r.cycles, row.cycles);
-    }
+    for (const memory_row& row : rows)
+        expect_memory_row(row);
 }
-
-struct error_row {
-    const char* what;
-    std::vector<uint16_t> words;
-    uint32_t a2, a1;
-    uint64_t cycles;  // to the address error, the penalty included
-    uint16_t type;
-    uint32_t pc;      // in the frame
-    uint32_t a2_after, a1_after;
-};
 
 TEST(QuickCompare, an_odd_operand_takes_the_address_error_before_the_flags_change)
 {
@@ -282,35 +207,9 @@ TEST(QuickCompare, an_odd_operand_takes_the_address_error_before_the_flags_chang
         {"cmpi.l #1,(A2)+", {0x0c9a, 0x0000, 0x0001}, 0x3011, 0, 16, 0x11, 0x1006, 0x3011, 0},
         {"cmpi.w #1,(xxx).L", {0x0c79, 0x0001, 0x0000, 0x3011}, 0, 0, 20, 0x11, 0x1008, 0, 0},
     };
-    for (const error_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x271f);
-        place_at_0x1000(m, row.words);
-        m.cpu.regs[9] = row.a1;
-        m.cpu.regs[10] = row.a2;
-        const run_result r = expect_resumable(m);
-        EXPECT_EQ(r.cycles, row.cycles + 50);
-        const error_frame frame = written_error_frame(r);
-        EXPECT_EQ(frame.status, (row.words[0] & 0xffe0) | row.type | 4);
-        EXPECT_EQ(frame.address & 1, 1u);
-        EXPECT_EQ(frame.instruction, row.words[0]);
-        EXPECT_EQ(frame.sr, 0x271f);
-        EXPECT_EQ(frame.pc, row.pc);
-        EXPECT_EQ(r.record.regs[10], row.a2_after);
-        EXPECT_EQ(r.record.regs[9], row.a1_after);
-        for (const auto& [address, value] : r.memory)
-            EXPECT_GE(address, 0x7ff2u);
-    }
+    for (const error_row& row : rows)
+        expect_address_error(row, 0x271f);
 }
-
-struct sample_row {
-    const char* what;
-    std::vector<uint16_t> words;
-    size_t raise_during;
-    uint64_t cycles;
-    bool taken_now;
-};
 
 TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it)
 {
@@ -327,17 +226,8 @@ TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it)
         {"addq.l #1,(A2): during the first write", {0x5292}, 3, 20, true},
         {"addq.l #1,(A2): not during the second", {0x5292}, 4, 20, false},
     };
-    for (const sample_row& row : rows) {
-        SCOPED_TRACE(row.what);
-        machine m;
-        set_sr(m.cpu, 0x2000);
-        place_at_0x1000(m, row.words);
-        m.cpu.regs[9] = m.cpu.regs[10] = 0x3010;
-        m.bus.raise_during(row.raise_during, 1);
-        const run_result r = expect_resumable(m);
-        EXPECT_EQ(r.cycles, row.cycles + (row.taken_now ? 44 : 0));
-        EXPECT_EQ(r.record.pc, row.taken_now ? interrupt_handler + 2 : 0x1000 + 2 * row.words.size() + 2);
-    }
+    for (const sample_row& row : rows)
+        expect_sample(row);
 }
 
 TEST(QuickCompare, a_program_whose_compares_drive_its_branches)
@@ -345,7 +235,7 @@ TEST(QuickCompare, a_program_whose_compares_drive_its_branches)
     const char* fixture = "m68000_compare_branches.bin";
     const program_run whole = run_program(fixture);
     if (whole.not_built)
-        GTEST_SKIP() << "needs " << m68000_states::name(whole.not_built) << " (not built yet)";
+        GTEST_SKIP() << needs(whole);
     ASSERT_TRUE(whole.stopped);
     // The signed largest and smallest word, the unsigned largest, the key's count; then the
     // string compare: N and C of 'R' - 'r', the count left in D7, where A0 stopped.
