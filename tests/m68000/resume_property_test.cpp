@@ -14,7 +14,7 @@ constexpr int trials_per_state = 12;
 // An instruction may leave the active stack pointer odd (ADDA to A7 with an odd operand). An
 // exception that follows it then faults on its own frame again and again and never reaches a
 // boundary, so such a situation is drawn again.
-void randomise_with_even_stack(machine& m, std::mt19937& rng, m68000_record::exec_state state)
+void randomise_ending_at_a_boundary(machine& m, std::mt19937& rng, m68000_record::exec_state state)
 {
     for (int draw = 0; draw < 16; ++draw) {
         randomise(m, rng, state);
@@ -43,7 +43,7 @@ TEST_P(ResumeProperty, every_built_state_resumes_after_any_access)
             continue;
         ++tested;
         for (int trial = 0; trial < trials_per_state; ++trial) {
-            randomise_with_even_stack(m, rng, m68000_record::exec_state(state));
+            randomise_ending_at_a_boundary(m, rng, m68000_record::exec_state(state));
             expect_resumable(m, "state " + std::to_string(state) + " " + m68000_states::name(state) +
                                     ", trial " + std::to_string(trial));
             if (HasFailure())
