@@ -11,22 +11,17 @@ namespace {
 constexpr unsigned shards = 8;
 constexpr int trials_per_state = 12;
 
-// An instruction may leave the active stack pointer odd (ADDA to A7 with an odd operand). An
-// exception that follows it then faults on its own frame again and again and never reaches a
-// boundary, so such a situation is drawn again.
-void randomise_ending_at_a_boundary(machine& m, std::mt19937& rng, m68000_record::exec_state state)
+// An instruction can leave the supervisor stack pointer odd (MOVEA to A7, a MOVEM load, UNLK);
+// an exception after it then faults on its own frame again and again and never reaches a
+// boundary. Such a draw says nothing about the instruction, so it is drawn again.
+bool leaves_an_odd_stack_for_an_exception(machine& m)
 {
-    for (int draw = 0; draw < 16; ++draw) {
-        randomise(m, rng, state);
-        const m68000_record start = m.cpu;
-        m.bus.start_journal();
-        const run_result probe = run_instruction(m, {5000}, 5000);
-        const bool stack_odd = (m.cpu.regs[m.cpu.sp_index] & 1) != 0;
-        m.bus.roll_back();
-        static_cast<m68000_record&>(m.cpu) = start;
-        if (probe.boundary || !stack_odd)
-            return;
-    }
+    const m68000_record start = m.cpu;
+    m.bus.start_journal();
+    const run_result whole = run_whole(m, 4000);
+    m.bus.roll_back();
+    static_cast<m68000_record&>(m.cpu) = start;
+    return !whole.boundary && (whole.record.regs[16] & 1) != 0;
 }
 
 class ResumeProperty : public ::testing::TestWithParam<unsigned> {};
@@ -43,7 +38,9 @@ TEST_P(ResumeProperty, every_built_state_resumes_after_any_access)
             continue;
         ++tested;
         for (int trial = 0; trial < trials_per_state; ++trial) {
-            randomise_ending_at_a_boundary(m, rng, m68000_record::exec_state(state));
+            randomise(m, rng, m68000_record::exec_state(state));
+            for (int draw = 0; draw < 8 && leaves_an_odd_stack_for_an_exception(m); ++draw)
+                randomise(m, rng, m68000_record::exec_state(state));
             expect_resumable(m, "state " + std::to_string(state) + " " + m68000_states::name(state) +
                                     ", trial " + std::to_string(trial));
             if (HasFailure())
