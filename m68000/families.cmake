@@ -15,4 +15,8 @@ set(QZ3_M68000_FAMILIES
   movep
   exg_swap_ext
   long_moves
+  immediate
+  add_subtract
+  quick_compare
+  logic
 )
