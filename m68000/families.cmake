@@ -6,4 +6,6 @@ set(QZ3_M68000_FAMILIES
   chk
   status_register_moves
   status_register_logic
+  multiply
+  divide
 )
