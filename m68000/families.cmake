@@ -8,4 +8,5 @@ set(QZ3_M68000_FAMILIES
   status_register_logic
   multiply
   divide
+  decimal
 )
