@@ -9,4 +9,5 @@ set(QZ3_M68000_FAMILIES
   multiply
   divide
   decimal
+  set_on_condition
 )
