@@ -10,4 +10,5 @@ set(QZ3_M68000_FAMILIES
   divide
   decimal
   set_on_condition
+  single_operand
 )
