@@ -11,4 +11,5 @@ set(QZ3_M68000_FAMILIES
   decimal
   set_on_condition
   single_operand
+  shift_rotate
 )

@@ -20,9 +20,8 @@ struct multiply_run {
     uint64_t cycles = 0;
 };
 
-multiply_run multiply(uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0x2700)
+multiply_run multiply(machine& m, uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0x2700)
 {
-    machine m;
     set_sr(m.cpu, sr);
     m.cpu.regs[0] = d0;
     m.cpu.regs[1] = 0xabcd0000u | d1;
@@ -32,6 +31,12 @@ multiply_run multiply(uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0
     EXPECT_EQ(m.cpu.alu_flags, uint16_t((m.cpu.sr & 0x10) | (m.cpu.regs[0] & 0x80000000 ? 0x08 : 0) |
                                         (m.cpu.regs[0] >> 16 == 0 ? 0x04 : 0)));
     return {m.cpu.regs[0], m.cpu.sr, r.cycles};
+}
+
+multiply_run multiply(uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0x2700)
+{
+    machine m;
+    return multiply(m, opcode, d0, d1, sr);
 }
 
 struct product_row {
@@ -73,6 +78,7 @@ TEST(Multiply, products_flags_and_cycles)
 TEST(Multiply, the_multipliers_bit_pattern_sets_the_time)
 {
     std::mt19937 rng(24101);
+    machine m;
     for (int i = 0; i < 400; ++i) {
         const uint16_t multiplicand = uint16_t(rng());
         uint16_t multiplier = uint16_t(rng());
@@ -83,11 +89,11 @@ TEST(Multiply, the_multipliers_bit_pattern_sets_the_time)
         for (int bit = 0; bit < 16; ++bit)
             changes += ((multiplier >> bit) & 1) != (bit == 0 ? 0 : (multiplier >> (bit - 1)) & 1);
 
-        const multiply_run u = multiply(mulu_d1_d0, multiplicand, multiplier);
+        const multiply_run u = multiply(m, mulu_d1_d0, multiplicand, multiplier);
         EXPECT_EQ(u.d0, uint32_t(multiplicand) * multiplier);
         EXPECT_EQ(u.cycles, 38u + 2u * unsigned(std::popcount(multiplier)));
 
-        const multiply_run s = multiply(muls_d1_d0, multiplicand, multiplier);
+        const multiply_run s = multiply(m, muls_d1_d0, multiplicand, multiplier);
         EXPECT_EQ(s.d0, uint32_t(int32_t(int16_t(multiplicand)) * int16_t(multiplier)));
         EXPECT_EQ(s.cycles, 38u + 2u * unsigned(changes));
         EXPECT_EQ(s.sr & 0x0c, (s.d0 & 0x80000000 ? 0x08 : 0) | (s.d0 == 0 ? 0x04 : 0));

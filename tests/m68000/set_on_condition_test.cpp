@@ -46,10 +46,10 @@ int32_t test_value(int condition)
 
 TEST(SetOnCondition, every_condition_over_every_flag_combination_on_a_register)
 {
+    machine m;
     for (int condition = 0; condition < 16; ++condition) {
         for (uint16_t flags = 0; flags < 32; ++flags) {
             SCOPED_TRACE(testing::Message() << "condition " << condition << " flags " << flags);
-            machine m;
             set_sr(m.cpu, 0x2700 | flags);
             m.cpu.regs[3] = 0x12345678;
             place_instruction(m, 0x1000, {uint16_t(0x50c3 | condition << 8), nop, nop});  // Scc D3
