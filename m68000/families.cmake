@@ -12,4 +12,5 @@ set(QZ3_M68000_FAMILIES
   set_on_condition
   single_operand
   shift_rotate
+  bit_operations
 )
