@@ -3,6 +3,7 @@
 // accesses and cycles, and the write that BCHG, BCLR and BSET always make.
 #include <gtest/gtest.h>
 
+#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 
 namespace m68ktest {
@@ -181,6 +182,47 @@ TEST(BitOperations, a7_steps_by_two_and_the_write_is_always_made)
     EXPECT_TRUE(r.log.back().write);
     EXPECT_EQ(r.log.back().data, 0x0101);
     EXPECT_EQ(r.log.back().mask, 0xff00);
+}
+
+// The assembled sieve: BCLR strikes the composites out of a bitmap, BTST finds the primes, BSET
+// marks the twin primes in a second map.
+TEST(BitOperations, a_sieve_in_a_bitmap_in_any_slicing)
+{
+    bool prime[256];
+    for (int k = 0; k < 256; ++k) {
+        prime[k] = k >= 2;
+        for (int d = 2; d * d <= k; ++d)
+            prime[k] = prime[k] && k % d != 0;
+    }
+    std::mt19937 rng(27105);
+    std::vector<int32_t> short_slices;
+    for (int i = 0; i < 128; ++i)
+        short_slices.push_back(int32_t(1 + rng() % 30));
+    for (const bool sliced : {false, true}) {
+        SCOPED_TRACE(sliced ? "in short slices" : "in one slice");
+        machine m;
+        std::string error;
+        ASSERT_TRUE(load_program(m, "m68000_bit_field.bin", 0x1000, error)) << error;
+        set_sr(m.cpu, 0x2700);
+        for (uint32_t i = 0; i < 32; ++i) {
+            m.bus.byte(0x3000 + i) = 0xff;
+            m.bus.byte(0x3100 + i) = 0x00;
+        }
+        m.cpu.regs[8] = 0x3000;
+        m.cpu.regs[9] = 0x3100;
+        if (!run_until_stop(m, 0x1000, sliced ? short_slices : std::vector<int32_t>{100000})) {
+            ASSERT_NE(m.cpu.not_built_state, 0) << "the program did not reach its STOP";
+            GTEST_SKIP() << "needs " << m68000_states::name(m.cpu.not_built_state) << " (not built yet)";
+        }
+        int primes = 0;
+        for (int k = 0; k < 256; ++k) {
+            EXPECT_EQ(bool(m.bus.byte(0x3000 + uint32_t(k / 8)) & (1 << (k % 8))), prime[k]) << k;
+            const bool twin = k < 254 && prime[k] && prime[k + 2];
+            EXPECT_EQ(bool(m.bus.byte(0x3100 + uint32_t(k / 8)) & (1 << (k % 8))), twin) << k;
+            primes += k < 254 && prime[k];
+        }
+        EXPECT_EQ(m.cpu.regs[4] & 0xffff, uint32_t(primes));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // memory bytes, Z across a chain, the order of the accesses and the cycles.
 #include <gtest/gtest.h>
 
+#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 
 namespace m68ktest {
@@ -227,6 +228,50 @@ TEST(Decimal, a_register_form_writes_its_register_after_the_prefetch)
     m.cpu.run();
     EXPECT_EQ(m.cpu.regs[0], 0x42u);
     EXPECT_EQ(m.cpu.cycles, 0);
+}
+
+// The assembled adder: two 16-digit numbers, one ABCD -(A0),-(A1) per byte, SCS and SEQ after.
+TEST(Decimal, a_sixteen_digit_adder_in_any_slicing)
+{
+    constexpr uint64_t ten_to_16 = 10000000000000000ull;
+    const auto packed = [](uint64_t value) {
+        uint64_t bcd = 0;
+        for (int digit = 0; digit < 16; ++digit, value /= 10)
+            bcd |= (value % 10) << (4 * digit);
+        return bcd;
+    };
+    std::mt19937_64 rng(24104);
+    const std::pair<uint64_t, uint64_t> fixed[] = {{0, 0}, {ten_to_16 - 1, 1}, {ten_to_16 - 1, ten_to_16 - 1}, {1234, 8766}};
+    for (int trial = 0; trial < 24; ++trial) {
+        const uint64_t a = trial < 4 ? fixed[trial].first : rng() % ten_to_16;
+        const uint64_t b = trial < 4 ? fixed[trial].second : rng() % ten_to_16;
+        std::vector<int32_t> slices = {100000};
+        for (int i = 0; i < 64; ++i)
+            slices.push_back(int32_t(1 + rng() % 24));
+        for (const bool sliced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << a << " + " << b << (sliced ? " in short slices" : ""));
+            machine m;
+            std::string error;
+            ASSERT_TRUE(load_program(m, "m68000_decimal_adder.bin", 0x1000, error)) << error;
+            set_sr(m.cpu, 0x2700);
+            m.cpu.regs[8] = 0x3008;
+            m.cpu.regs[9] = 0x3108;
+            for (int i = 0; i < 8; ++i) {
+                m.bus.byte(0x3007 - i) = uint8_t(packed(a) >> (8 * i));
+                m.bus.byte(0x3107 - i) = uint8_t(packed(b) >> (8 * i));
+            }
+            ASSERT_TRUE(run_until_stop(m, 0x1000, sliced ? std::vector<int32_t>(slices.begin() + 1, slices.end()) : slices))
+                << "needs " << m68000_states::name(m.cpu.not_built_state);
+            uint64_t sum = 0;
+            for (int i = 0; i < 8; ++i)
+                sum = sum << 8 | m.bus.byte(0x3100 + i);
+            EXPECT_EQ(sum, packed((a + b) % ten_to_16));
+            EXPECT_EQ(m.cpu.regs[0] & 0xff, a + b >= ten_to_16 ? 0xffu : 0u);
+            EXPECT_EQ(m.cpu.regs[1] & 0xff, (a + b) % ten_to_16 == 0 ? 0xffu : 0u);
+            EXPECT_EQ(m.cpu.regs[8], 0x3000u);
+            EXPECT_EQ(m.cpu.regs[9], 0x3100u);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // tables, both overflow tests and the divide-by-zero exception with its frame.
 #include <gtest/gtest.h>
 
+#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 #include "tests/m68000/operand_modes.h"
 
@@ -228,6 +229,90 @@ TEST(Divide, the_division_runs_whole_once_started)
     EXPECT_EQ(z.cpu.cycles_owed, 11);
     EXPECT_EQ(z.cpu.regs[16], 0x8000u);
     EXPECT_EQ(z.bus.word(0x7ffe), 0x1002);
+}
+
+// The assembled division table: DIVU.W and DIVS.W of every entry, a handler counting the zero
+// divisors, and the results set against the arithmetic done here.
+TEST(Divide, a_division_table_in_any_slicing)
+{
+    struct entry {
+        uint32_t dividend;
+        uint16_t divisor;
+    };
+    std::vector<entry> table = {{100, 7}, {0xfffffff9, 7}, {100, 0xfff9}, {0x00070000, 7}, {0x80000000, 0xffff},
+                                {0x12345678, 0}, {0x80000000, 0}, {0, 1}, {0xffffffff, 0xffff}, {32768, 1},
+                                {0xffff8000, 1}, {0x7fffffff, 0x8000}};
+    std::mt19937 rng(24102);
+    while (table.size() < 40)
+        table.push_back({uint32_t(rng() % 3 == 0 ? rng() % 200000 : rng()), uint16_t(rng() % 5 == 0 ? rng() % 16 : rng())});
+
+    const auto unsigned_result = [](const entry& e, uint32_t& d, uint16_t& flags) {
+        const uint32_t high = e.dividend >> 16;
+        d = e.dividend;
+        if (e.divisor == 0) {
+            flags = uint16_t((e.dividend & 0x80000000 ? 0x08 : 0) | (high == 0 ? 0x04 : 0));
+        } else if (high >= e.divisor) {
+            flags = 0x0a;
+        } else {
+            const uint32_t q = e.dividend / e.divisor, r = e.dividend % e.divisor;
+            d = r << 16 | q;
+            flags = uint16_t((q & 0x8000 ? 0x08 : 0) | (q == 0 ? 0x04 : 0));
+        }
+    };
+    const auto signed_result = [](const entry& e, uint32_t& d, uint16_t& flags) {
+        d = e.dividend;
+        if (e.divisor == 0) {
+            flags = 0x04;
+            return;
+        }
+        const int64_t dividend = int32_t(e.dividend), divisor = int16_t(e.divisor);
+        const int64_t q = dividend / divisor, r = dividend % divisor;
+        if (q < -32768 || q > 32767) {
+            flags = 0x0a;
+            return;
+        }
+        d = uint32_t(uint16_t(r)) << 16 | uint16_t(q);
+        flags = uint16_t((q < 0 ? 0x08 : 0) | (q == 0 ? 0x04 : 0));
+    };
+
+    std::vector<int32_t> short_slices;
+    for (int i = 0; i < 128; ++i)
+        short_slices.push_back(int32_t(1 + rng() % 40));
+    for (const bool sliced : {false, true}) {
+        SCOPED_TRACE(sliced ? "in short slices" : "in one slice");
+        machine m;
+        std::string error;
+        ASSERT_TRUE(load_program(m, "m68000_division_table.bin", 0x1000, error)) << error;
+        m.bus.set_long(0x14, 0x1100);  // the zero-divide handler
+        m.cpu.regs[16] = 0x8000;
+        set_sr(m.cpu, 0x2700);
+        for (size_t i = 0; i < table.size(); ++i) {
+            m.bus.set_long(0x2000 + 6 * uint32_t(i), table[i].dividend);
+            m.bus.set_word(0x2004 + 6 * uint32_t(i), table[i].divisor);
+        }
+        m.cpu.regs[8] = 0x2000;
+        m.cpu.regs[9] = 0x3000;
+        m.cpu.regs[7] = uint32_t(table.size() - 1);
+        if (!run_until_stop(m, 0x1000, sliced ? short_slices : std::vector<int32_t>{100000})) {
+            ASSERT_NE(m.cpu.not_built_state, 0) << "the program did not reach its STOP";
+            GTEST_SKIP() << "needs " << m68000_states::name(m.cpu.not_built_state) << " (not built yet)";
+        }
+        int zero_divisors = 0;
+        for (size_t i = 0; i < table.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << std::hex << table[i].dividend << " / " << table[i].divisor);
+            const uint32_t at = 0x3000 + 12 * uint32_t(i);
+            uint32_t d = 0;
+            uint16_t flags = 0;
+            unsigned_result(table[i], d, flags);
+            EXPECT_EQ(uint32_t(m.bus.word(at)) << 16 | m.bus.word(at + 2), d);
+            EXPECT_EQ(m.bus.word(at + 8) & 0x1f, flags);
+            signed_result(table[i], d, flags);
+            EXPECT_EQ(uint32_t(m.bus.word(at + 4)) << 16 | m.bus.word(at + 6), d);
+            EXPECT_EQ(m.bus.word(at + 10) & 0x1f, flags);
+            zero_divisors += table[i].divisor == 0 ? 2 : 0;
+        }
+        EXPECT_EQ(m.bus.word(0x3ffe), zero_divisors);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "m68000/m68000_states.h"
+#include "tests/support/files.h"
 
 namespace m68ktest {
 
@@ -175,6 +176,38 @@ void set_sr(m68000_device& cpu, uint16_t sr)
 bool is_built(const m68000_device& cpu, unsigned state)
 {
     return cpu.full_handlers[state] != &m68000_device::not_built_full;
+}
+
+// --- programs
+
+bool load_program(machine& m, const char* file, uint32_t address, std::string& error)
+{
+    std::vector<uint8_t> image;
+    if (!qz3test::read_file(qz3test::fixture_path(file), image, error))
+        return false;
+    for (size_t i = 0; i < image.size(); ++i)
+        m.bus.byte(address + uint32_t(i)) = image[i];
+    return true;
+}
+
+bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slices, uint64_t limit)
+{
+    m68000_device& cpu = m.cpu;
+    const m68000_record::exec_state stopped = cpu.opcode_states[0x4e72];
+    set_boundary(cpu, entry, m.bus.word(entry), m.bus.word(entry + 2));
+    m.bus.slice_start = 0;
+    for (size_t next = 0; m.bus.slice_start < limit;) {
+        const int32_t length = slices[std::min(next++, slices.size() - 1)];
+        cpu.cycles_requested = length;
+        cpu.cycles = length;
+        cpu.run();
+        m.bus.slice_start += uint64_t(length);
+        if (cpu.not_built_state != 0)
+            return false;
+        if (cpu.state == stopped)
+            return true;
+    }
+    return false;
 }
 
 // --- running to the next boundary
