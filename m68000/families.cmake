@@ -6,8 +6,7 @@ set(QZ3_M68000_FAMILIES
   chk
   status_register_moves
   status_register_logic
-  multiply
-  divide
+  multiply_divide
   decimal
   set_on_condition
   single_operand

@@ -46,42 +46,49 @@ sequence stream_read(std::string then)
 }
 
 // A data register, the bit number in Dx (register) or in the word after the opcode, kept in
-// data_temp across the read that replaces it (immediate).
+// data_temp across the read that replaces it (immediate). The idle cycles after the prefetch:
+// BTST 2, BCHG and BSET 2 or 4 for bits 16-31, BCLR 4 or 6.
 sequence on_register(operation op, bool immediate)
 {
-    const std::string number = immediate ? "(data_temp & 31)" : "(data_register(opcode >> 9) & 31)";
-    const std::string idle_cycles = op == operation::btst   ? "2"
-                                    : op == operation::bclr ? "(upper ? 6 : 4)"
-                                                            : "(upper ? 4 : 2)";
-    sequence steps;
-    if (immediate)
-        steps += {code("data_temp = data_in;"), stream_read("irc = data_in = ir = bus_result;")};
-    else
-        steps += code("ir = irc;");
-    steps += stream_read("irc = data_in = bus_result;\nnext_opcode = ir;\nsample_interrupt();\n"
-                         "const u32 n = " + number + ";\n" + R"(
-    )" + (op == operation::btst ? "" : "const bool upper = n >= 16;\n") + R"(
+    std::string work = std::string("const u32 n = ") +
+                       (immediate ? "data_temp & 31" : "data_register(opcode >> 9) & 31") + R"(;
         const u32 bit = 1u << n;
         micro_test = (data_register(opcode) & bit) == 0;
-    )" + (op == operation::btst ? "" : "data_register(opcode) = " + changed(op, "data_register(opcode)", "bit") + ";\n") + set_z +
-                         "cycles -= " + idle_cycles + ";");
-    steps += code("end_instruction();");
-    return steps;
+    )";
+    if (op != operation::btst)
+        work += "data_register(opcode) = " + changed(op, "data_register(opcode)", "bit") + ";\n";
+    work += set_z;
+    work += op == operation::btst   ? "cycles -= 2;"
+            : op == operation::bclr ? "cycles -= n < 16 ? 4 : 6;"
+                                    : "cycles -= n < 16 ? 2 : 4;";
+    const sequence start = immediate ? sequence{code("data_temp = data_in;"), stream_read("irc = data_in = ir = bus_result;")}
+                                     : code("ir = irc;");
+    return {start, stream_read("irc = data_in = bus_result;\nnext_opcode = ir;\nsample_interrupt();\n" + work),
+            code("end_instruction();")};
 }
 
-// BTST on a memory byte (or on the immediate byte of BTST Dn,#imm): the test before the
-// closing prefetch.
+// The bit number of a memory byte: Dn modulo 8, or the word after the opcode modulo 8, which
+// data_temp keeps across the read that replaces it in irc.
+std::string byte_bit_number(bool immediate)
+{
+    return immediate ? "(data_temp & 7)" : "(data_register(opcode >> 9) & 7)";
+}
+
+sequence bit_number_word(bool immediate)
+{
+    if (!immediate)
+        return {};
+    return {code("data_temp = data_in;"), stream_read("irc = data_in = bus_result;")};
+}
+
+// BTST on a memory byte: the test before the closing prefetch.
 sequence test_memory(ea mode, bool immediate)
 {
-    const std::string number = immediate ? "(data_temp & 7)" : "(data_register(opcode >> 9) & 7)";
-    sequence steps;
-    if (immediate)
-        steps += {code("data_temp = data_in;"), stream_read("irc = data_in = bus_result;")};
-    steps += {operand_address(mode, 1),
-              read_operand(mode, 1),
-              code("micro_test = (data_in & (1u << " + number + ")) == 0;" + set_z),
-              finish_instruction()};
-    return steps;
+    return {bit_number_word(immediate),
+            operand_address(mode, 1),
+            read_operand(mode, 1),
+            code("micro_test = (data_in & (1u << " + byte_bit_number(immediate) + ")) == 0;" + set_z),
+            finish_instruction()};
 }
 
 // BTST Dn,#imm: the operand is the low byte of the word after the opcode.
@@ -99,22 +106,16 @@ sequence test_immediate_byte()
             code("end_instruction();")};
 }
 
-// BCHG, BCLR and BSET on a memory byte: read, prefetch, the interrupt sample and Z, the write.
+// BCHG, BCLR and BSET on a memory byte: read, prefetch, Z and the interrupt sample, the write.
 sequence change_memory(operation op, ea mode, bool immediate)
 {
-    const std::string number = immediate ? "(data_temp & 7)" : "(data_register(opcode >> 9) & 7)";
-    sequence steps;
-    if (immediate)
-        steps += {code("data_temp = data_in;"), stream_read("irc = data_in = bus_result;")};
-    steps += {operand_address(mode, 1),
-              read_operand(mode, 1),
-              code("ir = irc;\nconst u32 bit = 1u << " + number + R"(;
-                  micro_test = (data_in & bit) == 0;
-                  alu_result = u16(()" + changed(op, "data_in", "bit") + ") & 0xff);"),
-              stream_read("irc = data_in = bus_result;\nnext_opcode = ir;\nsample_interrupt();\n" + std::string(set_z)),
-              write_byte("temp_address", "alu_result"),
-              code("end_instruction();")};
-    return steps;
+    return {bit_number_word(immediate),
+            operand_address(mode, 1),
+            read_operand(mode, 1),
+            code("const u32 bit = 1u << " + byte_bit_number(immediate) + R"(;
+                micro_test = (data_in & bit) == 0;
+                alu_result = u16(()" + changed(op, "data_in", "bit") + ") & 0xff);"),
+            write_back(1, "alu_result", code(set_z))};
 }
 
 constexpr ea alterable_memory_modes[] = {ea::ind, ea::postinc, ea::predec, ea::adisp, ea::aindex, ea::absw, ea::absl};

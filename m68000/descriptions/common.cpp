@@ -160,6 +160,16 @@ sequence read_operand(ea mode, int size)
     return read_word(from, "temp_address", {.then = "data_in = bus_result;"});
 }
 
+sequence write_back(int size, const std::string& data, const sequence& after_prefetch)
+{
+    return {code("ir = irc;\npc = bus_address = next_address;"),
+            read_word(space::program, "", {.then = "irc = data_in = bus_result;"}),
+            after_prefetch,
+            code("next_opcode = ir;\nsample_interrupt();\nnext_address = pc + 2;"),
+            size == 1 ? write_byte("temp_address", data) : write_word("temp_address", data),
+            code("end_instruction();")};
+}
+
 sequence register_mask_step()
 {
     return code(R"(

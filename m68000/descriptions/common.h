@@ -58,6 +58,11 @@ sequence latched_operand_address(ea mode, int size, const std::string& byte_latc
 // PC-relative modes; a byte read for size 1.
 sequence read_operand(ea mode, int size);
 
+// The end of a read-modify-write on memory: the prefetch of the word after the next opcode
+// (ir takes irc first, pc the prefetch address), then after_prefetch, the next opcode and the
+// interrupt sample, and last the write of data (a byte for size 1, else a word) at temp_address.
+sequence write_back(int size, const std::string& data, const sequence& after_prefetch = {});
+
 // The register-mask step: the lowest bit of the MOVEM mask (word_temp) leaves it for
 // register_index, the mask 0x8000 giving the active stack pointer's entry; an empty mask
 // gives 0.

@@ -28,7 +28,7 @@ sequence register_form(const char* operation, const std::string& d, const std::s
                 bus_address = pc = next_address;
                 ir = irc;
             )" + std::string(two_registers ? "temp_address = u32(i32(i16(u16(" + source + "))));\n" : "") +
-                 decimal_step(operation, d, "u8(" + source + ")") + "next_address = temp_address;"),
+                 decimal_step(operation, d, "u8(" + source + ")")),
             read_word(space::program, "", {.then = R"(
                           irc = data_in = bus_result;
                           next_opcode = ir;
@@ -37,20 +37,6 @@ sequence register_form(const char* operation, const std::string& d, const std::s
                           next_address = pc + 2;
                       )"}),
             idle(2),
-            code("end_instruction();")};
-}
-
-// The end of the memory forms: the prefetch, the interrupt sample, the result written back.
-sequence write_back()
-{
-    return {read_word(space::program, "", {.then = R"(
-                irc = data_in = bus_result;
-                bus_address = next_address;
-                next_opcode = ir;
-                sample_interrupt();
-                next_address = pc + 2;
-            )"}),
-            write_byte("", "alu_result"),
             code("end_instruction();")};
 }
 
@@ -65,20 +51,14 @@ sequence predecrement_form(const char* operation)
                 address_register(opcode) -= (opcode & 7) == 7 ? 2 : 1;
             )"),
             idle(2),
-            code(R"(
-                bus_address = address_register(opcode);
-                next_address = address_register(opcode >> 9) - ((opcode >> 9 & 7) == 7 ? 2 : 1);
-            )"),
-            read_byte(space::data, "", {.then = R"(
-                ir = irc;
+            read_byte(space::data, "address_register(opcode)", {.then = R"(
                 data_in = alu_operand = bus_result;
-                temp_address = bus_address = next_address;
-                address_register(opcode >> 9) = next_address;
+                address_register(opcode >> 9) -= (opcode >> 9 & 7) == 7 ? 2 : 1;
+                temp_address = address_register(opcode >> 9);
             )"}),
-            read_byte(space::data, "", {.then = "data_in = bus_result;\nbus_address = pc;\n" +
-                                                 decimal_step(operation, "u8(bus_result)", "u8(alu_operand)") +
-                                                 "next_address = temp_address;"}),
-            write_back()};
+            read_byte(space::data, "temp_address", {.then = "data_in = bus_result;\n" +
+                                                          decimal_step(operation, "u8(bus_result)", "u8(alu_operand)")}),
+            write_back(1, "alu_result")};
 }
 
 constexpr ea memory_modes[] = {ea::ind, ea::postinc, ea::predec, ea::adisp, ea::aindex, ea::absw, ea::absl};
@@ -132,9 +112,8 @@ void describe_decimal(family& f)
         f.state(std::string("nbcd_b_") + token(mode), {
             latched_operand_address(mode, 1, "u8(register_select < 17 ? regs[register_select] : 0)"),
             read_operand(mode, 1),
-            code("ir = irc;\nbus_address = pc = next_address;\n" +
-                 decimal_step("decimal_subtract", "0", "u8(data_in)") + "next_address = temp_address;"),
-            write_back(),
+            code(decimal_step("decimal_subtract", "0", "u8(data_in)")),
+            write_back(1, "alu_result"),
         });
     }
 }

@@ -73,34 +73,17 @@ sequence on_register(const condition& c)
 }
 
 // Memory: the byte read, the condition, the prefetch (the false path makes the register-mask
-// step after it), the write.
+// step after it), the write. The path is in micro_test from the condition on: a resumed
+// instruction does not test the condition again.
 sequence on_memory(const condition& c, ea mode)
 {
-    const sequence start = code(std::string(R"(
-        ir = irc;
-        bus_address = pc = next_address;
-        alu_flags = u16((sr & 0x10) | 0x04);
-        alu_result = 0;
-        next_address = temp_address;
-        micro_test = )") + c.test + ";");
-    const sequence prefetch_word = read_word(space::program, "", {.then = "irc = data_in = bus_result;"});
-    const sequence fails = {prefetch_word, register_mask_step()};
-    const sequence holds = {code("alu_result = 0x00ff; alu_flags = u16((sr & 0x10) | 0x08);"), prefetch_word};
-    sequence paths = c.stem == std::string("st")   ? holds
-                     : c.stem == std::string("sf") ? fails
-                                                   : if_("micro_test != 0", holds, fails);
     return {latched_operand_address(mode, 1, "u8(vector_address)"),
             read_operand(mode, 1),
-            start,
-            paths,
-            code(R"(
-                bus_address = next_address;
-                next_opcode = ir;
-                sample_interrupt();
-                next_address = pc + 2;
+            code(std::string("micro_test = ") + c.test + R"(;
+                alu_result = micro_test ? 0x00ff : 0;
+                alu_flags = u16((sr & 0x10) | (micro_test ? 0x08 : 0x04));
             )"),
-            write_byte("", "alu_result"),
-            code("end_instruction();")};
+            write_back(1, "alu_result", if_("micro_test == 0", register_mask_step()))};
 }
 
 }  // namespace

@@ -61,17 +61,8 @@ sequence on_memory(const operation& op, ea mode)
                 sr = u16((sr & 0xffe0) | s.flags);
                 alu_flags = s.flags;
                 alu_result = u16(s.value);
-                ir = irc;
-                pc = bus_address = next_address;
             )"),
-            read_word(space::program, "", {.then = R"(
-                          irc = data_in = bus_result;
-                          next_opcode = ir;
-                          sample_interrupt();
-                          next_address = pc + 2;
-                      )"}),
-            write_word("temp_address", "alu_result"),
-            code("end_instruction();")};
+            write_back(2, "alu_result")};
 }
 
 }  // namespace

@@ -157,25 +157,9 @@ sequence read_modify_write(operation op, int size, ea mode)
                 idle(2),
                 code("end_instruction();")};
     }
-    if (size < 4) {
-        return {operand_address(mode, size),
-                read_operand(mode, size),
-                code(alu_step(op, size, "data_in") + R"(
-                    pc = next_address;
-                    next_address = temp_address;
-                    bus_address = pc;
-                    ir = irc;
-                )"),
-                read_word(space::program, "", {.then = R"(
-                              irc = data_in = bus_result;
-                              next_opcode = ir;
-                              sample_interrupt();
-                              bus_address = temp_address;
-                              next_address = pc + 2;
-                          )"}),
-                size == 1 ? write_byte("", "alu_result") : write_word("", "alu_result"),
-                code("end_instruction();")};
-    }
+    if (size < 4)
+        return {operand_address(mode, size), read_operand(mode, size), code(alu_step(op, size, "data_in")),
+                write_back(size, "alu_result")};
     // Long: high word read, low word read, low half, prefetch, high half, low word written, the
     // interrupt sample, high word written.
     return {operand_address(mode, 4),
@@ -184,9 +168,7 @@ sequence read_modify_write(operation op, int size, ea mode)
                  "bus_address = temp_address = temp_address + 2;"),
             read_word(space::data, "", {.then = "data_in = bus_result;"}),
             code(alu_step(op, 2, "data_in") + R"(
-                pc = next_address;
-                next_address = temp_address;
-                bus_address = pc;
+                pc = bus_address = next_address;
                 ir = irc;
             )"),
             read_word(space::program, "", {.then = R"(

@@ -108,12 +108,7 @@ void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode, boo
     default: break;
     }
     words.insert(words.end(), {nop, nop});
-    uint32_t at = 0x1000;
-    for (uint16_t w : words) {
-        m.bus.set_word(at, w);
-        at += 2;
-    }
-    set_boundary(m.cpu, 0x1000, words[0], words[1]);
+    place_words(m, 0x1000, words);
 }
 
 TEST(BitOperations, memory_bytes_in_every_mode)

@@ -193,12 +193,7 @@ TEST(Decimal, nbcd_in_every_memory_mode)
         words.insert(words.end(), row.extension.begin(), row.extension.end());
         for (int i = 0; i < 3; ++i)
             words.push_back(nop);
-        uint32_t at = 0x1000;
-        for (uint16_t w : words) {
-            m.bus.set_word(at, w);
-            at += 2;
-        }
-        set_boundary(m.cpu, 0x1000, words[0], words[1]);
+        place_words(m, 0x1000, words);
         const run_result r = run_whole(m);
         EXPECT_EQ(m.bus.byte(0x3000), 0x99);
         EXPECT_EQ(m.cpu.regs[8], row.a0_after);

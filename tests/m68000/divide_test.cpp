@@ -120,44 +120,35 @@ TEST(Divide, a_register_divided_by_its_own_low_word)
     }
 }
 
+// A division and a zero divisor from every mode: the mode's address time on both, and the
+// exception's frame with the address of the next instruction.
 TEST(Divide, every_source_mode_adds_its_address_time)
 {
     const uint64_t extra[] = {0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
     for (const uint16_t base : {uint16_t(0x80c0), uint16_t(0x81c0)}) {
         for (size_t mode = 0; mode < 11; ++mode) {
-            const operand_mode& om = word_source_mode_table[mode];
-            SCOPED_TRACE(testing::Message() << std::hex << base << " " << om.name);
-            machine m;
-            divide_machine(m);
-            m.cpu.regs[0] = 100;
-            place_with_operand(m, om, base, 7);
-            const run_result r = run_whole(m);
-            EXPECT_EQ(m.cpu.regs[0], 0x0002000eu);
-            EXPECT_EQ(r.cycles, (base == 0x80c0 ? 130 : 144) + extra[mode]);
-        }
-    }
-}
-
-TEST(Divide, a_zero_divisor_takes_vector_5_with_the_next_instructions_address)
-{
-    const uint64_t extra[] = {0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
-    for (const uint16_t base : {uint16_t(0x80c0), uint16_t(0x81c0)}) {
-        for (size_t mode = 0; mode < 11; ++mode) {
-            const operand_mode& om = word_source_mode_table[mode];
-            SCOPED_TRACE(testing::Message() << std::hex << base << " " << om.name);
-            machine m;
-            divide_machine(m);
-            m.cpu.regs[0] = 0x12345678;
-            place_with_operand(m, om, base, 0);
-            const run_result r = run_whole(m);
-            const uint32_t length = 2 + 2 * uint32_t(om.extension.size() + (om.mode_bits == 0x3c));
-            EXPECT_EQ(r.cycles, 38 + extra[mode]);
-            EXPECT_EQ(m.cpu.regs[0], 0x12345678u);
-            EXPECT_EQ(m.cpu.regs[16], 0x8000u - 6);
-            EXPECT_EQ(m.bus.word(0x7ffc), 0x0000);
-            EXPECT_EQ(m.bus.word(0x7ffe), 0x1000 + length);
-            EXPECT_EQ(m.cpu.pc, zero_divide_handler + 2);
-            EXPECT_EQ(m.cpu.alu_flags, uint16_t(m.cpu.sr & 0x10) | 0x04);
+            for (const uint16_t divisor : {uint16_t(7), uint16_t(0)}) {
+                const operand_mode& om = word_source_mode_table[mode];
+                SCOPED_TRACE(testing::Message() << std::hex << base << " " << om.name << " / " << divisor);
+                machine m;
+                divide_machine(m);
+                m.cpu.regs[0] = 100;
+                place_with_operand(m, om, base, divisor);
+                const run_result r = run_whole(m);
+                if (divisor != 0) {
+                    EXPECT_EQ(m.cpu.regs[0], 0x0002000eu);
+                    EXPECT_EQ(r.cycles, (base == 0x80c0 ? 130 : 144) + extra[mode]);
+                    continue;
+                }
+                const uint32_t length = 2 + 2 * uint32_t(om.extension.size() + (om.mode_bits == 0x3c));
+                EXPECT_EQ(r.cycles, 38 + extra[mode]);
+                EXPECT_EQ(m.cpu.regs[0], 100u);
+                EXPECT_EQ(m.cpu.regs[16], 0x8000u - 6);
+                EXPECT_EQ(m.bus.word(0x7ffc), 0x0000);
+                EXPECT_EQ(m.bus.word(0x7ffe), 0x1000 + length);
+                EXPECT_EQ(m.cpu.pc, zero_divide_handler + 2);
+                EXPECT_EQ(m.cpu.alu_flags, uint16_t(m.cpu.sr & 0x10) | 0x04);
+            }
         }
     }
 }

@@ -157,13 +157,17 @@ void set_boundary(m68000_device& cpu, uint32_t address, uint16_t opcode, uint16_
 
 void place_instruction(machine& m, uint32_t address, std::initializer_list<uint16_t> words)
 {
+    place_words(m, address, std::vector<uint16_t>(words));
+}
+
+void place_words(machine& m, uint32_t address, const std::vector<uint16_t>& words)
+{
     uint32_t at = address;
     for (uint16_t w : words) {
         m.bus.set_word(at, w);
         at += 2;
     }
-    const uint16_t* first = words.begin();
-    set_boundary(m.cpu, address, first[0], words.size() > 1 ? first[1] : 0);
+    set_boundary(m.cpu, address, words[0], words.size() > 1 ? words[1] : 0);
 }
 
 void set_sr(m68000_device& cpu, uint16_t sr)

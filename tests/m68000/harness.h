@@ -85,6 +85,7 @@ struct machine {
 // place_instruction also writes the words to memory there.
 void set_boundary(m68000_device& cpu, uint32_t address, uint16_t opcode, uint16_t next_word);
 void place_instruction(machine& m, uint32_t address, std::initializer_list<uint16_t> words);
+void place_words(machine& m, uint32_t address, const std::vector<uint16_t>& words);
 // Sets sr as an instruction would: the stack pointer and the interrupt state follow it.
 void set_sr(m68000_device& cpu, uint16_t sr);
 

@@ -90,12 +90,7 @@ void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode)
     std::vector<uint16_t> words = {uint16_t(opcode | mode.mode_bits)};
     words.insert(words.end(), mode.extension.begin(), mode.extension.end());
     words.insert(words.end(), {nop, nop});
-    uint32_t at = 0x1000;
-    for (uint16_t w : words) {
-        m.bus.set_word(at, w);
-        at += 2;
-    }
-    set_boundary(m.cpu, 0x1000, words[0], words[1]);
+    place_words(m, 0x1000, words);
 }
 
 TEST(SetOnCondition, memory_reads_then_writes_the_byte_on_either_path)

@@ -230,12 +230,7 @@ TEST(ShiftRotate, memory_words_by_one_bit_in_every_mode)
                     std::vector<uint16_t> words = {opcode};
                     words.insert(words.end(), mode.extension.begin(), mode.extension.end());
                     words.insert(words.end(), {nop, nop});
-                    uint32_t at = 0x1000;
-                    for (uint16_t w : words) {
-                        m.bus.set_word(at, w);
-                        at += 2;
-                    }
-                    set_boundary(m.cpu, 0x1000, words[0], words[1]);
+                    place_words(m, 0x1000, words);
                     const run_result r = run_whole(m);
                     const outcome expected = model(k, 2, value, 1, x);
                     EXPECT_EQ(m.bus.word(0x3000), expected.value);

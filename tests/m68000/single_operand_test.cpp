@@ -164,12 +164,7 @@ run_result run_mode(machine& m, const mode_row& mode, uint16_t opcode, uint32_t 
     std::vector<uint16_t> words = {opcode};
     words.insert(words.end(), mode.extension.begin(), mode.extension.end());
     words.insert(words.end(), {nop, nop});
-    uint32_t at = 0x1000;
-    for (uint16_t w : words) {
-        m.bus.set_word(at, w);
-        at += 2;
-    }
-    set_boundary(m.cpu, 0x1000, words[0], words[1]);
+    place_words(m, 0x1000, words);
     return run_whole(m);
 }
 
