@@ -399,9 +399,6 @@ void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state)
     for (int i = 0; i < 8; ++i)
         if (rng() % 4 == 0)
             cpu.regs[i] = rng() % 4 == 0 ? 0 : rng() % 17;
-    // Both stack pointers even: MOVE USP,A7 makes the user one the supervisor one, and an odd
-    // supervisor stack pointer would turn the next exception into endless address errors.
-    cpu.regs[15] &= ~1u;
     cpu.regs[16] = rng() & 0x00fffffe;
     cpu.input_lines = cpu.interrupt_level = cpu.nmi_pending = 0;
     cpu.nmi_via_line_32 = false;
