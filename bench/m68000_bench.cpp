@@ -1,11 +1,15 @@
 // The 68000 in the sound board's slices (at most 256 cycles, 44,100 a second): NOPs, TRAP and
-// RTE, and the cost of a slice that only resumes. "emulated_seconds" per wall second is the
-// figure to watch: above 1 the processor keeps up with the sound board's clock.
+// RTE, a mixed program of moves, ALU operations, branches, MUL and DIV, and the cost of a slice
+// that only resumes. "emulated_seconds" per wall second is the figure to watch: above 1 the
+// processor keeps up with the sound board's clock; the target for the mixed load is 20.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
+#include "m68000/m68000_states.h"
 #include "sound/m68000_device.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -47,21 +51,29 @@ void rewind(m68000_device& cpu, const flat_bus& bus)
     cpu.state = cpu.opcode_states[cpu.next_opcode];
 }
 
-void run_slices(benchmark::State& state, flat_bus& bus, int32_t slice)
+// Returns the processor as the last slice left it.
+m68000_record run_slices(benchmark::State& state, flat_bus& bus, int32_t slice, bool rewinds = true)
 {
     m68000_device cpu(&bus, 11289600);
     cpu.start();
     cpu.reset();
-    cpu.instruction_hook = [&](uint32_t) { rewind(cpu, bus); };
+    if (rewinds)
+        cpu.instruction_hook = [&](uint32_t) { rewind(cpu, bus); };
     int64_t cycles = 0;
     for (auto _ : state) {
         cpu.cycles_requested = slice;
         cpu.cycles = slice;
         cpu.run();
         cycles += slice;
+        if (cpu.not_built_state != 0) {
+            state.SkipWithError((std::string("needs ") + m68000_states::name(cpu.not_built_state) +
+                                 " (not built yet)").c_str());
+            break;
+        }
     }
     state.counters["emulated_seconds"] =
         benchmark::Counter(double(cycles) / 11289600.0, benchmark::Counter::kIsRate);
+    return cpu;
 }
 
 void nops(benchmark::State& state)
@@ -90,5 +102,25 @@ void trap_and_rte(benchmark::State& state)
     run_slices(state, bus, 256);
 }
 BENCHMARK(trap_and_rte);
+
+// The program of m68000_mixed.s, which loops by itself.
+void mixed_program(benchmark::State& state)
+{
+    flat_bus bus;
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!qz3test::read_file(qz3test::fixture_path("bench_m68000_mixed.bin"), image, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (size_t i = 0; i < image.size(); ++i)
+        bus.memory[i] = image[i];
+    // A program that faulted would run on in exception sequences, much faster than it should.
+    const m68000_record cpu = run_slices(state, bus, int32_t(state.range(0)), false);
+    const bool started = state.iterations() * uint64_t(state.range(0)) > 1000;
+    if (started && cpu.not_built_state == 0 && (cpu.pc < 0x400 || cpu.pc > 0x446 || cpu.state < 10))
+        state.SkipWithError("the mixed program left its loop");
+}
+BENCHMARK(mixed_program)->Arg(256)->Arg(16);
 
 }  // namespace

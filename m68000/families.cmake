@@ -19,4 +19,10 @@ set(QZ3_M68000_FAMILIES
   add_subtract
   quick_compare
   logic
+  multiply_divide
+  decimal
+  set_on_condition
+  single_operand
+  shift_rotate
+  bit_operations
 )

@@ -185,6 +185,81 @@ std::string word_operand_value(ea mode)
     }
 }
 
+sequence operand_address(ea mode, int size)
+{
+    const std::string step = size == 1 ? "((opcode & 7) == 7 ? 2u : 1u)" : std::to_string(size);
+    switch (mode) {
+    case ea::postinc:
+        if (size == 4)
+            return code("temp_address = address_register(opcode);");
+        return code("temp_address = address_register(opcode); address_register(opcode) += " + step + ";");
+    case ea::predec:
+        return {idle(2), code("address_register(opcode) -= " + step + "; temp_address = address_register(opcode);" +
+                              (size == 4 ? "" : " pc = next_address;"))};
+    default:
+        return word_operand_address(mode);
+    }
+}
+
+sequence latched_operand_address(ea mode, int size, const std::string& byte_latch)
+{
+    const std::string latch = "byte_latch = " + byte_latch + ";";
+    switch (mode) {
+    case ea::dreg:
+    case ea::areg:
+        return {};
+    case ea::postinc:
+    case ea::predec:
+        return {code("alu_operand = data_in; " + latch), operand_address(mode, size)};
+    case ea::aindex:
+    case ea::pcindex:
+        return {code("micro_test = irc & 0x800;"), operand_address(mode, size), register_mask_step(),
+                code(latch)};
+    case ea::imm:
+        return {code(R"(
+                    vector_address = (vector_address & 0xffff0000) | data_in;
+                    temp_address = u32(data_in) << 16 | (temp_address & 0xffff);
+                    pc = next_address;
+                )"),
+                prefetch()};
+    default:
+        return {code(latch), operand_address(mode, size)};
+    }
+}
+
+sequence read_operand(ea mode, int size)
+{
+    const space from = mode == ea::pcdisp || mode == ea::pcindex ? space::program : space::data;
+    if (size == 1)
+        return read_byte(from, "temp_address", {.then = "data_in = bus_result;"});
+    return read_word(from, "temp_address", {.then = "data_in = bus_result;"});
+}
+
+sequence write_back(int size, const std::string& data, const sequence& after_prefetch)
+{
+    return {code("ir = irc;\npc = bus_address = next_address;"),
+            read_word(space::program, "", {.then = "irc = data_in = bus_result;"}),
+            after_prefetch,
+            code("next_opcode = ir;\nsample_interrupt();\nnext_address = pc + 2;"),
+            size == 1 ? write_byte("temp_address", data) : write_word("temp_address", data),
+            code("end_instruction();")};
+}
+
+sequence register_mask_step()
+{
+    return code(R"(
+        if (movem_mask == 0) {
+            register_select = 0;
+        } else if (movem_mask == 0x8000) {
+            register_select = u32(sp_index);
+            movem_mask = 0;
+        } else {
+            register_select = u32(__builtin_ctz(movem_mask));
+            movem_mask &= u16(movem_mask - 1);
+        }
+    )");
+}
+
 sequence begin_exception()
 {
     return code(R"(

@@ -67,6 +67,33 @@ sequence word_operand(ea mode);
 // The operand word once word_operand has run.
 std::string word_operand_value(ea mode);
 
+// The address phase of a byte, word or long operand (size 1, 2 or 4) in a memory mode, as
+// word_operand_address for a word: the address ends in temp_address. (An)+ and -(An) step by the
+// size, a byte on A7 by 2. A long (An)+ leaves the step to the family, which makes it once the
+// first word is read; a long -(An) leaves pc where it is.
+sequence operand_address(ea mode, int size);
+
+// The same with the latches that the multiply, divide, NBCD and Scc sequences leave behind:
+// byte_temp takes byte_latch (an expression), (An)+ and -(An) keep data_in in alu_operand, the
+// indexed modes keep the index size (irc & 0x800) in condition and make the register-mask step
+// after their refill, and #imm keeps its word in vector_address and in temp_address's high half
+// and refills irc and data_in.
+sequence latched_operand_address(ea mode, int size, const std::string& byte_latch);
+
+// The read of the operand at temp_address into data_in: data space, program space for the
+// PC-relative modes; a byte read for size 1.
+sequence read_operand(ea mode, int size);
+
+// The end of a read-modify-write on memory: the prefetch of the word after the next opcode
+// (ir takes irc first, pc the prefetch address), then after_prefetch, the next opcode and the
+// interrupt sample, and last the write of data (a byte for size 1, else a word) at temp_address.
+sequence write_back(int size, const std::string& data, const sequence& after_prefetch = {});
+
+// The register-mask step: the lowest bit of the MOVEM mask (word_temp) leaves it for
+// register_index, the mask 0x8000 giving the active stack pointer's entry; an empty mask
+// gives 0.
+sequence register_mask_step();
+
 // Exception processing. begin_exception keeps a copy of sr in opcode_constant, clears T, sets
 // S and brings the stack pointer and the interrupt state up to date.
 sequence begin_exception();

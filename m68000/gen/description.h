@@ -29,6 +29,9 @@ struct access_options {
     std::string on_resume = {};
     // The call goes through read_word_24 (reads only).
     bool via_read_word_24 = false;
+    // The access never ends the slice: the handler goes on whatever the cycles show, so the
+    // next stop comes after a later access (TAS's read, which nothing may part from its write).
+    bool no_stop = false;
 };
 
 // A branch or loop condition: a C++ expression on the record, optionally with code before it

@@ -158,6 +158,7 @@ void handler_writer::state(unsigned number, const std::string& stem, const seque
     partial_ = false;
     accesses_ = 0;
     labels_ = 0;
+    stops_.assign(1, false);
     line("void m68000_device::" + stem + "_full()");
     line("{");
     body(steps);
@@ -177,6 +178,8 @@ void handler_writer::state(unsigned number, const std::string& stem, const seque
     line("        " + stem + "_full();");
     line("        return;");
     for (unsigned k = 1; k <= accesses; ++k) {
+        if (!stops_[k])
+            continue;
         line("    case " + std::to_string(2 * k - 1) + ":");
         line("        goto retry_" + std::to_string(k) + ";");
         line("    case " + std::to_string(2 * k) + ":");
@@ -220,6 +223,9 @@ void handler_writer::access(const step& s)
 {
     const unsigned k = ++accesses_;
     const std::string number = std::to_string(k);
+    const bool stops = !s.options.no_stop;
+    if (!partial_)
+        stops_.push_back(stops);
     const std::string binding = space_binding(s.where_to);
     line(std::string("    // access ") + number + ": " + (s.write ? "write " : "read ") +
             (s.byte ? "byte" : "word") + (s.write ? "" : ", " + binding));
@@ -229,7 +235,7 @@ void handler_writer::access(const step& s)
     if (s.write)
         line(s.byte ? "    data_out = u16(((" + with_record_names(s.data) + ") & 0xff) * 0x0101);"
                     : "    data_out = " + with_record_names(s.data) + ";");
-    if (partial_)
+    if (partial_ && stops)
         line("retry_" + number + ":;");
     if (s.write)
         line(s.byte ? "    write_bus(byte_lane());" : "    write_bus(0xffff);");
@@ -240,10 +246,12 @@ void handler_writer::access(const step& s)
     else
         line("    bus_result = read_bus(" + binding + ", 0xffff);");
     line("    cycles -= 4;");
-    line("    if (out_of_cycles_exit(" + std::to_string(2 * k) + "))");
-    line("        return;");
-    if (partial_)
-        line("resume_" + number + ":;");
+    if (stops) {
+        line("    if (out_of_cycles_exit(" + std::to_string(2 * k) + "))");
+        line("        return;");
+        if (partial_)
+            line("resume_" + number + ":;");
+    }
     if (!s.options.on_resume.empty()) {
         line("    {");
         put_code(s.options.on_resume, s.location, 8);

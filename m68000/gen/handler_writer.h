@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "m68000/gen/description.h"
 
@@ -40,6 +41,7 @@ private:
     bool partial_ = false;
     unsigned accesses_ = 0;
     unsigned labels_ = 0;
+    std::vector<bool> stops_;  // by access, from 1: whether the access can end the slice
 };
 
 }  // namespace m68kgen

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "m68000/m68000_states.h"
+#include "tests/support/files.h"
 
 namespace m68ktest {
 
@@ -156,13 +157,17 @@ void set_boundary(m68000_device& cpu, uint32_t address, uint16_t opcode, uint16_
 
 void place_instruction(machine& m, uint32_t address, std::initializer_list<uint16_t> words)
 {
+    place_words(m, address, std::vector<uint16_t>(words));
+}
+
+void place_words(machine& m, uint32_t address, const std::vector<uint16_t>& words)
+{
     uint32_t at = address;
     for (uint16_t w : words) {
         m.bus.set_word(at, w);
         at += 2;
     }
-    const uint16_t* first = words.begin();
-    set_boundary(m.cpu, address, first[0], words.size() > 1 ? first[1] : 0);
+    set_boundary(m.cpu, address, words[0], words.size() > 1 ? words[1] : 0);
 }
 
 void set_sr(m68000_device& cpu, uint16_t sr)
@@ -175,6 +180,38 @@ void set_sr(m68000_device& cpu, uint16_t sr)
 bool is_built(const m68000_device& cpu, unsigned state)
 {
     return cpu.full_handlers[state] != &m68000_device::not_built_full;
+}
+
+// --- programs
+
+bool load_program(machine& m, const char* file, uint32_t address, std::string& error)
+{
+    std::vector<uint8_t> image;
+    if (!qz3test::read_file(qz3test::fixture_path(file), image, error))
+        return false;
+    for (size_t i = 0; i < image.size(); ++i)
+        m.bus.byte(address + uint32_t(i)) = image[i];
+    return true;
+}
+
+bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slices, uint64_t limit)
+{
+    m68000_device& cpu = m.cpu;
+    const m68000_record::exec_state stopped = cpu.opcode_states[0x4e72];
+    set_boundary(cpu, entry, m.bus.word(entry), m.bus.word(entry + 2));
+    m.bus.slice_start = 0;
+    for (size_t next = 0; m.bus.slice_start < limit;) {
+        const int32_t length = slices[std::min(next++, slices.size() - 1)];
+        cpu.cycles_requested = length;
+        cpu.cycles = length;
+        cpu.run();
+        m.bus.slice_start += uint64_t(length);
+        if (cpu.not_built_state != 0)
+            return false;
+        if (cpu.state == stopped)
+            return true;
+    }
+    return false;
 }
 
 // --- running to the next boundary

@@ -85,6 +85,7 @@ struct machine {
 // place_instruction also writes the words to memory there.
 void set_boundary(m68000_device& cpu, uint32_t address, uint16_t opcode, uint16_t next_word);
 void place_instruction(machine& m, uint32_t address, std::initializer_list<uint16_t> words);
+void place_words(machine& m, uint32_t address, const std::vector<uint16_t>& words);
 // Sets sr as an instruction would: the stack pointer and the interrupt state follow it.
 void set_sr(m68000_device& cpu, uint16_t sr);
 
@@ -145,5 +146,13 @@ void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state);
 
 // The states whose handlers are built.
 bool is_built(const m68000_device& cpu, unsigned state);
+
+// Programs assembled beside the tests. load_program copies the fixture <file> into memory at
+// `address`. run_until_stop puts the processor at the boundary before the instruction at
+// `entry` and runs slices of the lengths given (the last one repeated) until it waits in STOP;
+// false when it does not within `limit` cycles, or when it reaches a state whose handlers are
+// not built (not_built_state says which).
+bool load_program(machine& m, const char* file, uint32_t address, std::string& error);
+bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slices, uint64_t limit = 20000000);
 
 }  // namespace m68ktest
