@@ -57,14 +57,12 @@ void scatter(const std::vector<uint8_t>& file, const RomFile& rom, std::vector<u
     }
 }
 
-// `part` once, or twice over, as a new memory; `part` is released.
-std::vector<uint8_t> repeated(std::vector<uint8_t>& part, int times) {
-    std::vector<uint8_t> memory;
-    memory.reserve(part.size() * times);
-    for (int i = 0; i < times; ++i)
-        memory.insert(memory.end(), part.begin(), part.end());
-    std::vector<uint8_t>().swap(part);
-    return memory;
+// The region followed by a copy of itself, in its own buffer (which has the room reserved).
+std::vector<uint8_t> twice(std::vector<uint8_t>& region) {
+    const size_t size = region.size();
+    region.resize(2 * size);
+    std::memcpy(region.data() + size, region.data(), size);
+    return std::move(region);
 }
 
 constexpr uint32_t fixed_from_banked = 0x600000;  // the fixed ROM's first 6 MB come from region 1
@@ -128,9 +126,14 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
     const std::string parent_zip = zip_path(zip, game.parent);
     const bool parent_read = !parent_zip.empty() && read_directory(parent, parent_zip, false);
 
+    // Regions 1, 2 and 4 appear twice in their memories: room for the copy is reserved now, so
+    // that the memory is made in place (untouched room costs address space, not memory).
     std::vector<uint8_t> regions[5];
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < 5; ++r) {
+        if (r == 1 || r == 2 || r == 4)
+            regions[r].reserve(2 * uint64_t(region_sizes[r]));
         regions[r].assign(region_sizes[r], 0);
+    }
 
     std::string unusable;
     std::vector<uint8_t> file;
@@ -158,7 +161,7 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
         return set;
     }
     // The archives and the scratch file are no longer needed: release them before the finished
-    // memories are made, which keeps the peak near the regions plus the finished memories.
+    // memories are made, which keeps the peak near the finished memories.
     std::vector<uint8_t>().swap(archive.bytes);
     std::vector<uint8_t>().swap(parent.bytes);
     std::vector<uint8_t>().swap(file);
@@ -171,10 +174,10 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
     set.fixed_rom.assign(regions[1].begin(), regions[1].begin() + fixed_from_banked);
     set.fixed_rom.insert(set.fixed_rom.end(), regions[0].begin(), regions[0].end());
     std::vector<uint8_t>().swap(regions[0]);
-    set.banked_rom = repeated(regions[1], 2);
-    set.video_rom = repeated(regions[2], 2);
+    set.banked_rom = twice(regions[1]);
+    set.video_rom = twice(regions[2]);
     set.sound_program = std::move(regions[3]);
-    set.samples = repeated(regions[4], 2);
+    set.samples = twice(regions[4]);
     set.ok = true;
     return set;
 }
