@@ -91,7 +91,8 @@ struct StateReader {
     bool bytes(void* data, size_t size) {
         if (!ok || left() < size)
             return fail();
-        std::memcpy(data, position, size);
+        if (size != 0)  // an empty vector's data may be null
+            std::memcpy(data, position, size);
         position += size;
         return true;
     }
