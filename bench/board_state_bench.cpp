@@ -53,31 +53,17 @@ void save_state_whole(benchmark::State& state) {
     }
 }
 
-// The state of one frame ago, as a rollback loads it.
-void load_state_same_session(benchmark::State& state) {
+// The state of one frame ago, as a rollback loads it; or a state of another board (a
+// spectator's snapshot), whose pages are compared and the differing ones copied.
+void load_state(benchmark::State& state, bool other_board) {
     auto board = mini_board(state);
     if (!board)
         return;
+    auto other = other_board ? mini_board(state) : nullptr;
+    tk::Tarsus& source = other ? *other : *board;
+    source.run_frame();
     std::vector<uint8_t> saved;
-    board->save_state(saved);
-    for (auto _ : state) {
-        state.PauseTiming();
-        board->run_frame();
-        state.ResumeTiming();
-        if (!board->load_state(saved.data(), saved.size()))
-            state.SkipWithError("refused");
-    }
-}
-
-// A state of another board (a spectator's snapshot): pages are compared and the differing copied.
-void load_state_other_session(benchmark::State& state) {
-    auto board = mini_board(state);
-    auto other = mini_board(state);
-    if (!board || !other)
-        return;
-    other->run_frame();
-    std::vector<uint8_t> saved;
-    other->save_state(saved);
+    source.save_state(saved);
     for (auto _ : state) {
         state.PauseTiming();
         board->run_frame();
@@ -100,8 +86,8 @@ void copy_whole_memories(benchmark::State& state) {
 
 BENCHMARK(save_state_delta)->Unit(benchmark::kMicrosecond);
 BENCHMARK(save_state_whole)->Unit(benchmark::kMicrosecond);
-BENCHMARK(load_state_same_session)->Unit(benchmark::kMicrosecond);
-BENCHMARK(load_state_other_session)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(load_state, same_session, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(load_state, other_board, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(copy_whole_memories)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,61 +1,11 @@
 // Save states: the header, the memories by page, and the four tail sections, with one list of
-// the tail's fields that both the writer and the reader walk.
+// the tail's fields that the writer and the reader both walk.
 #include <algorithm>
 #include <type_traits>
 
 #include "board/tarsus.h"
 
 namespace tk {
-
-// The board's fields that the tail sections carry, staged while a state is read and checked.
-// The CPU, the interrupt controller and the 53C810 start as the board's copies, so that what
-// a state does not carry (pointers, the error text, the clocks) stays as it is.
-struct StateTail {
-    ppc::Cpu cpu;
-    IrqController irq;
-    Eeprom93C46 eeprom;
-    JtagChain jtag;
-    Scsi53C810 scsi;
-    uint8_t inputs[24] = {};
-    uint8_t rom_bank = 0;
-    uint8_t port0 = 0;
-    uint8_t port44 = 0;
-    uint8_t port48 = 0;
-    uint8_t port60_count = 0;
-    uint8_t port36_latch = 0;
-    uint8_t port16 = 0;
-    uint8_t port20 = 0;
-    bool frame_done = false;
-    uint8_t pci_config[256] = {};
-    uint32_t pci_bus = 0;
-    uint32_t pci_device = 0;
-    uint32_t pci_function = 0;
-    uint32_t pci_register = 0;
-    uint64_t frame_count = 0;
-    uint32_t toggle_line = 0;
-    std::deque<uint8_t> sound_queue;
-    uint8_t sound_control = 0;
-    uint32_t tile_regs[tile_register_count] = {};
-    bool tile_flag = false;
-    uint32_t chip3d_regs[4] = {};
-    uint64_t reserved64 = 0;
-    uint32_t reserved32 = 0;
-    bool chip3d_status = false;
-    bool chip3d_status_seen = false;
-    uint32_t fifo_flushes = 0;
-    bool fifo_pending = false;
-    uint32_t dma_src = 0;
-    uint32_t dma_dst = 0;
-    uint32_t dma_len = 0;
-    uint32_t dma_id = 0;
-    uint8_t dma_status = 0;
-    uint8_t dma_control = 0;
-    std::vector<DeferredWrite> pending_culling_high;
-    std::vector<DeferredWrite> pending_polygon;
-    std::vector<uint32_t> texture_fifo;
-
-    explicit StateTail(const Tarsus& board) : cpu(board.cpu), irq(board.irq), scsi(board.scsi) {}
-};
 
 namespace {
 
@@ -97,9 +47,11 @@ struct Save {
 };
 
 // The same fields as the reader takes them: flags must read 0 or 1, counts must fit in the bytes
-// left and under their limits, deferred writes must index their memory.
+// left and under their limits, deferred writes must index their memory. The board's own tail,
+// read back after a refusal, may hold more sound bytes than a state may carry.
 struct Load {
     StateReader& r;
+    uint64_t sound_limit = max_state_sound_bytes;
 
     void section(const char*) {}
     template <typename T>
@@ -130,7 +82,7 @@ struct Load {
     }
     void queue(std::deque<uint8_t>& bytes) {
         uint64_t n = 0;
-        if (!count(n, max_state_sound_bytes, 1))
+        if (!count(n, sound_limit, 1))
             return;
         bytes.assign(r.position, r.position + n);
         r.position += n;
@@ -205,7 +157,7 @@ void transfer_cpu(IO& io, C& cpu) {
     io.flag(cpu.error);
 }
 
-// The four tail sections; B is the board when writing and a StateTail when reading.
+// The four tail sections of the board, `B` const when writing.
 template <typename IO, typename B>
 void transfer_tail(IO& io, B& b) {
     transfer_cpu(io, b.cpu);
@@ -294,26 +246,27 @@ void transfer_tail(IO& io, B& b) {
     io.words(b.texture_fifo);
 }
 
-// A state's tail as read: the checks on the restored values, and the values a state may carry
-// out of range that are brought back in range without refusing it.
-bool check_restored(StateTail& t) {
-    if (t.jtag.state > JtagChain::state_update_ir)
+// The checks on the values a tail restored.
+bool restored_values_valid(const Tarsus& b) {
+    if (b.jtag.state > JtagChain::state_update_ir)
         return false;
-    for (uint8_t field : t.cpu.cr)
+    for (uint8_t field : b.cpu.cr)
         if (field > 15)
             return false;
-    for (uint32_t address : {t.cpu.pc, t.cpu.next_pc})
+    for (uint32_t address : {b.cpu.pc, b.cpu.next_pc})
         if ((address & 3) != 0 || (address >= 0x7FFFFD && address < 0xFF800000))
             return false;
-    if (t.cpu.tb_divider <= 0 || t.cpu.reserve > 1)
-        return false;
-    t.eeprom.address &= 0x3F;
-    for (JtagTap& tap : t.jtag.taps) {
+    return b.cpu.tb_divider > 0 && b.cpu.reserve <= 1;
+}
+
+// Values a state may carry out of range that are brought back in range without refusing it.
+void bring_into_range(Tarsus& b) {
+    b.eeprom.address &= 0x3F;
+    for (JtagTap& tap : b.jtag.taps) {
         if (tap.value_slot < -1 || tap.value_slot > 4)
             tap.value_slot = -1;
         tap.shift_length = std::clamp<uint32_t>(tap.shift_length, 1, 64);
     }
-    return true;
 }
 
 uint32_t read_u32(const uint8_t* p) {
@@ -337,55 +290,13 @@ void Tarsus::write_state_rest(StateWriter& writer) const {
     transfer_tail(io, *this);
 }
 
-bool Tarsus::read_state_rest(StateReader& reader, StateTail& tail) const {
+bool Tarsus::read_state_rest(StateReader& reader) {
     Load io{reader};
-    transfer_tail(io, tail);
-    return reader.ok && check_restored(tail);
-}
-
-void Tarsus::apply_state_rest(StateTail& t) {
-    cpu = t.cpu;
-    irq = t.irq;
-    eeprom = t.eeprom;
-    jtag = t.jtag;
-    scsi = t.scsi;
-    std::memcpy(inputs, t.inputs, sizeof inputs);
-    rom_bank = t.rom_bank;
-    port0 = t.port0;
-    port44 = t.port44;
-    port48 = t.port48;
-    port60_count = t.port60_count;
-    port36_latch = t.port36_latch;
-    port16 = t.port16;
-    port20 = t.port20;
-    frame_done = t.frame_done;
-    std::memcpy(pci_config, t.pci_config, sizeof pci_config);
-    pci_bus = t.pci_bus;
-    pci_device = t.pci_device;
-    pci_function = t.pci_function;
-    pci_register = t.pci_register;
-    frame_count = t.frame_count;
-    toggle_line = t.toggle_line;
-    sound_queue.swap(t.sound_queue);
-    sound_control = t.sound_control;
-    std::memcpy(tile_regs, t.tile_regs, sizeof tile_regs);
-    tile_flag = t.tile_flag;
-    std::memcpy(chip3d_regs, t.chip3d_regs, sizeof chip3d_regs);
-    reserved64 = t.reserved64;
-    reserved32 = t.reserved32;
-    chip3d_status = t.chip3d_status;
-    chip3d_status_seen = t.chip3d_status_seen;
-    fifo_flushes = t.fifo_flushes;
-    fifo_pending = t.fifo_pending;
-    dma_src = t.dma_src;
-    dma_dst = t.dma_dst;
-    dma_len = t.dma_len;
-    dma_id = t.dma_id;
-    dma_status = t.dma_status;
-    dma_control = t.dma_control;
-    pending_culling_high.swap(t.pending_culling_high);
-    pending_polygon.swap(t.pending_polygon);
-    texture_fifo.assign(t.texture_fifo.begin(), t.texture_fifo.end());  // keeps the reserved room
+    transfer_tail(io, *this);
+    if (!reader.ok || !restored_values_valid(*this))
+        return false;
+    bring_into_range(*this);
+    return true;
 }
 
 void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* index) {
@@ -447,11 +358,18 @@ bool Tarsus::load_state(const uint8_t* buffer, uint64_t length) {
         read_u32(buffer + 4) != state_version)
         return false;
 
-    // The whole tail is read and checked before anything of the board changes.
-    StateTail tail(*this);
+    // The tail is read and checked first, over the board's own tail kept aside: a refused
+    // state puts that back and leaves the board as it was; the memories are copied only after.
+    std::vector<uint8_t> kept;
+    StateWriter keeper{kept};
+    write_state_rest(keeper);
     StateReader reader{true, buffer + size, buffer + length};
-    if (!read_state_rest(reader, tail) || reader.position != reader.end)
+    if (!read_state_rest(reader) || reader.position != reader.end) {
+        StateReader back{true, kept.data(), kept.data() + kept.size()};
+        Load io{back, ~uint64_t(0)};
+        transfer_tail(io, *this);
         return false;
+    }
 
     const bool same = read_u32(buffer + 8) == session_id && read_u32(buffer + 12) == load_count;
     const uint32_t base = read_u32(buffer + 16);
@@ -488,7 +406,6 @@ bool Tarsus::load_state(const uint8_t* buffer, uint64_t length) {
         }
     }
 
-    apply_state_rest(tail);
     set_rom_bank(rom_bank);
     if (cpu.rec != nullptr)
         cpu.rec->revalidate();

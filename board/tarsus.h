@@ -97,8 +97,6 @@ struct PatchedSpan {
     bool operator==(const PatchedSpan&) const = default;
 };
 
-struct StateTail;  // the tail sections of a state being checked (save_state.cpp)
-
 class Tarsus : public ppc::Bus {
 public:
     ppc::Cpu cpu;  // its bus is this board; its RAM and ROM bases are `ram` and `fixed_rom`
@@ -212,11 +210,11 @@ public:
     // Restores a state of exactly `length` bytes. False when it is not complete and valid; the
     // board is then exactly as it was.
     bool load_state(const uint8_t* buffer, uint64_t length);
-    // The four sections after the memories. read_state_rest reads and checks them into `tail`
-    // without touching the board; apply_state_rest puts a checked tail in place.
+    // The four sections after the memories. read_state_rest reads them into the board and
+    // checks what they restored; when it fails the tail's fields hold a mixture (load_state
+    // then puts the board's own tail back).
     void write_state_rest(StateWriter& writer) const;
-    bool read_state_rest(StateReader& reader, StateTail& tail) const;
-    void apply_state_rest(StateTail& tail);
+    bool read_state_rest(StateReader& reader);
 
     // --- patches.cpp -------------------------------------------------------------------------
     // The FREE PLAY patch: blanks the notice and removes its call once the texts and words are
