@@ -6,11 +6,11 @@
 #include "board/tarsus.h"
 
 namespace tk {
-
 namespace {
 
 constexpr uint32_t culling_high_words = culling_ram_high_size / 4;
 constexpr uint32_t polygon_words = polygon_ram_size / 4;
+constexpr uint64_t tail_fixed_bytes = 697 + 906 + 257 + 77;  // the four sections without their lists
 
 // The tail's fields as the writer sees them.
 struct Save {
@@ -47,11 +47,11 @@ struct Save {
 };
 
 // The same fields as the reader takes them: flags must read 0 or 1, counts must fit in the bytes
-// left and under their limits, deferred writes must index their memory. The board's own tail,
-// read back after a refusal, may hold more sound bytes than a state may carry.
+// left and under their limits, deferred writes must index their memory.
 struct Load {
     StateReader& r;
-    uint64_t sound_limit = max_state_sound_bytes;
+    bool own = false;  // the board's own tail read back after a refusal: it may hold more queued
+                       // work than a state may carry
 
     void section(const char*) {}
     template <typename T>
@@ -76,13 +76,13 @@ struct Load {
             flag(v);
     }
     bool count(uint64_t& n, uint64_t limit, uint64_t entry_size) {
-        if (!r.value(n) || n > limit || n > r.left() / entry_size)
+        if (!r.value(n) || (!own && n > limit) || n > r.left() / entry_size)
             return r.fail();
         return true;
     }
     void queue(std::deque<uint8_t>& bytes) {
         uint64_t n = 0;
-        if (!count(n, sound_limit, 1))
+        if (!count(n, max_state_sound_bytes, 1))
             return;
         bytes.assign(r.position, r.position + n);
         r.position += n;
@@ -310,7 +310,7 @@ void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* in
 
     // Room for the tail too (and for the frame number netplay appends), so that appending never
     // moves the 28 MB already written.
-    const uint64_t tail = 697 + 906 + sound_queue.size() + 257 + 77 +
+    const uint64_t tail = tail_fixed_bytes + sound_queue.size() +
                           8 * (pending_culling_high.size() + pending_polygon.size()) + 4 * texture_fifo.size();
     out.reserve(size + tail + 16);
     out.resize(size);
@@ -336,12 +336,12 @@ void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* in
             copy_memory(state + memory.offset, region.data, region.length, memory.size);
             continue;
         }
-        for (uint64_t page = 0; page < region.stamps.size(); ++page) {
+        const uint64_t length_here = std::min(region.length, memory.size);
+        for (uint64_t page = 0; page < region.stamps.size() && page * page_size < length_here; ++page) {
             if (region.stamps[page] <= base)
                 continue;
             const uint64_t at = page * page_size;
-            const uint64_t n = std::min<uint64_t>(page_size, std::min(region.length, memory.size) - at);
-            std::memcpy(state + memory.offset + at, region.data + at, n);
+            std::memcpy(state + memory.offset + at, region.data + at, std::min<uint64_t>(page_size, length_here - at));
         }
     }
 
@@ -366,7 +366,7 @@ bool Tarsus::load_state(const uint8_t* buffer, uint64_t length) {
     StateReader reader{true, buffer + size, buffer + length};
     if (!read_state_rest(reader) || reader.position != reader.end) {
         StateReader back{true, kept.data(), kept.data() + kept.size()};
-        Load io{back, ~uint64_t(0)};
+        Load io{back, true};
         transfer_tail(io, *this);
         return false;
     }
