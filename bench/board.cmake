@@ -2,3 +2,13 @@
 qz3_add_benchmark(bench_board
   SOURCES board_bench.cpp
   DEPENDS qz3_mini_game)
+
+# Save states on the mini game: delta and whole saves, loads of the same and of another session.
+qz3_add_benchmark(bench_board_state
+  SOURCES board_state_bench.cpp
+  DEPENDS qz3_mini_game)
+
+# The ROM set loader on a full-size synthetic set: load time and peak memory.
+qz3_add_benchmark(bench_rom_set
+  SOURCES rom_set_bench.cpp
+  DEPENDS qz3_rom_sets)

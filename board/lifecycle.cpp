@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "board/rom_set_loader.h"
 #include "board/tarsus.h"
 
 namespace tk {
@@ -41,6 +42,11 @@ bool Tarsus::load(RomSet&& set, std::string& message) {
         message = "The ROM set's memories do not have the board's sizes.";
         return false;
     }
+    // The patch records describe the program being replaced: undoing them later would write
+    // its bytes into the new one.
+    free_play_undo.clear();
+    patches.clear();
+    patch_extra = patch_variant = false;
     fixed_rom = std::move(set.fixed_rom);
     banked_rom = std::move(set.banked_rom);
     // Video ROM is read by the texture path as little-endian words.
@@ -69,6 +75,14 @@ bool Tarsus::load(RomSet&& set, std::string& message) {
     rom_bank = 0xFF;
     bank_window = banked_rom.data();
     return true;
+}
+
+bool Tarsus::load(const std::string& zip_path, std::string& message) {
+    if (desc == nullptr) {
+        message = "No game was chosen for " + zip_path + ".";
+        return false;
+    }
+    return load(RomSetLoader::load(zip_path, *desc), message);
 }
 
 std::vector<uint32_t> Tarsus::code_image() const {

@@ -23,6 +23,8 @@
 //   dma.cpp             the 3D chipset's DMA engine
 //   textures.cpp        the texture FIFO, video ROM loads, packet decode and the upload list
 //   lifecycle.cpp       construction, load, the two resets, the code image, the session
+//   save_state.cpp      save states (save_state.h)
+//   patches.cpp         the FREE PLAY patch and the patch table
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@
 #include "board/irq_controller.h"
 #include "board/jtag.h"
 #include "board/rom_set.h"
+#include "board/save_state.h"
 #include "board/scsi_scripts.h"
 #include "board/texture_upload.h"
 #include "board/tracked_region.h"
@@ -183,6 +186,9 @@ public:
     // A set that is not ok, or whose memories do not have their sizes, is refused with its
     // message and leaves the board as it was. The board is not reset here.
     bool load(RomSet&& set, std::string& message);
+    // The ROM set of `desc` read from the archive at `zip_path` (RomSetLoader); on failure the
+    // loader's message, and the board as it was.
+    bool load(const std::string& zip_path, std::string& message);
     bool loaded() const { return !ram.empty(); }
     // The game's program as the dudodiiler's input: code_length / 4 host-order words of the
     // fixed ROM from code_offset (only those inside the ROM).
@@ -193,6 +199,33 @@ public:
     void reset_memories();
     // Region stamps sized, a new session id, the load count advanced.
     void begin_session();
+
+    // --- save_state.cpp ----------------------------------------------------------------------
+    // The fixed part of every state: the header, RAM, backup, security and the five regions.
+    uint64_t state_size() const { return state_fixed_size; }
+    // Writes a state into `out`; when it holds an earlier state of this session, only the region
+    // pages changed since are copied. Afterwards out.size() is the state's length. `index`, when
+    // given, is cleared and receives every section's offset, then "end".
+    void save_state(std::vector<uint8_t>& out, std::vector<StateSection>* index = nullptr);
+    // Restores a state of exactly `length` bytes. False when it is not complete and valid; the
+    // board is then exactly as it was.
+    bool load_state(const uint8_t* buffer, uint64_t length);
+    // The four sections after the memories. read_state_rest reads them into the board and
+    // checks what they restored; when it fails the tail's fields hold a mixture (load_state
+    // then puts the board's own tail back).
+    void write_state_rest(StateWriter& writer) const;
+    bool read_state_rest(StateReader& reader);
+
+    // --- patches.cpp -------------------------------------------------------------------------
+    // The FREE PLAY patch: blanks the notice and removes its call once the texts and words are
+    // the expected ones. Returns the spans recorded: 2 when applied, 0 when the game has no
+    // patch or the program is another one.
+    uint64_t patch_free_play();
+    void unpatch_free_play();
+    // With `on`, the descriptor's patch table with these options (the variant applies the
+    // first words only; the extra words are all or nothing): the number of words written, 0 when
+    // the program is not the known one. Without, removes what is applied and returns 0.
+    uint64_t apply_patches(bool on, bool extra, bool variant);
 
     // --- memory_map.cpp ----------------------------------------------------------------------
     uint8_t read8(uint32_t address) override;

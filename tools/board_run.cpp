@@ -1,4 +1,4 @@
-// board-run: builds a board from the mini game or from raw region images, runs frames on the
+// board-run: builds a board from the mini game, raw region images or a zipped ROM set, runs frames on the
 // interpreter and prints, per frame, its number and a hash of main RAM; with --dump, the
 // processor snapshot of ppc-run and memory after the last frame.
 #include <cstdio>
@@ -17,13 +17,14 @@
 namespace {
 
 const char* const usage_text =
-    "usage: board-run (--mini-game | --rom REGION OFFSET FILE...) [--game ID] [--frames N]\n"
+    "usage: board-run (--mini-game | --rom REGION OFFSET FILE... | --zip FILE) [--game ID] [--frames N]\n"
     "                 [--dump [ADDR LEN]]... [--native]\n"
     "  --mini-game              the test program of tests/board/mini_game with its descriptor\n"
     "  --rom REGION OFFSET FILE place a raw image at a byte offset of a region: fixed (8 MB, seen at\n"
     "                           FF800000), banked (128 MB), video (64 MB), sound (512 KB) or samples\n"
     "                           (16 MB); program ROM images are big-endian, as objcopy writes them\n"
-    "  --game ID                the descriptor for raw images: qz3 or qz3tm (default qz3)\n"
+    "  --zip FILE               a ROM set's zip archive, read by the ROM set loader\n"
+    "  --game ID                the descriptor for raw images or a zip: qz3, qz3tm or mini (default qz3)\n"
     "  --frames N               frames to run (default 60)\n"
     "  --dump [ADDR LEN]        after the frames, print the processor snapshot of ppc-run, and LEN\n"
     "                           bytes from ADDR (RAM and program ROM; other addresses read 0)\n"
@@ -51,6 +52,7 @@ struct Dump {
 struct Options {
     bool mini_game = false;
     std::vector<RomImage> images;
+    std::string zip;
     std::string game = "qz3";
     uint64_t frames = 60;
     bool dump = false;
@@ -79,6 +81,10 @@ int parse(int argc, char** argv, Options& options, bool& help) {
             image.path = argv[i + 3];
             options.images.push_back(image);
             i += 3;
+        } else if (arg == "--zip") {
+            if (!has(1))
+                return usage_error("--zip needs a file");
+            options.zip = argv[++i];
         } else if (arg == "--game") {
             if (!has(1))
                 return usage_error("--game needs qz3 or qz3tm");
@@ -102,9 +108,10 @@ int parse(int argc, char** argv, Options& options, bool& help) {
             return usage_error("unknown option " + std::string(arg));
         }
     }
-    if (options.mini_game == !options.images.empty())
-        return usage_error(options.mini_game ? "--mini-game and --rom do not go together"
-                                             : "nothing to run: give --mini-game or --rom");
+    int sources = int(options.mini_game) + int(!options.images.empty()) + int(!options.zip.empty());
+    if (sources != 1)
+        return usage_error(sources ? "--mini-game, --rom and --zip do not go together"
+                                   : "nothing to run: give --mini-game, --rom or --zip");
     return 0;
 }
 
@@ -207,9 +214,13 @@ int main(int argc, char** argv) {
     } else {
         board.desc = tk::RomSetLoader::find_game(options.game.c_str());
         if (board.desc == nullptr)
-            return usage_error("no game " + options.game + " (qz3 or qz3tm)");
+            board.desc = tk::RomSetLoader::find_game(options.game.c_str(), qz3test::mini_game_list());
+        if (board.desc == nullptr)
+            return usage_error("no game " + options.game + " (qz3, qz3tm or mini)");
         tk::RomSet set;
-        if (!make_raw_set(options, set, error) || !board.load(std::move(set), error)) {
+        bool loaded = options.zip.empty() ? make_raw_set(options, set, error) && board.load(std::move(set), error)
+                                          : board.load(options.zip, error);
+        if (!loaded) {
             std::fprintf(stderr, "board-run: %s\n", error.c_str());
             return 2;
         }

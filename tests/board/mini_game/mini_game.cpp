@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/support/crc_forge.h"
 #include "tests/support/files.h"
 
 namespace qz3test {
@@ -120,6 +121,19 @@ bool load_mini_game(tk::Tarsus& board, std::string& error) {
         return false;
     board.reset();
     return true;
+}
+
+bool write_mini_game_zip(const std::filesystem::path& path, ZipBuilder::Method method, const std::string& folder,
+                         std::string& error) {
+    ZipBuilder zip;
+    for (const tk::RomFile& rom : mini_game_roms) {
+        std::vector<uint8_t> data;
+        if (!read_file(fixture_path(rom.name), data, error))
+            return false;
+        force_crc32(data, rom.crc);
+        zip.add(folder + rom.name, std::move(data), method);
+    }
+    return zip.write(path, error);
 }
 
 }  // namespace qz3test

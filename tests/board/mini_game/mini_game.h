@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "board/game_desc.h"
 #include "board/rom_set.h"
 #include "board/tarsus.h"
+#include "tests/support/zip_builder.h"
 
 namespace qz3test {
 
@@ -53,5 +55,9 @@ tk::RomSet zeroed_rom_set();
 bool make_mini_game_set(tk::RomSet& set, std::string& error);
 // The board with the mini game loaded and reset, ready for its first frame.
 bool load_mini_game(tk::Tarsus& board, std::string& error);
+// The two fixture files as the loader takes them from a zip: CRC-32s forced, stored or deflated,
+// each name after `folder` (empty, or ending in "/").
+bool write_mini_game_zip(const std::filesystem::path& path, ZipBuilder::Method method, const std::string& folder,
+                         std::string& error);
 
 }  // namespace qz3test
