@@ -28,14 +28,21 @@ void native(benchmark::State& state, const char* fixture) {
     }
     std::vector<uint32_t> image((0x1000 + bytes.size() + 3) / 4);
     std::memcpy(image.data(), machine->bus.ram.data(), image.size() * 4);
+    // Code reached only through computed branches (the branchy loop's bctrl) is never found
+    // from the start; a game's descriptor lists such entries. Here one run finds them.
     ppcrec::Rec rec;
-    const uint32_t entry = 0x1000;
-    if (!rec.compile(machine->cpu, image, &entry, 1, nullptr)) {
-        state.SkipWithError("the dudodiiler could not compile");
-        return;
-    }
+    std::vector<uint32_t> entries = {0x1000};
     machine->cpu.rec = &rec;
-    machine->cpu.pc = machine->cpu.next_pc = 0x1000;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!rec.compile(machine->cpu, image, entries.data(), entries.size(), nullptr)) {
+            state.SkipWithError("the dudodiiler could not compile");
+            return;
+        }
+        machine->cpu.pc = machine->cpu.next_pc = 0x1000;
+        machine->cpu.run(cycles_per_run);
+        entries.insert(entries.end(), rec.missed_entries.begin(), rec.missed_entries.end());
+        rec.missed_entries.clear();
+    }
     uint64_t instructions = 0;
     for (auto _ : state)
         instructions += machine->cpu.run(cycles_per_run);
@@ -43,7 +50,7 @@ void native(benchmark::State& state, const char* fixture) {
         state.SkipWithError(machine->cpu.error_text);
     state.SetItemsProcessed(int64_t(instructions));
     state.counters["MIPS"] = benchmark::Counter(double(instructions) / 1e6, benchmark::Counter::kIsRate);
-    state.counters["native share"] = double(rec.counts.entered) > 0 ? 1.0 : 0.0;
+    state.counters["native share"] = double(rec.counts.native_cycles) / double(machine->cpu.total_cycles);
 }
 
 BENCHMARK_CAPTURE(native, alu_loop, "ppc_bench_alu.bin");

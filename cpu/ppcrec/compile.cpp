@@ -39,6 +39,7 @@ bool Rec::compile(ppc::Cpu& cpu, const std::vector<uint32_t>& image, const uint3
     flags_.assign(count, 0);
     modified_.assign(count, 0);
     remaining_.assign(count, 0);
+    tests_rounding_.assign(count, 0);
     // Every image word, compiled or not, so that revalidate can compare whole runs at once;
     // only the compiled words' copies are ever looked at one by one.
     snapshot_.assign(image.begin(), image.begin() + ptrdiff_t(count));

@@ -116,7 +116,8 @@ public:
         uint64_t declined_stale = 0;   // not enabled, or a compiled word is modified
         uint64_t declined_range = 0;   // at or beyond the compiled range
         uint64_t missed = 0;           // no entry: the word was never found
-        uint64_t declined_short = 0;   // the run's end or the decrementer event falls inside the block
+        uint64_t declined_short = 0;   // the run's end or the decrementer event falls inside the
+                                       // block, or it needs round-to-nearest and FPSCR has not
         uint64_t native_cycles = 0;    // cycles that native code ran
     };
     Counts counts;
@@ -140,6 +141,8 @@ private:
     std::vector<uint8_t> modified_;    // per word: compiled, and RAM differs from the snapshot
     uint32_t modified_count_ = 0;      // read by the native code through its address
     std::vector<uint8_t> remaining_;   // per compiled word: instructions from it to its block's end
+    // Per compiled word: entering there needs FPSCR RN 0, since the block tested it earlier.
+    std::vector<uint8_t> tests_rounding_;
     std::vector<std::unique_ptr<SpinLoop>> spin_loops_;  // in the order of their closing branches
 };
 

@@ -87,7 +87,8 @@ bool Rec::enter(ppc::Cpu& cpu) {
             missed_entries.push_back(address);
         return false;
     }
-    if (cpu.cycles_left - event_floor(cpu) <= int32_t(remaining_[address / 4])) {
+    if (cpu.cycles_left - event_floor(cpu) <= int32_t(remaining_[address / 4]) ||
+        (tests_rounding_[address / 4] && (cpu.fpscr & 3) != 0)) {
         ++counts.declined_short;
         return false;
     }

@@ -191,14 +191,17 @@ void Translator::emit_prologue() {
 }
 
 void Translator::emit_block(uint32_t first, uint32_t count) {
+    block_first_ = first;
     block_length_ = count;
     accounted_ = false;
+    rounding_known_ = false;
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t address = first + 4 * k;
         uint32_t word = image_[address / 4];
         address_ = address;
         block_index_ = k;
         bodies_[address / 4] = here();
+        rec_.tests_rounding_[address / 4] = rounding_known_;
         if (k == 0) {
             auto spin = spins_.find(first + 4 * (count - 1));
             if (spin != spins_.end())
@@ -234,6 +237,10 @@ void Translator::emit_checked_entries() {
         uint32_t i = address / 4;
         checked_[i] = here();
         to_flush_.push_back(cmp(SLJIT_SIG_LESS_EQUAL | SLJIT_32, reg(reg_distance), imm(rec_.remaining_[i])));
+        if (rec_.tests_rounding_[i]) {
+            op2u(SLJIT_AND32 | SLJIT_SET_Z, field(off_fpscr), imm(3));
+            to_flush_.push_back(jump(SLJIT_NOT_ZERO));
+        }
         if (index_[i] != 0)
             op2(SLJIT_ADD32, reg(reg_distance), reg(reg_distance), imm(index_[i]));
         auto spin = inside_spin_.find(address);
@@ -358,6 +365,7 @@ void Translator::branch_indirect(uint32_t current) {
 }
 
 void Translator::interpreter_call(uint32_t word) {
+    rounding_known_ = false;  // it may have written FPSCR
     if (needs_no_pc(word)) {
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
         op1(SLJIT_MOV32, reg(SLJIT_R1), imm(sljit_sw(word)));
@@ -382,6 +390,10 @@ void Translator::interpreter_call(uint32_t word) {
 
 void Translator::after_call_out(sljit_label* rejoin, int32_t bias, uint32_t block_length) {
     to_dispatch_.push_back(cmp(SLJIT_SIG_LESS | SLJIT_32, reg(SLJIT_R0), imm(0)));
+    if (rejoin == nullptr) {
+        to_leave_.push_back(jump(SLJIT_JUMP));
+        return;
+    }
     op1(SLJIT_MOV32, reg(reg_floor), reg(SLJIT_R0));
     // The distance counts from the block's start again, as the hot path's does.
     op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), reg(reg_floor));

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cpu/ppc_fields.h"
+#include "cpu/ppcrec/runtime.h"
 #include "cpu/ppcrec/translator.h"
 
 namespace ppcrec {
@@ -21,10 +22,34 @@ constexpr sljit_sw normal_span = sljit_sw(0x7FEull << 53);         // exponents 
 
 }  // namespace
 
+// Native instructions that neither read FPSCR nor call out: nothing can see FPRF across them.
+bool Translator::fprf_overwritten() const {
+    for (uint32_t k = block_index_ + 1; k < block_length_; ++k) {
+        uint32_t address = block_first_ + 4 * k;
+        Emitter e = native_emitter(address, image_[address / 4]);
+        if (e == &Translator::e_float_arith || e == &Translator::e_fcmpu)
+            return true;
+        bool register_only = e == &Translator::e_mulli || e == &Translator::e_addi || e == &Translator::e_addis ||
+                             e == &Translator::e_addic || e == &Translator::e_logic_immediate ||
+                             e == &Translator::e_compare || e == &Translator::e_rotate || e == &Translator::e_arith ||
+                             e == &Translator::e_logic || e == &Translator::e_shift || e == &Translator::e_srawi ||
+                             e == &Translator::e_extend || e == &Translator::e_cr_logic ||
+                             e == &Translator::e_move_spr || e == &Translator::e_nothing ||
+                             e == &Translator::e_float_move;
+        if (!register_only)
+            return false;
+    }
+    return false;
+}
+
 // fadd, fsub, fmul, fdiv, fmadd, fmsub, fnmadd, fnmsub and their single forms, without Rc.
 void Translator::e_float_arith(uint32_t w) {
-    op2u(SLJIT_AND32 | SLJIT_SET_Z, field(off_fpscr), imm(fpscr_rn));
-    sljit_jump* rounding = jump(SLJIT_NOT_ZERO);
+    sljit_jump* rounding = nullptr;
+    if (!rounding_known_) {
+        op2u(SLJIT_AND32 | SLJIT_SET_Z, field(off_fpscr), imm(fpscr_rn));
+        rounding = jump(SLJIT_NOT_ZERO);
+        rounding_known_ = true;
+    }
 
     Operand a = fpr(ra(w)), b = fpr(rb(w)), c = fpr(frc(w));
     Operand r = reg(SLJIT_FR0);
@@ -47,6 +72,28 @@ void Translator::e_float_arith(uint32_t w) {
         fop1(SLJIT_CONV_F64_FROM_F32, r, r);
     }
 
+    // Another rounding mode: this instruction and the rest of the block are the interpreter's,
+    // since the block does not test the mode again.
+    auto interpret_rounding = [&] {
+        if (rounding == nullptr)
+            return;
+        uint32_t word = w;
+        call_out({rounding}, nullptr, [this, word] {
+            op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
+            op1(SLJIT_MOV32, reg(SLJIT_R1), imm(sljit_sw(word)));
+            call(reinterpret_cast<const void*>(&interpret_one), SLJIT_ARGS2V(P, 32));
+        });
+    };
+
+    if (fprf_overwritten()) {
+        // Every result but a NaN is the host's; FPRF is a later instruction's.
+        sljit_jump* nan = sljit_emit_fcmp(c_, SLJIT_UNORDERED, SLJIT_FR0, 0, SLJIT_FR0, 0);
+        fop1(SLJIT_MOV_F64, fpr(rd(w)), r);
+        interpret_instead(nan, here());
+        interpret_rounding();
+        return;
+    }
+
     // A normal result: its exponent, with the sign shifted out, lies in 1-0x7FE.
     sljit_emit_fcopy(c_, SLJIT_COPY_FROM_F64, SLJIT_FR0, SLJIT_R0);
     op2(SLJIT_ADD, reg(SLJIT_R1), reg(SLJIT_R0), reg(SLJIT_R0));
@@ -60,9 +107,8 @@ void Translator::e_float_arith(uint32_t w) {
     op2(SLJIT_AND32, reg(SLJIT_R2), field(off_fpscr), imm32(~fpscr_fprf));
     op2(SLJIT_OR32, field(off_fpscr), reg(SLJIT_R2), reg(SLJIT_R1));
 
-    sljit_label* rejoin = here();
-    interpret_instead(rounding, rejoin);
-    interpret_instead(unusual, rejoin);
+    interpret_instead(unusual, here());
+    interpret_rounding();
 }
 
 // fmr, fneg, fabs, fnabs without Rc: frB's bits with the sign copied, flipped, cleared or set.

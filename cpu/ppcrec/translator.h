@@ -113,7 +113,7 @@ private:
     // The slow path of the current instruction, reached by the jumps `from`: the addresses and
     // the exact cycles are stored, R0 and R2 as they were at the jump are kept at [SP] and
     // [SP + 8], `call` makes the call (it may use them), then the second continuation back to
-    // `rejoin`.
+    // `rejoin`, or out to the run loop when there is none.
     void call_out(std::vector<sljit_jump*> from, sljit_label* rejoin, std::function<void()> call);
     // The current (register-only) instruction on the interpreter, from `from`, back to `rejoin`.
     void interpret_instead(sljit_jump* from, sljit_label* rejoin);
@@ -192,6 +192,9 @@ private:
     void e_store_double(uint32_t w);
 
     // --- translate_float.cpp -------------------------------------------------------------------
+    // Whether FPRF, as the instruction at the current address leaves it, is overwritten by a
+    // later instruction of the block before anything can see it.
+    bool fprf_overwritten() const;
     void e_float_arith(uint32_t w);
     void e_float_move(uint32_t w);
     void e_fcmpu(uint32_t w);
@@ -225,9 +228,14 @@ private:
 
     // The instruction being translated and its block.
     uint32_t address_ = 0;
+    uint32_t block_first_ = 0;
     uint32_t block_length_ = 0;
     uint32_t block_index_ = 0;
     bool accounted_ = false;
+    // FPSCR RN was found 0 earlier in the block, and no interpreter call has run since: the
+    // floating-point instructions need not test it again. A word entered with this set has its
+    // checked entry test RN instead (Rec::tests_rounding_).
+    bool rounding_known_ = false;
 };
 
 }  // namespace ppcrec
