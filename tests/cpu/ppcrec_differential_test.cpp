@@ -136,15 +136,32 @@ TEST(QZ3_DIFFERENTIAL_SUITE, random_programs_run_alike_natively_and_interpreted)
         native += stats.native;
     }
     // The cases must exercise native code, not only the interpreter.
-    const auto& c = twin.rec().counts;
-    std::printf("entered %llu, stale %llu, short %llu, missed %llu native cycles %llu of %llu\n", (unsigned long long)c.entered,
-                (unsigned long long)c.declined_stale, (unsigned long long)c.declined_short, (unsigned long long)c.missed,
-                (unsigned long long)c.native_cycles, (unsigned long long)all_cycles);
     if (first != last) {
         EXPECT_GT(native, compiled / 2);
-        EXPECT_GT(twin.rec().counts.entered, uint64_t(QZ3_DIFFERENTIAL_CASES));
+        EXPECT_GT(twin.rec().counts.native_cycles, all_cycles / 2);
     }
 }
+
+#ifndef QZ3_DIFFERENTIAL_MANY
+// With QZ3_REC_CALLS every instruction is an interpreter call: nothing counts as native, and
+// the programs still run as on the interpreter.
+TEST(QZ3_DIFFERENTIAL_SUITE, interpreter_call_mode_runs_alike_with_no_native_instruction) {
+    ::setenv("QZ3_REC_CALLS", "1", 1);
+    ppcrec::init_env();
+    Twin twin;
+    ppcrec::Stats stats;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        std::string failure = run_case(seed, twin, stats);
+        EXPECT_EQ(failure, "") << "seed " << seed;
+        EXPECT_EQ(stats.native, 0u) << "seed " << seed;
+        if (!failure.empty())
+            break;
+    }
+    EXPECT_GT(twin.rec().counts.native_cycles, 0u);
+    ::unsetenv("QZ3_REC_CALLS");
+    ppcrec::init_env();
+}
+#endif
 
 }  // namespace
 }  // namespace ppctest

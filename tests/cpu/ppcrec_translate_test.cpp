@@ -61,7 +61,7 @@ TEST(Translate, every_instruction_alone_agrees_with_the_interpreter) {
             twin.restart();
             for (auto& [address, words] : exception_handlers())
                 twin.place(address, words);
-            twin.place(start, {word, encode::b(start + 4, start + 4)});
+            twin.place(start, {word, encoding::b(start + 4, start + 4)});
             twin.place(data_area, data);
             random_state(random, shape, twin.interpreted().cpu);
             ppc::Cpu copy = twin.interpreted().cpu;

@@ -8,7 +8,7 @@
 
 namespace ppctest {
 
-namespace encode {
+namespace encoding {
 uint32_t d(uint32_t op, uint32_t rt, uint32_t ra, uint32_t imm) {
     return (op << 26) | ((rt & 31) << 21) | ((ra & 31) << 16) | (imm & 0xFFFF);
 }
@@ -21,11 +21,11 @@ uint32_t bc(uint32_t bo, uint32_t bi, uint32_t from, uint32_t to, bool link) {
 }
 uint32_t mtspr(uint32_t spr, uint32_t rs) { return x(31, rs, spr & 31, spr >> 5, 467); }
 uint32_t mfspr(uint32_t rt, uint32_t spr) { return x(31, rt, spr & 31, spr >> 5, 339); }
-}  // namespace encode
+}  // namespace encoding
 
 namespace {
 
-using namespace encode;
+using namespace encoding;
 
 // The fields of a program being generated.
 class Generator {

@@ -43,7 +43,7 @@ void random_state(std::mt19937& random, const ProgramShape& shape, ppc::Cpu& cpu
 std::vector<uint32_t> random_data(std::mt19937& random);
 
 // Instruction encodings.
-namespace encode {
+namespace encoding {
 uint32_t d(uint32_t op, uint32_t rt, uint32_t ra, uint32_t imm);
 uint32_t x(uint32_t op, uint32_t rt, uint32_t ra, uint32_t rb, uint32_t xo, bool rc = false);
 uint32_t b(uint32_t from, uint32_t to, bool link = false);
@@ -52,6 +52,6 @@ uint32_t mtspr(uint32_t spr, uint32_t rs);
 uint32_t mfspr(uint32_t rt, uint32_t spr);
 inline constexpr uint32_t rfi = 0x4C000064;
 inline constexpr uint32_t nop = 0x60000000;
-}  // namespace encode
+}  // namespace encoding
 
 }  // namespace ppctest
