@@ -98,7 +98,6 @@ void FlatBus::write64(uint32_t address, uint64_t value) {
 Machine::Machine() { restart(); }
 
 void Machine::restart() {
-    bus.cpu = &cpu;
     cpu = ppc::Cpu{};
     cpu.attach(&bus, bus.ram.data(), bus.rom.data());
     cpu.set_clocks(0x71202, 2, 66000000, 0xF0000000);

@@ -161,6 +161,7 @@ void dudodiile(ppctool::Machine& machine, const Options& options, ppcrec::Rec& r
     }
     std::fputs(ppcrec::stats_line(stats).c_str(), stderr);
     machine.cpu.rec = &rec;
+    machine.bus.cpu = &machine.cpu;  // stores through the bus into code are reported, as the board does
 }
 
 void print(ppctool::Machine& machine, const Options& options) {

@@ -25,6 +25,16 @@ void Translator::branch_condition(uint32_t w, std::vector<sljit_jump*>& not_take
     }
 }
 
+// The way on when the branch is not taken, if there is one.
+void Translator::fall_through(uint32_t current, const std::vector<sljit_jump*>& not_taken) {
+    if (not_taken.empty())
+        return;
+    sljit_label* fall = here();
+    for (sljit_jump* j : not_taken)
+        sljit_set_label(j, fall);
+    continue_to(current, current + 4, true);
+}
+
 void Translator::e_b(uint32_t w) {
     uint32_t here_address = address_;
     uint32_t target = aa(w) ? li(w) : here_address + li(w);
@@ -55,12 +65,7 @@ void Translator::e_bc(uint32_t w) {
         sljit_set_label(unarmed, here());
     }
     continue_to(here_address, target, not_taken.empty());
-    if (not_taken.empty())
-        return;
-    sljit_label* fall = here();
-    for (sljit_jump* j : not_taken)
-        sljit_set_label(j, fall);
-    continue_to(here_address, here_address + 4, true);
+    fall_through(here_address, not_taken);
 }
 
 // The target is LR as it was before LK replaces it.
@@ -73,12 +78,7 @@ void Translator::e_bclr(uint32_t w) {
     std::vector<sljit_jump*> not_taken;
     branch_condition(w, not_taken);
     branch_indirect(here_address);
-    if (not_taken.empty())
-        return;
-    sljit_label* fall = here();
-    for (sljit_jump* j : not_taken)
-        sljit_set_label(j, fall);
-    continue_to(here_address, here_address + 4, true);
+    fall_through(here_address, not_taken);
 }
 
 // The target is CTR after the condition has decremented it.
@@ -91,12 +91,7 @@ void Translator::e_bcctr(uint32_t w) {
     op1(SLJIT_MOV_U32, reg(SLJIT_R0), field(off_ctr));
     op2(SLJIT_AND, reg(SLJIT_R0), reg(SLJIT_R0), imm(-4));
     branch_indirect(here_address);
-    if (not_taken.empty())
-        return;
-    sljit_label* fall = here();
-    for (sljit_jump* j : not_taken)
-        sljit_set_label(j, fall);
-    continue_to(here_address, here_address + 4, true);
+    fall_through(here_address, not_taken);
 }
 
 }  // namespace ppcrec

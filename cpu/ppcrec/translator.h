@@ -165,6 +165,7 @@ private:
     // --- translate_branch.cpp ------------------------------------------------------------------
     // Jumps to `not_taken` when the bc condition fails (CTR decremented first unless BO 4).
     void branch_condition(uint32_t w, std::vector<sljit_jump*>& not_taken);
+    void fall_through(uint32_t current, const std::vector<sljit_jump*>& not_taken);
     void e_b(uint32_t w);
     void e_bc(uint32_t w);
     void e_bclr(uint32_t w);

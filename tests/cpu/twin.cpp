@@ -108,12 +108,8 @@ std::string record_difference(const ppc::Cpu& a, const ppc::Cpu& b) {
             out << name << " " << std::hex << x << " interpreted, " << y << " native" << std::dec << "; ";
     };
     for (int i = 0; i < 32; ++i) {
-        std::string name = "r" + std::to_string(i);
-        field(name.c_str(), a.gpr[i], b.gpr[i]);
-    }
-    for (int i = 0; i < 32; ++i) {
-        std::string name = "f" + std::to_string(i);
-        field(name.c_str(), std::bit_cast<uint64_t>(a.fpr[i]), std::bit_cast<uint64_t>(b.fpr[i]));
+        field(("r" + std::to_string(i)).c_str(), a.gpr[i], b.gpr[i]);
+        field(("f" + std::to_string(i)).c_str(), std::bit_cast<uint64_t>(a.fpr[i]), std::bit_cast<uint64_t>(b.fpr[i]));
     }
     field("cr", a.cr_word(), b.cr_word());
     field("xer", a.xer, b.xer);
