@@ -25,7 +25,8 @@ const char* const usage_text =
     "  --dump ADDR LEN    print LEN bytes from ADDR after the run\n"
     "  --trace ADDR       print r3-r8 and LR each time the instruction at ADDR runs\n"
     "  --watch ADDR       print every 8-, 16- and 32-bit store to the word at ADDR\n"
-    "  --native           dudodiile the code loaded into RAM and run it natively\n"
+    "  --native           dudodiile the code loaded into RAM and run it natively (--trace and --watch\n"
+    "                     then see only the instructions that the interpreter runs)\n"
     "Addresses and values are hexadecimal; N and LEN are decimal, or hexadecimal after 0x.\n";
 
 int usage_error(const std::string& message) {

@@ -1,4 +1,4 @@
-// The dudodiiler: the game's PowerPC program translated ahead of time, in one piece, into
+// The dudodiiler: the game's PowerPC program translated ahead of time, as a whole, into
 // native x86-64 code through sljit, and entered by the run loop at every guest address that it
 // offers (ppc::Dudodiiler).
 //
