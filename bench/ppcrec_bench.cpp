@@ -1,6 +1,6 @@
 // The dudodiiler: the interpreter benchmark's four loops run natively (guest instructions per
-// second; every instruction costs one cycle), and the compile time of a synthetic program image
-// of 640 KB.
+// second; every instruction costs one cycle), and the compile time and the revalidation time of
+// a synthetic program image of 640 KB.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -101,5 +101,25 @@ void compile_640k(benchmark::State& state) {
 }
 
 BENCHMARK(compile_640k)->Unit(benchmark::kMillisecond);
+
+// What a state load costs the dudodiiler: every compiled word of the 640 KB image compared
+// with RAM again (here RAM holds the program, the common case).
+void revalidate_640k(benchmark::State& state) {
+    auto machine = std::make_unique<ppctool::Machine>();
+    std::vector<uint32_t> image = synthetic_image(640 * 1024 / 4);
+    std::memcpy(machine->bus.ram.data(), image.data(), image.size() * 4);
+    const uint32_t entry = 0;
+    ppcrec::Rec rec;
+    if (!rec.compile(machine->cpu, image, &entry, 1, nullptr)) {
+        state.SkipWithError("the dudodiiler could not compile");
+        return;
+    }
+    for (auto _ : state)
+        rec.revalidate();
+    if (rec.modified_count() != 0)
+        state.SkipWithError("RAM differs from the image");
+}
+
+BENCHMARK(revalidate_640k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -39,6 +39,7 @@ std::string run_case(uint32_t seed, Twin& twin, ppcrec::Stats& stats, int cut_sl
     shape.self_modifying = random() % 6 == 0;
     shape.floating = random() % 4 != 0;
     shape.system = random() % 3 != 0;
+    shape.branches = random() % 5 != 0;
 
     twin.restart();
     for (auto& [address, words] : exception_handlers())
@@ -120,7 +121,11 @@ TEST(QZ3_DIFFERENTIAL_SUITE, random_programs_run_alike_natively_and_interpreted)
     ppcrec::Stats stats;
     uint64_t compiled = 0, native = 0, all_cycles = 0;
     int failures = 0;
-    uint32_t first = 1, last = QZ3_DIFFERENTIAL_CASES;
+    // QZ3_DIFFERENTIAL_FROM=n runs the same number of seeds from n on.
+    uint32_t first = 1;
+    if (const char* from = std::getenv("QZ3_DIFFERENTIAL_FROM"))
+        first = uint32_t(std::strtoul(from, nullptr, 10));
+    uint32_t last = first + QZ3_DIFFERENTIAL_CASES - 1;
     if (const char* only = std::getenv("QZ3_DIFFERENTIAL_SEED"))
         first = last = uint32_t(std::strtoul(only, nullptr, 10));
     for (uint32_t seed = first; seed <= last && failures < 5; ++seed) {

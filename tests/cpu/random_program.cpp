@@ -234,7 +234,7 @@ private:
         else if (pick < 62)
             memory();
         else if (pick < 74)
-            branch();
+            shape_.branches || chance(10) ? branch() : alu();
         else if (pick < 84 && shape_.floating)
             floating();
         else if (pick < 88)

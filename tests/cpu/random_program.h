@@ -24,6 +24,7 @@ struct ProgramShape {
     bool self_modifying = false;   // r27 points into the program instead of at data
     bool floating = true;          // floating-point instructions among the rest
     bool system = true;            // special registers, traps, system calls, MSR writes
+    bool branches = true;          // false: long straight runs, few branches
 };
 
 inline constexpr uint32_t data_area = 0x100000;   // 64 KB of random words
