@@ -6,3 +6,9 @@ qz3_add_benchmark(bench_ppc_interpreter
   SOURCES ppc_interpreter_bench.cpp
   DEPENDS qz3_ppc_machine
   FIXTURES ppc_bench_alu ppc_bench_load_store ppc_bench_branchy ppc_bench_fp)
+
+# The same loops through the dudodiiler, and its compile time.
+qz3_add_benchmark(bench_ppcrec
+  SOURCES ppcrec_bench.cpp
+  DEPENDS qz3_ppc_machine
+  FIXTURES ppc_bench_alu ppc_bench_load_store ppc_bench_branchy ppc_bench_fp)

@@ -1,6 +1,7 @@
-// board-run: builds a board from the mini game, raw region images or a zipped ROM set, runs frames on the
-// interpreter and prints, per frame, its number and a hash of main RAM; with --dump, the
-// processor snapshot of ppc-run and memory after the last frame.
+// board-run: builds a board from the mini game, raw region images or a zipped ROM set, runs frames
+// on the interpreter (or through the dudodiiler with --native) and prints, per frame, its number
+// and a hash of main RAM; with --dump, the processor snapshot of ppc-run and memory after the last
+// frame.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "board/rom_set_loader.h"
 #include "board/tarsus.h"
+#include "cpu/ppcrec/rec.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tools/ppc_machine.h"
 
@@ -28,7 +30,7 @@ const char* const usage_text =
     "  --frames N               frames to run (default 60)\n"
     "  --dump [ADDR LEN]        after the frames, print the processor snapshot of ppc-run, and LEN\n"
     "                           bytes from ADDR (RAM and program ROM; other addresses read 0)\n"
-    "  --native                 run through the dudodiiler\n"
+    "  --native                 dudodiile the game's code image and run it natively\n"
     "Each frame prints \"frame N HASH\": the frames completed and a 64-bit hash of main RAM. The clock\n"
     "reads 1 January 1970, so two runs print the same lines. Addresses and offsets are hexadecimal;\n"
     "N and LEN are decimal, or hexadecimal after 0x.\n";
@@ -188,6 +190,19 @@ std::vector<uint8_t> peek_bytes(const tk::Tarsus& board, uint32_t address, uint3
     return bytes;
 }
 
+// The game's code image from its entry list, before the boot copies it to RAM: the boot runs
+// on the interpreter and native code takes over word by word as RAM comes to match the image.
+// A failed compilation leaves the interpreter, as the host does.
+void dudodiile(tk::Tarsus& board, ppcrec::Rec& rec) {
+    ppcrec::Stats stats;
+    if (!rec.compile(board.cpu, board.code_image(), board.desc->entries, board.desc->entry_count, &stats)) {
+        std::fputs("board-run: the dudodiiler could not compile; running on the interpreter\n", stderr);
+        return;
+    }
+    std::fputs(ppcrec::stats_line(stats).c_str(), stderr);
+    board.cpu.rec = &rec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,11 +214,7 @@ int main(int argc, char** argv) {
         std::fputs(usage_text, stdout);
         return 0;
     }
-    if (options.native) {
-        std::fputs("board-run: --native: the dudodiiler is not built yet\n", stderr);
-        return 2;
-    }
-
+    ppcrec::Rec rec;  // outlives the board, whose CPU points at it
     tk::Tarsus board;
     std::string error;
     if (options.mini_game) {
@@ -227,6 +238,8 @@ int main(int argc, char** argv) {
         board.reset();
     }
     board.rtc_time = 0;
+    if (options.native)
+        dudodiile(board, rec);
 
     for (uint64_t frame = 0; frame < options.frames; ++frame) {
         board.run_frame();

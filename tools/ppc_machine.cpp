@@ -26,8 +26,12 @@ uint8_t FlatBus::peek8(uint32_t address) {
 }
 
 void FlatBus::poke8(uint32_t address, uint8_t value) {
-    if (uint8_t* p = byte_at(address, true))
+    if (uint8_t* p = byte_at(address, true)) {
         *p = value;
+        ppc::Dudodiiler* rec = cpu != nullptr ? cpu->rec : nullptr;
+        if (rec != nullptr && rec->holds_code(address & ~3u))
+            rec->note_write(address & ~3u);
+    }
 }
 
 // Wider accesses are assembled from guest-order bytes: the same result as the host-order word

@@ -13,8 +13,9 @@ namespace ppctool {
 
 // Main RAM at 0-0x7FFFFF and the fixed ROM at 0xFF800000 up, both as host-order words as the
 // core expects them; every other address reads all ones and ignores writes, and ROM ignores
-// writes. Unaligned accesses are split the way the board splits them. When logging is on,
-// every access that reaches the bus is recorded, so tests can tell the fast paths from the bus.
+// writes. Unaligned accesses are split the way the board splits them; with `cpu` set, writes
+// into RAM are reported to its dudodiiler as the board reports them. When logging is on, every
+// access that reaches the bus is recorded, so tests can tell the fast paths from the bus.
 class FlatBus : public ppc::Bus {
 public:
     struct Access {
@@ -38,6 +39,7 @@ public:
 
     std::vector<uint8_t> ram;
     std::vector<uint8_t> rom;
+    ppc::Cpu* cpu = nullptr;  // when set, its dudodiiler hears of writes into RAM
     bool logging = false;
     std::vector<Access> log;
 

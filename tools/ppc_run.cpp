@@ -1,12 +1,15 @@
 // ppc-run: runs PowerPC code outside the board, on RAM and the fixed ROM alone, and prints the
 // registers and the memory asked for.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cpu/ppcrec/rec.h"
 #include "tools/ppc_machine.h"
 
 namespace {
@@ -22,7 +25,8 @@ const char* const usage_text =
     "  --dump ADDR LEN    print LEN bytes from ADDR after the run\n"
     "  --trace ADDR       print r3-r8 and LR each time the instruction at ADDR runs\n"
     "  --watch ADDR       print every 8-, 16- and 32-bit store to the word at ADDR\n"
-    "  --native           run through the dudodiiler\n"
+    "  --native           dudodiile the code loaded into RAM and run it natively (--trace and --watch\n"
+    "                     then see only the instructions that the interpreter runs)\n"
     "Addresses and values are hexadecimal; N and LEN are decimal, or hexadecimal after 0x.\n";
 
 int usage_error(const std::string& message) {
@@ -139,6 +143,28 @@ void run(ppc::Cpu& cpu, const Options& options) {
     }
 }
 
+// The code image is RAM from 0 up to the end of the last file loaded there, as it stands after
+// the loads; the start address is its entry. A failed compilation leaves the interpreter.
+void dudodiile(ppctool::Machine& machine, const Options& options, ppcrec::Rec& rec) {
+    uint64_t end = 0;
+    for (const Load& load : options.loads) {
+        std::error_code error;
+        uint64_t size = std::filesystem::file_size(load.path, error);
+        if (!error && load.address < ppc::ram_size)
+            end = std::max<uint64_t>(end, std::min<uint64_t>(load.address + size, ppc::ram_size));
+    }
+    std::vector<uint32_t> image((end + 3) / 4);
+    std::memcpy(image.data(), machine.bus.ram.data(), image.size() * 4);
+    ppcrec::Stats stats;
+    if (!rec.compile(machine.cpu, image, &options.pc, 1, &stats)) {
+        std::fputs("ppc-run: the dudodiiler could not compile; running on the interpreter\n", stderr);
+        return;
+    }
+    std::fputs(ppcrec::stats_line(stats).c_str(), stderr);
+    machine.cpu.rec = &rec;
+    machine.bus.cpu = &machine.cpu;  // stores through the bus into code are reported, as the board does
+}
+
 void print(ppctool::Machine& machine, const Options& options) {
     ppctool::print_snapshot(machine.cpu);
     for (const Dump& dump : options.dumps)
@@ -156,11 +182,6 @@ int main(int argc, char** argv) {
         std::fputs(usage_text, stdout);
         return 0;
     }
-    if (options.native) {
-        std::fputs("ppc-run: --native: the dudodiiler is not built yet\n", stderr);
-        return 2;
-    }
-
     ppctool::Machine machine;
     std::string error;
     for (const Load& load : options.loads) {
@@ -178,6 +199,10 @@ int main(int argc, char** argv) {
     }
     machine.cpu.trace_address = options.trace;
     machine.cpu.store_watch = options.watch == ppc::address_off ? ppc::address_off : options.watch & ~3u;
+
+    ppcrec::Rec rec;
+    if (options.native)
+        dudodiile(machine, options, rec);
 
     run(machine.cpu, options);
     print(machine, options);

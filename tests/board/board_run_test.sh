@@ -35,10 +35,11 @@ head -n 60 "$work/first" | cmp -s - "$work/raw" || fail "raw images ran differen
 out=$("$run" --mini-game --frames 3)
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "extra lines without --dump: $out"
 
-"$run" --native --mini-game >/dev/null 2>"$work/err"
-status=$?
-[ "$status" -eq 2 ] || fail "status $status for --native"
-grep -q 'not built yet' "$work/err" || fail "--native does not say why"
+# Through the dudodiiler: the same lines, and its statistics on stderr.
+"$run" --native --mini-game --frames 600 --dump 100000 8 >"$work/native" 2>"$work/err" || fail "status $? for --native"
+cmp -s "$work/first" "$work/native" || fail "--native printed other lines"
+grep -q '^dudodiiled [0-9]* instructions ([0-9]* native) to [0-9]* KB of native code in [0-9]* ms$' "$work/err" ||
+  fail "--native statistics: $(cat "$work/err")"
 for bad in "" "--bogus" "--frames" "--frames x --mini-game" "--mini-game --rom fixed 0 $fixtures/mini_game.bin" \
            "--rom nowhere 0 $fixtures/mini_game.bin" "--rom fixed 7FFFFF $fixtures/mini_game.bin" \
            "--rom fixed 0 /no/such/file" "--game qz4 --rom fixed 0 $fixtures/mini_game.bin" "--mini-game --dump 100000"; do

@@ -43,11 +43,16 @@ status=$?
 [ "$status" -eq 1 ] || fail "status $status for a latched error"
 printf '%s\n' "$out" | grep -x 'error=PC out of bounds: 00800000 at PC 00800000' >/dev/null || fail "no error line"
 
-# The dudodiiler is the next step; bad command lines.
-"$run" --native --load 1000 "$program" >/dev/null 2>"$err"
+# Through the dudodiiler: the same snapshot, and its statistics on stderr.
+interpreted=$("$run" --load 1000 "$program" --pc 1000 --steps 200000 --dump 7000 32)
+native=$("$run" --native --load 1000 "$program" --pc 1000 --steps 200000 --dump 7000 32 2>"$err")
 status=$?
-[ "$status" -eq 2 ] || fail "status $status for --native"
-grep -q 'not built yet' "$err" || fail "--native does not say why"
+[ "$status" -eq 0 ] || fail "status $status for --native"
+[ "$native" = "$interpreted" ] || fail "--native printed another snapshot"
+grep -q '^dudodiiled [0-9]* instructions ([0-9]* native) to [0-9]* KB of native code in [0-9]* ms$' "$err" ||
+  fail "--native statistics: $(cat "$err")"
+
+# Bad command lines.
 for bad in "--bogus" "--pc" "--pc xyz" "--set r40=1" "--set r3" "--load 800000 $program" "--load 1000 /no/such/file"; do
   # shellcheck disable=SC2086
   "$run" $bad >/dev/null 2>&1

@@ -1,0 +1,470 @@
+// The layout of the program's native code: which instructions are native, the blocks, the
+// prologue, the continuations between blocks, the exits and the shared tails.
+#include <cassert>
+
+#include "cpu/ppc_fields.h"
+#include "cpu/ppc_instructions.h"
+#include "cpu/ppcrec/runtime.h"
+#include "cpu/ppcrec/translator.h"
+
+namespace ppcrec {
+
+using namespace ppc::field;
+
+Translator::Translator(sljit_compiler* compiler, Rec& rec, const std::vector<uint32_t>& image,
+                       const std::vector<uint32_t>& words, bool calls_only)
+    : c_(compiler), rec_(rec), image_(image), words_(words), calls_only_(calls_only), range_(rec.compiled_range) {}
+
+// --- which instructions are native --------------------------------------------------------------
+
+Translator::Emitter Translator::native_emitter(uint32_t address, uint32_t word) const {
+    const ppc::Instruction* row = ppc::find_instruction(word);
+    if (row == nullptr)
+        return nullptr;
+    switch (row->primary) {
+    case 7: return &Translator::e_mulli;
+    case 10: case 11: return &Translator::e_compare;
+    case 12: case 13: return &Translator::e_addic;
+    case 14: return &Translator::e_addi;
+    case 15: return &Translator::e_addis;
+    // A relative target outside the program ranges is the interpreter's: it latches the error
+    // only when the branch is taken.
+    case 16: return aa(word) || ppc::is_program_address(address + bd(word)) ? &Translator::e_bc : nullptr;
+    case 18: return ppc::is_program_address(aa(word) ? li(word) : address + li(word)) ? &Translator::e_b : nullptr;
+    case 19:
+        switch (row->extended) {
+        case 16: return &Translator::e_bclr;
+        case 528: return &Translator::e_bcctr;
+        case 33: case 129: case 193: case 225: case 257: case 289: case 417: case 449:
+            return &Translator::e_cr_logic;
+        case 150: return &Translator::e_nothing;  // isync
+        default: return nullptr;
+        }
+    case 20: case 21: case 23: return &Translator::e_rotate;
+    case 24: case 25: case 26: case 27: case 28: case 29: return &Translator::e_logic_immediate;
+    case 31:
+        switch (row->extended) {
+        case 0: case 32: return &Translator::e_compare;
+        case 40: case 104: case 235: case 266: return oe(word) ? nullptr : &Translator::e_arith;
+        case 28: case 60: case 124: case 284: case 316: case 412: case 444: case 476: case 540:
+            return &Translator::e_logic;
+        case 24: case 536: return &Translator::e_shift;
+        case 824: return &Translator::e_srawi;
+        case 922: case 954: return &Translator::e_extend;
+        case 339: case 467: return spr(word) == 8 || spr(word) == 9 ? &Translator::e_move_spr : nullptr;
+        case 54: case 86: case 246: case 278: case 306: case 370: case 470: case 566: case 598: case 758:
+        case 854: case 982: case 1014:
+            return &Translator::e_nothing;
+        case 23: case 55: case 87: case 119: case 279: case 311: case 343: case 375: case 534: case 790:
+            return &Translator::e_load;
+        case 151: case 183: case 215: case 247: case 407: case 439: case 662: case 918:
+            return &Translator::e_store;
+        case 535: case 567: return &Translator::e_load_float;
+        case 663: case 695: case 983: return &Translator::e_store_float;
+        case 599: case 631: return &Translator::e_load_double;
+        case 727: case 759: return &Translator::e_store_double;
+        default: return nullptr;
+        }
+    case 32: case 33: case 34: case 35: case 40: case 41: case 42: case 43: return &Translator::e_load;
+    case 36: case 37: case 38: case 39: case 44: case 45: return &Translator::e_store;
+    case 48: case 49: return &Translator::e_load_float;
+    case 50: case 51: return &Translator::e_load_double;
+    case 52: case 53: return &Translator::e_store_float;
+    case 54: case 55: return &Translator::e_store_double;
+    case 59: case 63:
+        if (rc(word))
+            return nullptr;
+        switch (row->extended) {
+        case 18: case 20: case 21: case 25: case 28: case 29: case 30: case 31: return &Translator::e_float_arith;
+        default: break;
+        }
+        if (row->primary == 59)
+            return nullptr;
+        switch (row->extended) {
+        case 0: return &Translator::e_fcmpu;
+        case 40: case 72: case 136: case 264: return &Translator::e_float_move;
+        default: return nullptr;
+        }
+    default: return nullptr;
+    }
+}
+
+Translator::Kind Translator::kind_of(uint32_t address, uint32_t word) const {
+    Emitter emitter = calls_only_ ? nullptr : native_emitter(address, word);
+    if (emitter == nullptr)
+        return needs_no_pc(word) ? Kind::call_no_pc : Kind::call;
+    if (emitter == &Translator::e_b || emitter == &Translator::e_bc || emitter == &Translator::e_bclr ||
+        emitter == &Translator::e_bcctr)
+        return Kind::branch;
+    return Kind::native;
+}
+
+bool Translator::compiled(uint32_t address) const { return address < range_ && rec_.flags_[address / 4] != 0; }
+
+// --- the program ---------------------------------------------------------------------------------
+
+// A block starts at every branch target, after every instruction that ends one, after a word
+// that is not compiled, at every spin loop's start, and every max_block instructions.
+void Translator::plan_blocks() {
+    size_t count = range_ / 4;
+    heads_.assign(count, 0);
+    index_.assign(count, 0);
+    auto mark = [&](uint32_t address) {
+        if (compiled(address))
+            heads_[address / 4] = 1;
+    };
+    for (uint32_t address : words_) {
+        uint32_t word = image_[address / 4];
+        if (!compiled(address - 4))
+            heads_[address / 4] = 1;
+        if (opcode(word) == 18)
+            mark(aa(word) ? li(word) : address + li(word));
+        else if (opcode(word) == 16)
+            mark(aa(word) ? bd(word) : address + bd(word));
+        Kind kind = kind_of(address, word);
+        if (kind == Kind::branch || kind == Kind::call)
+            mark(address + 4);
+    }
+    for (const auto& loop : rec_.spin_loops_)
+        mark(loop->start);
+
+    uint32_t run = 0;
+    for (uint32_t address : words_) {
+        uint32_t i = address / 4;
+        if (heads_[i] || run == Rec::max_block) {
+            heads_[i] = 1;
+            run = 0;
+        }
+        index_[i] = uint8_t(run++);
+    }
+    for (size_t k = words_.size(); k-- > 0;) {
+        uint32_t i = words_[k] / 4;
+        bool continues = i + 1 < count && rec_.flags_[i + 1] && !heads_[i + 1];
+        rec_.remaining_[i] = uint8_t(continues ? rec_.remaining_[i + 1] + 1 : 1);
+    }
+
+    // Skipping iterations is right only when the one that just ended ran whole, from the
+    // loop's start, without a call out: so only a loop that is one block is skipped, its armed
+    // byte is set at its start and cleared wherever else its block is entered.
+    for (const auto& loop : rec_.spin_loops_) {
+        if (rec_.remaining_[loop->start / 4] != loop->length)
+            continue;
+        spins_[loop->start + 4 * (loop->length - 1)] = loop.get();
+        for (uint32_t k = 1; k < loop->length; ++k)
+            inside_spin_[loop->start + 4 * k] = loop.get();
+    }
+}
+
+void Translator::emit_program() {
+    size_t count = range_ / 4;
+    bodies_.assign(count, nullptr);
+    checked_.assign(count, nullptr);
+    plan_blocks();
+    emit_prologue();
+    for (size_t k = 0; k < words_.size();) {
+        uint32_t first = words_[k];
+        uint32_t length = rec_.remaining_[first / 4];
+        emit_block(first, length);
+        k += length;
+    }
+    // Cold code may queue more cold code.
+    for (size_t k = 0; k < cold_.size(); ++k)
+        cold_[k]();
+    emit_checked_entries();
+    emit_tails();
+}
+
+void Translator::fill_entries() {
+    for (uint32_t address : words_)
+        rec_.entries_[address / 4] = reinterpret_cast<const void*>(sljit_get_label_addr(checked_[address / 4]));
+}
+
+// The entry function (CPU record, native address): the registers of the whole run, then the
+// address given, which is a word's checked entry.
+void Translator::emit_prologue() {
+    sljit_emit_enter(c_, 0, SLJIT_ARGS2V(P, P_R), 4 | SLJIT_ENTER_FLOAT(3), 6, 16);
+    op1(SLJIT_MOV_P, reg(reg_ram), field(off_ram));
+    op1(SLJIT_MOV_P, reg(reg_stale), imm(sljit_sw(&rec_.modified_count_)));
+    op1(SLJIT_MOV_P, reg(reg_table), imm(sljit_sw(rec_.entries_.data())));
+    load_floor();
+    sljit_emit_ijump(c_, SLJIT_JUMP, SLJIT_R1, 0);
+}
+
+void Translator::emit_block(uint32_t first, uint32_t count) {
+    block_first_ = first;
+    block_length_ = count;
+    accounted_ = false;
+    rounding_known_ = false;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t address = first + 4 * k;
+        uint32_t word = image_[address / 4];
+        address_ = address;
+        block_index_ = k;
+        bodies_[address / 4] = here();
+        rec_.tests_rounding_[address / 4] = rounding_known_;
+        if (k == 0) {
+            auto spin = spins_.find(first + 4 * (count - 1));
+            if (spin != spins_.end())
+                op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(1));
+        }
+        Kind kind = kind_of(address, word);
+        if (kind == Kind::branch || kind == Kind::call) {
+            assert(k + 1 == count);
+            account_block();
+        }
+        translate(address, word);
+    }
+    if (!accounted_) {
+        account_block();
+        continue_to(address_, address_ + 4, true);
+    }
+}
+
+void Translator::translate(uint32_t address, uint32_t word) {
+    Emitter emitter = calls_only_ ? nullptr : native_emitter(address, word);
+    if (emitter == nullptr) {
+        interpreter_call(word);
+        return;
+    }
+    ++native_;
+    (this->*emitter)(word);
+}
+
+// Every word's entry for the run loop and for chaining: the rest of its block must fit above
+// the event floor; a word inside a block counts from the block's start.
+void Translator::emit_checked_entries() {
+    for (uint32_t address : words_) {
+        uint32_t i = address / 4;
+        checked_[i] = here();
+        to_flush_.push_back(cmp(SLJIT_SIG_LESS_EQUAL | SLJIT_32, reg(reg_distance), imm(rec_.remaining_[i])));
+        if (rec_.tests_rounding_[i]) {
+            op2u(SLJIT_AND32 | SLJIT_SET_Z, field(off_fpscr), imm(3));
+            to_flush_.push_back(jump(SLJIT_NOT_ZERO));
+        }
+        if (index_[i] != 0)
+            op2(SLJIT_ADD32, reg(reg_distance), reg(reg_distance), imm(index_[i]));
+        auto spin = inside_spin_.find(address);
+        if (spin != inside_spin_.end())
+            op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(0));
+        to_body(jump(SLJIT_JUMP), address);
+    }
+}
+
+void Translator::emit_tails() {
+    sljit_label* dispatch = here();
+    to_chain_.push_back(cmp(SLJIT_EQUAL | SLJIT_32, reg(SLJIT_R0), imm(resume_chain)));
+    to_leave_.push_back(jump(SLJIT_JUMP));
+
+    sljit_label* chain = here();
+    op1(SLJIT_MOV_P, reg(SLJIT_R0), imm(sljit_sw(&rec_)));
+    call(reinterpret_cast<const void*>(&lookup_entry), SLJIT_ARGS1(P, P));
+    to_leave_.push_back(cmp(SLJIT_EQUAL, reg(SLJIT_R0), imm(0)));
+    load_floor();
+    sljit_emit_ijump(c_, SLJIT_JUMP, SLJIT_R0, 0);
+
+    sljit_label* flush = here();
+    op2(SLJIT_ADD32, reg(SLJIT_R0), reg(reg_distance), reg(reg_floor));
+    op1(SLJIT_MOV32, field(off_cycles_left), reg(SLJIT_R0));
+    sljit_label* leave = here();
+    sljit_emit_return_void(c_);
+
+    for (sljit_jump* j : to_dispatch_)
+        sljit_set_label(j, dispatch);
+    for (sljit_jump* j : to_chain_)
+        sljit_set_label(j, chain);
+    for (sljit_jump* j : to_flush_)
+        sljit_set_label(j, flush);
+    for (sljit_jump* j : to_leave_)
+        sljit_set_label(j, leave);
+    for (const Direct& d : direct_)
+        sljit_set_label(d.jump, bodies_[d.target / 4]);
+    for (const Direct& d : to_checked_)
+        sljit_set_label(d.jump, checked_[d.target / 4]);
+}
+
+// --- cycles and continuations ------------------------------------------------------------------
+
+void Translator::account_block() {
+    op2(SLJIT_SUB32, reg(reg_distance), reg(reg_distance), imm(block_length_));
+    accounted_ = true;
+}
+
+void Translator::exact_cycles(sljit_s32 target) {
+    int32_t bias = accounted_ ? int32_t(block_length_ - block_index_) : -int32_t(block_index_);
+    op2(SLJIT_ADD32, reg(target), reg(reg_distance), reg(reg_floor));
+    if (bias != 0)
+        op2(SLJIT_ADD32, reg(target), reg(target), imm(bias));
+}
+
+void Translator::store_addresses(uint32_t current, uint32_t next) {
+    op1(SLJIT_MOV32, field(off_pc), imm(sljit_sw(current)));
+    op1(SLJIT_MOV32, field(off_next_pc), imm(sljit_sw(next)));
+}
+
+void Translator::load_floor() {
+    op1(SLJIT_MOV32, reg(SLJIT_R2), field(off_cycles_left));
+    op1(SLJIT_MOV32, reg(SLJIT_R3), field(off_dec_event));
+    op1(SLJIT_MOV32, reg(reg_floor), imm(0));
+    sljit_jump* none = cmp(SLJIT_SIG_LESS_EQUAL | SLJIT_32, reg(SLJIT_R3), imm(0));
+    sljit_jump* beyond = cmp(SLJIT_SIG_GREATER_EQUAL | SLJIT_32, reg(SLJIT_R3), reg(SLJIT_R2));
+    op1(SLJIT_MOV32, reg(reg_floor), reg(SLJIT_R3));
+    sljit_label* done = here();
+    sljit_set_label(none, done);
+    sljit_set_label(beyond, done);
+    op2(SLJIT_SUB32, reg(reg_distance), reg(SLJIT_R2), reg(reg_floor));
+}
+
+void Translator::continue_to(uint32_t current, uint32_t next, bool may_fall) {
+    if (!compiled(next)) {
+        exit_to(nullptr, current, next);
+        return;
+    }
+    uint32_t i = next / 4;
+    if (!heads_[i]) {
+        // Inside a block: through its checked entry, which counts from the block's start.
+        store_addresses(current, next);
+        to_checked_.push_back({jump(SLJIT_JUMP), next});
+        return;
+    }
+    Operand rest = imm(rec_.remaining_[i]);
+    if (may_fall && next == current + 4) {
+        exit_to(cmp(SLJIT_SIG_LESS_EQUAL | SLJIT_32, reg(reg_distance), rest), current, next);
+        return;
+    }
+    to_body(cmp(SLJIT_SIG_GREATER | SLJIT_32, reg(reg_distance), rest), next);
+    exit_to(nullptr, current, next);
+}
+
+void Translator::exit_to(sljit_jump* from, uint32_t current, uint32_t next) {
+    if (from == nullptr)
+        from = jump(SLJIT_JUMP);
+    later([this, from, current, next] {
+        sljit_set_label(from, here());
+        store_addresses(current, next);
+        to_flush_.push_back(jump(SLJIT_JUMP));
+    });
+}
+
+void Translator::branch_indirect(uint32_t current) {
+    op1(SLJIT_MOV32, field(off_pc), imm(sljit_sw(current)));
+    op1(SLJIT_MOV32, field(off_next_pc), reg(SLJIT_R0));
+    sljit_jump* far = cmp(SLJIT_GREATER_EQUAL, reg(SLJIT_R0), imm(range_));
+    op1(SLJIT_MOV_P, reg(SLJIT_R1), {SLJIT_MEM2(reg_table, SLJIT_R0), 1});  // 8 bytes a word
+    to_flush_.push_back(cmp(SLJIT_EQUAL, reg(SLJIT_R1), imm(0)));
+    to_flush_.push_back(cmp(SLJIT_NOT_EQUAL | SLJIT_32, {SLJIT_MEM1(reg_stale), 0}, imm(0)));
+    sljit_emit_ijump(c_, SLJIT_JUMP, SLJIT_R1, 0);
+    later([this, far] {
+        sljit_set_label(far, here());
+        op2(SLJIT_SUB32, reg(SLJIT_R1), reg(SLJIT_R0), imm(ppc::ram_size));
+        to_flush_.push_back(cmp(SLJIT_GREATER_EQUAL | SLJIT_32, reg(SLJIT_R1), imm(0xFF000000)));
+        op1(SLJIT_MOV32, reg(SLJIT_R1), reg(SLJIT_R0));
+        op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
+        call(reinterpret_cast<const void*>(&check_pc), SLJIT_ARGS2(32, P, 32));
+        to_flush_.push_back(jump(SLJIT_JUMP));
+    });
+}
+
+void Translator::interpreter_call(uint32_t word) {
+    rounding_known_ = false;  // it may have written FPSCR
+    if (needs_no_pc(word)) {
+        op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
+        op1(SLJIT_MOV32, reg(SLJIT_R1), imm(sljit_sw(word)));
+        call(reinterpret_cast<const void*>(&interpret_one), SLJIT_ARGS2V(P, 32));
+        return;
+    }
+    // Ends its block, which is accounted already.
+    uint32_t current = address_;
+    store_addresses(current, current + 4);
+    exact_cycles(SLJIT_R0);
+    op1(SLJIT_MOV32, field(off_cycles_left), reg(SLJIT_R0));
+    op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
+    op1(SLJIT_MOV_P, reg(SLJIT_R1), imm(sljit_sw(&rec_)));
+    op1(SLJIT_MOV32, reg(SLJIT_R2), imm(sljit_sw(word)));
+    op1(SLJIT_MOV32, reg(SLJIT_R3), imm(sljit_sw(current + 4)));
+    call(reinterpret_cast<const void*>(&interpret_and_resume), SLJIT_ARGS4(32, P, P, 32, 32));
+    to_dispatch_.push_back(cmp(SLJIT_SIG_LESS | SLJIT_32, reg(SLJIT_R0), imm(0)));
+    op1(SLJIT_MOV32, reg(reg_floor), reg(SLJIT_R0));
+    op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), reg(reg_floor));
+    continue_to(current, current + 4, true);
+}
+
+void Translator::after_call_out(sljit_label* rejoin, int32_t bias, uint32_t block_length) {
+    to_dispatch_.push_back(cmp(SLJIT_SIG_LESS | SLJIT_32, reg(SLJIT_R0), imm(0)));
+    if (rejoin == nullptr) {
+        to_leave_.push_back(jump(SLJIT_JUMP));
+        return;
+    }
+    op1(SLJIT_MOV32, reg(reg_floor), reg(SLJIT_R0));
+    // The distance counts from the block's start again, as the hot path's does.
+    op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), reg(reg_floor));
+    op2(SLJIT_SUB32, reg(reg_distance), reg(reg_distance), imm(bias - 1));
+    to_leave_.push_back(cmp(SLJIT_SIG_LESS_EQUAL | SLJIT_32, reg(reg_distance), imm(block_length)));
+    sljit_set_label(jump(SLJIT_JUMP), rejoin);
+}
+
+void Translator::call_out(std::vector<sljit_jump*> from, sljit_label* rejoin, std::function<void()> make_call) {
+    assert(!accounted_);
+    uint32_t current = address_;
+    int32_t bias = -int32_t(block_index_);
+    uint32_t length = block_length_;
+    later([this, from = std::move(from), rejoin, make_call = std::move(make_call), current, bias, length] {
+        sljit_label* start = here();
+        for (sljit_jump* j : from)
+            sljit_set_label(j, start);
+        op1(SLJIT_MOV32, stack(0), reg(SLJIT_R0));
+        op1(SLJIT_MOV32, stack(8), reg(SLJIT_R2));
+        store_addresses(current, current + 4);
+        op2(SLJIT_ADD32, reg(SLJIT_R1), reg(reg_distance), reg(reg_floor));
+        if (bias != 0)
+            op2(SLJIT_ADD32, reg(SLJIT_R1), reg(SLJIT_R1), imm(bias));
+        op1(SLJIT_MOV32, field(off_cycles_left), reg(SLJIT_R1));
+        make_call();
+        op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
+        op1(SLJIT_MOV_P, reg(SLJIT_R1), imm(sljit_sw(&rec_)));
+        op1(SLJIT_MOV32, reg(SLJIT_R2), imm(sljit_sw(current + 4)));
+        call(reinterpret_cast<const void*>(&resume), SLJIT_ARGS3(32, P, P, 32));
+        after_call_out(rejoin, bias, length);
+    });
+}
+
+void Translator::interpret_instead(sljit_jump* from, sljit_label* rejoin) {
+    uint32_t word = image_[address_ / 4];
+    later([this, from, rejoin, word] {
+        sljit_set_label(from, here());
+        op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
+        op1(SLJIT_MOV32, reg(SLJIT_R1), imm(sljit_sw(word)));
+        call(reinterpret_cast<const void*>(&interpret_one), SLJIT_ARGS2V(P, 32));
+        sljit_set_label(jump(SLJIT_JUMP), rejoin);
+    });
+}
+
+// --- sljit shorthands ----------------------------------------------------------------------------
+
+Operand Translator::gpr(uint32_t r) { return field(off_gpr + 4 * r); }
+Operand Translator::fpr(uint32_t r) { return field(off_fpr + 8 * r); }
+Operand Translator::fpr_high(uint32_t r) { return field(off_fpr + 8 * r + 4); }
+Operand Translator::cr(uint32_t f) { return field(off_cr + f); }
+
+void Translator::op1(sljit_s32 op, Operand dst, Operand src) { sljit_emit_op1(c_, op, dst.arg, dst.w, src.arg, src.w); }
+
+void Translator::op2(sljit_s32 op, Operand dst, Operand a, Operand b) {
+    sljit_emit_op2(c_, op, dst.arg, dst.w, a.arg, a.w, b.arg, b.w);
+}
+
+void Translator::op2u(sljit_s32 op, Operand a, Operand b) { sljit_emit_op2u(c_, op, a.arg, a.w, b.arg, b.w); }
+
+void Translator::fop1(sljit_s32 op, Operand dst, Operand src) {
+    sljit_emit_fop1(c_, op, dst.arg, dst.w, src.arg, src.w);
+}
+
+void Translator::fop2(sljit_s32 op, Operand dst, Operand a, Operand b) {
+    sljit_emit_fop2(c_, op, dst.arg, dst.w, a.arg, a.w, b.arg, b.w);
+}
+
+sljit_jump* Translator::cmp(sljit_s32 type, Operand a, Operand b) { return sljit_emit_cmp(c_, type, a.arg, a.w, b.arg, b.w); }
+
+void Translator::call(const void* function, sljit_s32 arg_types) {
+    sljit_emit_icall(c_, SLJIT_CALL, arg_types, SLJIT_IMM, SLJIT_FUNC_ADDR(function));
+}
+
+}  // namespace ppcrec

@@ -1,0 +1,147 @@
+// Floating point in native code for what the host computes exactly as the interpreter does:
+// arithmetic in round-to-nearest whose result is a normal number, register moves and ordered
+// compares. Every other case (a rounding mode other than nearest, a NaN, zero, denormal or
+// infinite result, an unordered compare with its exception bits) is the interpreter's.
+#include <cstdint>
+
+#include "cpu/ppc_fields.h"
+#include "cpu/ppcrec/runtime.h"
+#include "cpu/ppcrec/translator.h"
+
+namespace ppcrec {
+
+using namespace ppc::field;
+
+namespace {
+
+constexpr uint32_t fpscr_rn = 3;
+constexpr uint32_t fpscr_fprf = 0x1F000;
+constexpr sljit_sw sign_bit = sljit_sw(0x8000000000000000ull);
+constexpr sljit_sw lowest_normal = sljit_sw(1) << 53;              // the bits shifted left once
+constexpr sljit_sw normal_span = sljit_sw(0x7FEull << 53);         // exponents 1-0x7FE
+
+}  // namespace
+
+// Native instructions that neither read FPSCR nor call out: nothing can see FPRF across them.
+bool Translator::fprf_overwritten() const {
+    for (uint32_t k = block_index_ + 1; k < block_length_; ++k) {
+        uint32_t address = block_first_ + 4 * k;
+        Emitter e = native_emitter(address, image_[address / 4]);
+        if (e == &Translator::e_float_arith || e == &Translator::e_fcmpu)
+            return true;
+        bool register_only = e == &Translator::e_mulli || e == &Translator::e_addi || e == &Translator::e_addis ||
+                             e == &Translator::e_addic || e == &Translator::e_logic_immediate ||
+                             e == &Translator::e_compare || e == &Translator::e_rotate || e == &Translator::e_arith ||
+                             e == &Translator::e_logic || e == &Translator::e_shift || e == &Translator::e_srawi ||
+                             e == &Translator::e_extend || e == &Translator::e_cr_logic ||
+                             e == &Translator::e_move_spr || e == &Translator::e_nothing ||
+                             e == &Translator::e_float_move;
+        if (!register_only)
+            return false;
+    }
+    return false;
+}
+
+// fadd, fsub, fmul, fdiv, fmadd, fmsub, fnmadd, fnmsub and their single forms, without Rc.
+void Translator::e_float_arith(uint32_t w) {
+    sljit_jump* rounding = nullptr;
+    if (!rounding_known_) {
+        op2u(SLJIT_AND32 | SLJIT_SET_Z, field(off_fpscr), imm(fpscr_rn));
+        rounding = jump(SLJIT_NOT_ZERO);
+        rounding_known_ = true;
+    }
+
+    Operand a = fpr(ra(w)), b = fpr(rb(w)), c = fpr(frc(w));
+    Operand r = reg(SLJIT_FR0);
+    uint32_t x = a_extended(w);
+    switch (x) {
+    case 18: fop2(SLJIT_DIV_F64, r, a, b); break;
+    case 20: fop2(SLJIT_SUB_F64, r, a, b); break;
+    case 21: fop2(SLJIT_ADD_F64, r, a, b); break;
+    case 25: fop2(SLJIT_MUL_F64, r, a, c); break;
+    default:
+        // The multiply-add forms round the product and the sum separately.
+        fop2(SLJIT_MUL_F64, r, a, c);
+        fop2(x == 28 || x == 30 ? SLJIT_SUB_F64 : SLJIT_ADD_F64, r, r, b);
+        if (x == 30 || x == 31)
+            fop1(SLJIT_NEG_F64, r, r);
+        break;
+    }
+    if (opcode(w) == 59) {
+        fop1(SLJIT_CONV_F32_FROM_F64, r, r);
+        fop1(SLJIT_CONV_F64_FROM_F32, r, r);
+    }
+
+    // Another rounding mode: this instruction and the rest of the block are the interpreter's,
+    // since the block does not test the mode again.
+    auto interpret_rounding = [&] {
+        if (rounding == nullptr)
+            return;
+        uint32_t word = w;
+        call_out({rounding}, nullptr, [this, word] {
+            op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
+            op1(SLJIT_MOV32, reg(SLJIT_R1), imm(sljit_sw(word)));
+            call(reinterpret_cast<const void*>(&interpret_one), SLJIT_ARGS2V(P, 32));
+        });
+    };
+
+    if (fprf_overwritten()) {
+        // Every result but a NaN is the host's; FPRF is a later instruction's.
+        sljit_jump* nan = sljit_emit_fcmp(c_, SLJIT_UNORDERED, SLJIT_FR0, 0, SLJIT_FR0, 0);
+        fop1(SLJIT_MOV_F64, fpr(rd(w)), r);
+        interpret_instead(nan, here());
+        interpret_rounding();
+        return;
+    }
+
+    // A normal result: its exponent, with the sign shifted out, lies in 1-0x7FE.
+    sljit_emit_fcopy(c_, SLJIT_COPY_FROM_F64, SLJIT_FR0, SLJIT_R0);
+    op2(SLJIT_ADD, reg(SLJIT_R1), reg(SLJIT_R0), reg(SLJIT_R0));
+    op2(SLJIT_SUB, reg(SLJIT_R1), reg(SLJIT_R1), imm(lowest_normal));
+    sljit_jump* unusual = cmp(SLJIT_GREATER_EQUAL, reg(SLJIT_R1), imm(normal_span));
+    fop1(SLJIT_MOV_F64, fpr(rd(w)), r);
+    // FPRF: +normal 0x4000, -normal 0x8000.
+    op2(SLJIT_LSHR, reg(SLJIT_R1), reg(SLJIT_R0), imm(63));
+    op2(SLJIT_SHL32, reg(SLJIT_R1), reg(SLJIT_R1), imm(14));
+    op2(SLJIT_ADD32, reg(SLJIT_R1), reg(SLJIT_R1), imm(0x4000));
+    op2(SLJIT_AND32, reg(SLJIT_R2), field(off_fpscr), imm32(~fpscr_fprf));
+    op2(SLJIT_OR32, field(off_fpscr), reg(SLJIT_R2), reg(SLJIT_R1));
+
+    interpret_instead(unusual, here());
+    interpret_rounding();
+}
+
+// fmr, fneg, fabs, fnabs without Rc: frB's bits with the sign copied, flipped, cleared or set.
+void Translator::e_float_move(uint32_t w) {
+    uint32_t x = extended(w);
+    if (x == 72 && rd(w) == rb(w))
+        return;
+    op1(SLJIT_MOV, reg(SLJIT_R0), fpr(rb(w)));
+    if (x == 40)
+        op2(SLJIT_XOR, reg(SLJIT_R0), reg(SLJIT_R0), imm(sign_bit));
+    else if (x == 264)
+        op2(SLJIT_AND, reg(SLJIT_R0), reg(SLJIT_R0), imm(~sign_bit));
+    else if (x == 136)
+        op2(SLJIT_OR, reg(SLJIT_R0), reg(SLJIT_R0), imm(sign_bit));
+    op1(SLJIT_MOV, fpr(rd(w)), reg(SLJIT_R0));
+}
+
+// fcmpu: FL 8, FG 4 or FE 2 into the CR field and into FPRF. Unordered operands go to the
+// interpreter, which also sets the exception bits of a signalling NaN.
+void Translator::e_fcmpu(uint32_t w) {
+    fop1(SLJIT_MOV_F64, reg(SLJIT_FR0), fpr(ra(w)));
+    fop1(SLJIT_MOV_F64, reg(SLJIT_FR1), fpr(rb(w)));
+    sljit_jump* unordered = sljit_emit_fcmp(c_, SLJIT_UNORDERED, SLJIT_FR0, 0, SLJIT_FR1, 0);
+    op1(SLJIT_MOV32, reg(SLJIT_R1), imm(4));
+    fop1(SLJIT_CMP_F64 | SLJIT_SET_F_LESS, reg(SLJIT_FR0), reg(SLJIT_FR1));
+    sljit_emit_select(c_, SLJIT_F_LESS | SLJIT_32, SLJIT_R1, SLJIT_IMM, 8, SLJIT_R1);
+    fop1(SLJIT_CMP_F64 | SLJIT_SET_F_EQUAL, reg(SLJIT_FR0), reg(SLJIT_FR1));
+    sljit_emit_select(c_, SLJIT_F_EQUAL | SLJIT_32, SLJIT_R1, SLJIT_IMM, 2, SLJIT_R1);
+    op1(SLJIT_MOV_U8, cr(crfd(w)), reg(SLJIT_R1));
+    op2(SLJIT_SHL32, reg(SLJIT_R1), reg(SLJIT_R1), imm(12));
+    op2(SLJIT_AND32, reg(SLJIT_R2), field(off_fpscr), imm32(~fpscr_fprf));
+    op2(SLJIT_OR32, field(off_fpscr), reg(SLJIT_R2), reg(SLJIT_R1));
+    interpret_instead(unordered, here());
+}
+
+}  // namespace ppcrec

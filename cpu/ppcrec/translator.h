@@ -1,0 +1,242 @@
+// The translator's context for one compilation: the layout of the program's native code and
+// the translation of each instruction. Private to the dudodiiler.
+//
+// Register use in the generated code, for the whole run of native code:
+//   S0  the CPU record            S1  main RAM's base
+//   S2  the distance, in cycles, from the cycles left at the start of the current block down
+//       to the event floor (runtime.h); a block of n instructions runs only while it is above n
+//   S3  the event floor            S4  the address of the dudodiiler's modified-word count
+//   S5  the entry table
+// R0-R3 and FR0-FR2 are scratch within one instruction. Guest registers live in the record
+// only, so every call out sees a complete record; the cycles left are stored only on the way
+// out (exact cycles left = S2 + S3 - the instructions run so far in the block).
+//
+// Layout: the prologue; the blocks in address order, each word's code at its label, the hot
+// paths falling through; then everything that runs seldom (bus calls, interpreter calls, exits,
+// each word's checked entry); then the shared tails (leave, chain).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "sljitLir.h"
+
+#include "cpu/ppc_cpu.h"
+#include "cpu/ppcrec/rec.h"
+
+namespace ppcrec {
+
+inline constexpr sljit_s32 reg_cpu = SLJIT_S0;
+inline constexpr sljit_s32 reg_ram = SLJIT_S1;
+inline constexpr sljit_s32 reg_distance = SLJIT_S2;
+inline constexpr sljit_s32 reg_floor = SLJIT_S3;
+inline constexpr sljit_s32 reg_stale = SLJIT_S4;
+inline constexpr sljit_s32 reg_table = SLJIT_S5;
+
+// Fields of the record that the native code reads and writes.
+inline constexpr size_t off_gpr = offsetof(ppc::Cpu, gpr);
+inline constexpr size_t off_fpr = offsetof(ppc::Cpu, fpr);
+inline constexpr size_t off_cr = offsetof(ppc::Cpu, cr);
+inline constexpr size_t off_xer = offsetof(ppc::Cpu, xer);
+inline constexpr size_t off_lr = offsetof(ppc::Cpu, lr);
+inline constexpr size_t off_ctr = offsetof(ppc::Cpu, ctr);
+inline constexpr size_t off_fpscr = offsetof(ppc::Cpu, fpscr);
+inline constexpr size_t off_pc = offsetof(ppc::Cpu, pc);
+inline constexpr size_t off_next_pc = offsetof(ppc::Cpu, next_pc);
+inline constexpr size_t off_dec_event = offsetof(ppc::Cpu, dec_event);
+inline constexpr size_t off_cycles_left = offsetof(ppc::Cpu, cycles_left);
+inline constexpr size_t off_ram = offsetof(ppc::Cpu, ram);
+
+// An sljit operand: the argument and its word (offset, immediate or shift).
+struct Operand {
+    sljit_s32 arg;
+    sljit_sw w = 0;
+};
+
+class Translator {
+public:
+    Translator(sljit_compiler* compiler, Rec& rec, const std::vector<uint32_t>& image,
+               const std::vector<uint32_t>& words, bool calls_only);
+
+    // Emits everything; sljit latches any failure in the compiler.
+    void emit_program();
+    // After generation: the entry table.
+    void fill_entries();
+    uint64_t native_count() const { return native_; }
+
+    // Appends the code of the instruction at the current position (its label is placed).
+    void translate(uint32_t address, uint32_t word);
+
+private:
+    using Emitter = void (Translator::*)(uint32_t word);
+    enum class Kind : uint8_t {
+        native,       // native code that goes on to the next word
+        branch,       // native code that ends the block
+        call,         // an interpreter call with the addresses stored; ends the block
+        call_no_pc,   // an interpreter call of a register-only instruction
+    };
+
+    // --- translate.cpp: layout, blocks, continuations ----------------------------------------
+    Emitter native_emitter(uint32_t address, uint32_t word) const;
+    Kind kind_of(uint32_t address, uint32_t word) const;
+    void plan_blocks();
+    void emit_prologue();
+    void emit_block(uint32_t first, uint32_t count);
+    void emit_checked_entries();
+    void emit_tails();
+    bool compiled(uint32_t address) const;
+    // The block's cycles leave the distance: from here on the distance is the next block's.
+    void account_block();
+    // Cycles left before the current instruction, into a register.
+    void exact_cycles(sljit_s32 reg);
+    void store_addresses(uint32_t current, uint32_t next);
+    // The event floor and the distance from the record's cycles left (scratch: R2, R3).
+    void load_floor();
+    // The first continuation, after the block is accounted: on to `next` natively when the
+    // block there can run, otherwise out with the addresses (current, next).
+    void continue_to(uint32_t current, uint32_t next, bool may_fall);
+    // Out to the run loop with the addresses (current, next), from a jump or from here.
+    void exit_to(sljit_jump* from, uint32_t current, uint32_t next);
+    // An indirect branch to the address in R0 (zero-extended), after the block is accounted.
+    void branch_indirect(uint32_t current);
+    // The current instruction as an interpreter call (of either kind).
+    void interpreter_call(uint32_t word);
+    // After a call out in the middle of a block (R0: resume's result): back to `rejoin` when
+    // the rest of the block can still run, otherwise out.
+    void after_call_out(sljit_label* rejoin, int32_t bias, uint32_t block_length);
+
+    // Seldom-run code, emitted after all blocks.
+    void later(std::function<void()> code) { cold_.push_back(std::move(code)); }
+    // The slow path of the current instruction, reached by the jumps `from`: the addresses and
+    // the exact cycles are stored, R0 and R2 as they were at the jump are kept at [SP] and
+    // [SP + 8], `call` makes the call (it may use them), then the second continuation back to
+    // `rejoin`, or out to the run loop when there is none.
+    void call_out(std::vector<sljit_jump*> from, sljit_label* rejoin, std::function<void()> call);
+    // The current (register-only) instruction on the interpreter, from `from`, back to `rejoin`.
+    void interpret_instead(sljit_jump* from, sljit_label* rejoin);
+
+    // --- sljit shorthands ---------------------------------------------------------------------
+    static Operand reg(sljit_s32 r) { return {r, 0}; }
+    static Operand imm(sljit_sw value) { return {SLJIT_IMM, value}; }
+    // An immediate of a 32-bit operation, as sljit wants it: sign-extended.
+    static Operand imm32(uint32_t value) { return {SLJIT_IMM, sljit_sw(int32_t(value))}; }
+    static Operand field(size_t offset) { return {SLJIT_MEM1(SLJIT_S0), sljit_sw(offset)}; }
+    static Operand gpr(uint32_t r);
+    static Operand fpr(uint32_t r);
+    static Operand fpr_high(uint32_t r);  // the word with the sign bit
+    static Operand cr(uint32_t field);
+    static Operand stack(sljit_sw offset) { return {SLJIT_MEM1(SLJIT_SP), offset}; }
+    void op1(sljit_s32 op, Operand dst, Operand src);
+    void op2(sljit_s32 op, Operand dst, Operand a, Operand b);
+    void op2u(sljit_s32 op, Operand a, Operand b);
+    void fop1(sljit_s32 op, Operand dst, Operand src);
+    void fop2(sljit_s32 op, Operand dst, Operand a, Operand b);
+    sljit_jump* cmp(sljit_s32 type, Operand a, Operand b);
+    sljit_jump* jump(sljit_s32 type) { return sljit_emit_jump(c_, type); }
+    sljit_label* here() { return sljit_emit_label(c_); }
+    void call(const void* function, sljit_s32 arg_types);
+    void to_body(sljit_jump* jump, uint32_t target) { direct_.push_back({jump, target}); }
+
+    // --- translate_integer.cpp ----------------------------------------------------------------
+    // The CR field from comparing a with b (signed or not) and XER SO; R1, R2 scratch.
+    void compare_into_cr(uint32_t field, Operand a, Operand b, bool is_signed);
+    // CR0 from the 32-bit value in `value` (R0 or R3), as a recording form sets it.
+    void record(sljit_s32 value);
+    void set_carry_from_flags();  // XER CA from the host carry
+    void e_mulli(uint32_t w);
+    void e_addi(uint32_t w);
+    void e_addis(uint32_t w);
+    void e_addic(uint32_t w);
+    void e_logic_immediate(uint32_t w);
+    void e_compare(uint32_t w);
+    void e_rotate(uint32_t w);
+    void e_arith(uint32_t w);
+    void e_logic(uint32_t w);
+    void e_shift(uint32_t w);
+    void e_srawi(uint32_t w);
+    void e_extend(uint32_t w);
+    void e_cr_logic(uint32_t w);
+    void e_move_spr(uint32_t w);
+    void e_nothing(uint32_t w);
+
+    // --- translate_branch.cpp ------------------------------------------------------------------
+    // Jumps to `not_taken` when the bc condition fails (CTR decremented first unless BO 4).
+    void branch_condition(uint32_t w, std::vector<sljit_jump*>& not_taken);
+    void fall_through(uint32_t current, const std::vector<sljit_jump*>& not_taken);
+    void e_b(uint32_t w);
+    void e_bc(uint32_t w);
+    void e_bclr(uint32_t w);
+    void e_bcctr(uint32_t w);
+
+    // --- translate_memory.cpp ------------------------------------------------------------------
+    enum class Width : uint8_t { byte, half, word };
+    // The effective address into R0.
+    void effective_address(uint32_t w, bool indexed, bool update);
+    // Reads the width at the address in R0 into R2 on the fast path, through the bus otherwise;
+    // `finish` then writes the value (in the register it is given) and, for the update forms,
+    // the address (in the operand it is given).
+    using Finish = std::function<void(sljit_s32 value, Operand address)>;
+    void load(Width width, const Finish& finish);
+    // Writes R2 at the address in R0, then the update register, reporting compiled words.
+    void store(uint32_t w, Width width, bool update);
+    // The bus trampoline of a width.
+    static const void* bus_read(Width width);
+    static const void* bus_write(Width width);
+    void e_load(uint32_t w);
+    void e_store(uint32_t w);
+    void e_load_float(uint32_t w);
+    void e_store_float(uint32_t w);
+    void e_load_double(uint32_t w);
+    void e_store_double(uint32_t w);
+
+    // --- translate_float.cpp -------------------------------------------------------------------
+    // Whether FPRF, as the instruction at the current address leaves it, is overwritten by a
+    // later instruction of the block before anything can see it.
+    bool fprf_overwritten() const;
+    void e_float_arith(uint32_t w);
+    void e_float_move(uint32_t w);
+    void e_fcmpu(uint32_t w);
+
+    sljit_compiler* c_;
+    Rec& rec_;
+    const std::vector<uint32_t>& image_;
+    const std::vector<uint32_t>& words_;
+    bool calls_only_;
+    uint32_t range_;  // bytes
+    std::vector<sljit_label*> bodies_;    // per word: its code
+    std::vector<sljit_label*> checked_;   // per word: its checked entry (the entry table's)
+    std::vector<uint8_t> heads_;          // per word: a block starts here
+    std::vector<uint8_t> index_;          // per word: its place in its block
+    // Spin loops that are one block, by the address of their closing branch; and per word
+    // inside such a loop (its start aside), the loop.
+    std::unordered_map<uint32_t, SpinLoop*> spins_;
+    std::unordered_map<uint32_t, SpinLoop*> inside_spin_;
+    struct Direct {
+        sljit_jump* jump;
+        uint32_t target;
+    };
+    std::vector<Direct> direct_;              // to a word's code
+    std::vector<Direct> to_checked_;          // to a word's checked entry
+    std::vector<sljit_jump*> to_leave_;      // the record is complete: return
+    std::vector<sljit_jump*> to_flush_;      // store the cycles left (S2 + S3), then return
+    std::vector<sljit_jump*> to_chain_;      // the record is complete: look up the next address
+    std::vector<sljit_jump*> to_dispatch_;   // R0 holds resume_chain or resume_leave
+    std::vector<std::function<void()>> cold_;
+    uint64_t native_ = 0;
+
+    // The instruction being translated and its block.
+    uint32_t address_ = 0;
+    uint32_t block_first_ = 0;
+    uint32_t block_length_ = 0;
+    uint32_t block_index_ = 0;
+    bool accounted_ = false;
+    // FPSCR RN was found 0 earlier in the block, and no interpreter call has run since: the
+    // floating-point instructions need not test it again. A word entered with this set has its
+    // checked entry test RN instead (Rec::tests_rounding_).
+    bool rounding_known_ = false;
+};
+
+}  // namespace ppcrec
