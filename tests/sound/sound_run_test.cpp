@@ -75,10 +75,18 @@ std::vector<int16_t> read_wav(const std::filesystem::path& path) {
     return samples;
 }
 
-// A number that sox's stat effect prints after a label, such as "Rough   frequency:".
-double sox_stat(const std::filesystem::path& wav, const std::string& label) {
+// A number that sox's stat effect prints after a label, such as "Rough   frequency:", for the
+// whole file or for its left channel alone. stat reads a stereo file as one stream of
+// interleaved samples: its frequency, taken from the steps between neighbouring samples, then
+// counts the step from left to right too and reads a centred tone 1/sqrt(2) low. A frequency is
+// measured on one channel.
+double sox_stat(const std::filesystem::path& wav, const std::string& label, bool left_only = false) {
+    std::vector<std::string> args = {"/usr/bin/sox", wav.string(), "-n"};
+    if (left_only)
+        args.insert(args.end(), {"remix", "1"});
+    args.push_back("stat");
     std::string printed;
-    if (run({"/usr/bin/sox", wav.string(), "-n", "stat"}, printed) != 0)
+    if (run(args, printed) != 0)
         return -1;
     const size_t at = printed.find(label);
     return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + label.size());
@@ -146,7 +154,7 @@ TEST(SoundRun, a_keyed_slot_and_the_dsp_echo_are_audible_and_measurable) {
     int code = run(sound_run({"--program", driver, "--send", "3:01", "--seconds", "1", "--out", music.string()}), printed);
     SKIP_IF_TOOL_STOPPED(code, printed);
     ASSERT_EQ(code, 0) << printed;
-    EXPECT_NEAR(sox_stat(music, "Rough   frequency:"), 44100.0 / 64, 15.0);
+    EXPECT_NEAR(sox_stat(music, "Rough   frequency:", true), 44100.0 / 64, 15.0);
     EXPECT_GT(sox_stat(music, "RMS     amplitude:"), 0.2);
 
     const std::filesystem::path echo = folder / "echo.wav";
