@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 #include "tests/support/files.h"
 
@@ -321,7 +320,6 @@ inline void expect_sample(const sample_row& row)
 // random lengths from 1 to 64 when slicing is given.
 struct program_run {
     bool stopped = false;
-    unsigned not_built = 0;      // a state the program needs whose handlers are not built yet
     uint64_t stop_at = 0;        // the cycle at which the STOP began
     m68000_record record;
     std::vector<uint16_t> words;  // memory from 0x2000 to 0x3100
@@ -346,23 +344,16 @@ inline program_run run_program(const char* fixture, std::mt19937* slicing = null
             run.stop_at = elapsed + uint64_t(m.cpu.cycles_requested - m.cpu.cycles);
         }
     };
-    while (!run.stopped && m.cpu.not_built_state == 0 && elapsed < 200000) {
+    while (!run.stopped && elapsed < 200000) {
         const int32_t length = slicing ? int32_t(1 + (*slicing)() % 64) : 4096;
         run_slice(m, length);
         elapsed += uint64_t(length);
     }
     m.cpu.instruction_hook = nullptr;
-    run.not_built = m.cpu.not_built_state;
     run.record = m.cpu;
     for (uint32_t at = 0x2000; at < 0x3100; at += 2)
         run.words.push_back(m.bus.word(at));
     return run;
-}
-
-// Why a program test skips: the first state the program reached whose handlers are not built.
-inline std::string needs(const program_run& run)
-{
-    return std::string("needs ") + m68000_states::name(run.not_built) + " (not built yet)";
 }
 
 // The words of a run from address on.

@@ -177,11 +177,6 @@ void set_sr(m68000_device& cpu, uint16_t sr)
     cpu.update_interrupt_state();
 }
 
-bool is_built(const m68000_device& cpu, unsigned state)
-{
-    return cpu.full_handlers[state] != &m68000_device::not_built_full;
-}
-
 // --- programs
 
 bool load_program(machine& m, const char* file, uint32_t address, std::string& error)
@@ -206,7 +201,7 @@ bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slic
         cpu.cycles = length;
         cpu.run();
         m.bus.slice_start += uint64_t(length);
-        if (cpu.not_built_state != 0)
+        if (cpu.state == m68000_record::halted_state)
             return false;
         if (cpu.state == stopped)
             return true;

@@ -144,14 +144,10 @@ std::string record_differences(const m68000_record& a, const m68000_record& b);
 // memory is the caller's (fill it at random once).
 void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state);
 
-// The states whose handlers are built.
-bool is_built(const m68000_device& cpu, unsigned state);
-
 // Programs assembled beside the tests. load_program copies the fixture <file> into memory at
 // `address`. run_until_stop puts the processor at the boundary before the instruction at
 // `entry` and runs slices of the lengths given (the last one repeated) until it waits in STOP;
-// false when it does not within `limit` cycles, or when it reaches a state whose handlers are
-// not built (not_built_state says which).
+// false when it does not within `limit` cycles, or when the processor halts.
 bool load_program(machine& m, const char* file, uint32_t address, std::string& error);
 bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slices, uint64_t limit = 20000000);
 

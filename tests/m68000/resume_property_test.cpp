@@ -1,4 +1,4 @@
-// Every built state keeps the resume property with random operands: a run sliced anywhere makes
+// Every state keeps the resume property with random operands: a run sliced anywhere makes
 // the same accesses at the same cycles and ends in the same record as a run in one slice.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ bool leaves_an_odd_stack_for_an_exception(machine& m)
 
 class ResumeProperty : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(ResumeProperty, every_built_state_resumes_after_any_access)
+TEST_P(ResumeProperty, every_state_resumes_after_any_access)
 {
     machine m;
     std::mt19937 rng(0x68000 + GetParam());
@@ -34,7 +34,7 @@ TEST_P(ResumeProperty, every_built_state_resumes_after_any_access)
     unsigned tested = 0;
     for (unsigned state = GetParam(); state < m68000_record::state_count; state += shards) {
         // The halted state spends every slice and never reaches a boundary.
-        if (state == m68000_record::halted_state || !is_built(m.cpu, state))
+        if (state == m68000_record::halted_state)
             continue;
         ++tested;
         for (int trial = 0; trial < trials_per_state; ++trial) {
