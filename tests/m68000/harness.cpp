@@ -275,32 +275,71 @@ void vectors_to_handlers(machine& m)
     m.cpu.regs[16] = 0x8000;
 }
 
-std::string bus_sequence(const run_result& run)
+namespace {
+
+// The log in bus order: each access as its token, the cycles without an access between two
+// accesses and after the last one as a gap token.
+template <typename Access, typename Gap>
+std::string bus_order(const run_result& run, Access access_token, Gap gap_token)
 {
     std::string tokens;
     uint64_t free_from = 0;  // the end of the previous access
     auto add = [&](const std::string& token) { tokens += (tokens.empty() ? "" : " ") + token; };
     for (const bus_access& a : run.log) {
         if (a.start > free_from)
-            add("i" + std::to_string(a.start - free_from));
-        add(a.write ? "w" : a.space == 1 && a.mask == 0xffff ? "p" : "r");
+            add(gap_token(a.start - free_from));
+        add(access_token(a));
         free_from = a.start + 4;
     }
     if (run.cycles > free_from)
-        add("i" + std::to_string(run.cycles - free_from));
+        add(gap_token(run.cycles - free_from));
     return tokens;
+}
+
+// The seven words of the frame at sp, read through word(address).
+template <typename Word>
+address_error_frame error_frame_at(uint32_t sp, Word word)
+{
+    address_error_frame frame;
+    frame.status = word(sp);
+    frame.address = uint32_t(word(sp + 2)) << 16 | word(sp + 4);
+    frame.instruction = word(sp + 6);
+    frame.sr = word(sp + 8);
+    frame.pc = uint32_t(word(sp + 10)) << 16 | word(sp + 12);
+    return frame;
+}
+
+}  // namespace
+
+std::string bus_sequence(const run_result& run)
+{
+    return bus_order(
+        run, [](const bus_access& a) { return a.write ? "w" : a.space == 1 && a.mask == 0xffff ? "p" : "r"; },
+        [](uint64_t cycles) { return "i" + std::to_string(cycles); });
+}
+
+std::string bus_tokens(const run_result& run)
+{
+    return bus_order(
+        run,
+        [](const bus_access& a) {
+            return a.space == 1 ? "P" : a.write ? (a.mask == 0xffff ? "W" : "w") : (a.mask == 0xffff ? "R" : "r");
+        },
+        [](uint64_t cycles) { return "+" + std::to_string(cycles); });
 }
 
 address_error_frame read_address_error_frame(const machine& m)
 {
-    const uint32_t sp = m.cpu.regs[16];
-    address_error_frame frame;
-    frame.status = m.bus.word(sp);
-    frame.address = uint32_t(m.bus.word(sp + 2)) << 16 | m.bus.word(sp + 4);
-    frame.instruction = m.bus.word(sp + 6);
-    frame.sr = m.bus.word(sp + 8);
-    frame.pc = uint32_t(m.bus.word(sp + 10)) << 16 | m.bus.word(sp + 12);
-    return frame;
+    return error_frame_at(m.cpu.regs[16], [&](uint32_t at) { return m.bus.word(at); });
+}
+
+address_error_frame read_address_error_frame(const run_result& run)
+{
+    auto byte = [&](uint32_t at) {
+        const auto written = run.memory.find(at);
+        return written == run.memory.end() ? 0u : unsigned(written->second);
+    };
+    return error_frame_at(run.record.regs[16], [&](uint32_t at) { return uint16_t(byte(at) << 8 | byte(at + 1)); });
 }
 
 // --- the resume property

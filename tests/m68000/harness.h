@@ -112,6 +112,9 @@ void vectors_to_handlers(machine& m);
 // read, r a data read or a byte read in program space, w a write, iN N cycles without an access
 // (also after the last access).
 std::string bus_sequence(const run_result& run);
+// The same in the notation of the timing tables, as "+2 P R W": P a program-space read, R and W
+// a data word read and write, r and w a byte read and write, +N N cycles without an access.
+std::string bus_tokens(const run_result& run);
 
 // The seven words that the address error sequence pushes, read at the supervisor stack pointer
 // once it has run.
@@ -123,6 +126,9 @@ struct address_error_frame {
     uint32_t pc = 0;
 };
 address_error_frame read_address_error_frame(const machine& m);
+// The frame as a run wrote it, at the stack pointer it ended with: for a run of
+// expect_resumable, which leaves memory as it was before the run. Bytes it did not write read 0.
+address_error_frame read_address_error_frame(const run_result& run);
 // The cycles of the address error sequence itself, from the fault to its handler's first
 // instruction.
 constexpr uint64_t address_error_sequence_cycles = 50;
