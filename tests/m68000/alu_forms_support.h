@@ -240,9 +240,11 @@ inline void expect_address_error(const error_row& row, uint16_t sr)
     EXPECT_EQ(r.record.regs[1], 0x11111111u);
     EXPECT_EQ(r.record.regs[10], row.a2_after);
     EXPECT_EQ(r.record.regs[9], row.a1_after);
-    // Nothing but the frame is written.
+    // Nothing but the frame is written, and the odd access itself made no bus cycle.
     for (const auto& [address, value] : r.memory)
         EXPECT_GE(address, 0x7ff2u);
+    for (const bus_access& a : r.log)
+        EXPECT_NE(a.start, row.cycles - 8) << describe(a);
 }
 
 // An instruction during whose access raise_during (counted from 0) the level 1 interrupt line
