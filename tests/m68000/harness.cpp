@@ -240,12 +240,15 @@ run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint6
     };
 
     size_t next_slice = 0;
-    while (!reached && m.bus.slice_start < limit) {
+    bool halted = false;
+    while (!reached && !halted && m.bus.slice_start < limit) {
         const int32_t length = slices[std::min(next_slice++, slices.size() - 1)];
         cpu.cycles_requested = length;
         cpu.cycles = length;
         cpu.run();
         m.bus.slice_start += uint64_t(length);
+        // A halt ends the run once nothing is owed: the record is then the same in any slicing.
+        halted = !reached && cpu.state == m68000_record::halted_state && cpu.cycles_owed == 0;
     }
     cpu.instruction_hook = nullptr;
     if (reached)
@@ -254,7 +257,13 @@ run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint6
     run_result result;
     result.log = m.bus.log;
     result.boundary = reached;
-    result.cycles = reached ? reached_at : m.bus.slice_start;
+    result.halted = halted;
+    if (reached)
+        result.cycles = reached_at;
+    else if (halted)
+        result.cycles = result.log.empty() ? 0 : result.log.back().start + 4;
+    else
+        result.cycles = m.bus.slice_start;
     result.record = cpu;
     result.memory = m.bus.written();
     return result;
@@ -414,6 +423,7 @@ void expect_same_run(const run_result& whole, const run_result& other, const std
 {
     SCOPED_TRACE(how);
     EXPECT_EQ(other.boundary, whole.boundary);
+    EXPECT_EQ(other.halted, whole.halted);
     EXPECT_EQ(other.cycles, whole.cycles);
     EXPECT_EQ(other.log, whole.log);
     EXPECT_TRUE(other.record == whole.record)
@@ -434,8 +444,8 @@ run_result expect_resumable(machine& m, const std::string& what)
     };
 
     const run_result whole = run_whole(m);
-    EXPECT_TRUE(whole.boundary) << "no instruction boundary within the limit";
-    if (!whole.boundary) {
+    EXPECT_TRUE(whole.boundary || whole.halted) << "no instruction boundary within the limit";
+    if (!whole.boundary && !whole.halted) {
         restart();
         return whole;
     }
@@ -445,7 +455,9 @@ run_result expect_resumable(machine& m, const std::string& what)
         expect_same_run(whole, run_instruction(m, {first, 100000}), "slice ending at access " + std::to_string(k));
     }
     restart();
-    expect_same_run(whole, run_instruction(m, {1}, whole.cycles + 64), "slices of one cycle");
+    // A halt comes after the last access that its run's cycles count, by up to the longest
+    // internal wait and two faulting accesses.
+    expect_same_run(whole, run_instruction(m, {1}, whole.cycles + (whole.halted ? 256 : 64)), "slices of one cycle");
     restart();
     return whole;
 }

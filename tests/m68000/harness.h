@@ -91,15 +91,19 @@ void set_sr(m68000_device& cpu, uint16_t sr);
 
 struct run_result {
     std::vector<bus_access> log;
-    uint64_t cycles = 0;         // from the start to the next instruction boundary
+    // From the start to the next instruction boundary; after a halt, to the end of the last
+    // access (the halted state spends what is left of every slice, so the halt itself has no
+    // time that the slicing does not change).
+    uint64_t cycles = 0;
     bool boundary = false;       // the boundary was reached within the limit
+    bool halted = false;         // or the processor halted (a double fault) before it
     m68000_record record;        // there
     std::map<uint32_t, uint8_t> memory;  // bytes written, with their final values
 };
 
 // Runs the processor from where it stands, through the exception sequences that follow, until
-// the next instruction boundary: the start of a state 10 or above. Slices have the lengths given,
-// the last one repeated; `limit` cycles in all at most.
+// the next instruction boundary: the start of a state 10 or above; or until it halts. Slices
+// have the lengths given, the last one repeated; `limit` cycles in all at most.
 run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint64_t limit = 100000);
 run_result run_whole(machine& m, uint64_t limit = 100000);
 
@@ -136,7 +140,7 @@ constexpr uint64_t address_error_sequence_cycles = 50;
 // The resume property. From the machine as it stands, the instruction runs whole; then once for
 // every access k with a first slice that ends right after it; then in slices of one cycle. Every
 // run must make the same accesses at the same cycles and end with the same record, memory and
-// cycle count. Failures are reported as test failures; the machine is left as it stood, and the
+// cycle count, at the same boundary or in the same halt. Failures are reported as test failures; the machine is left as it stood, and the
 // whole run is returned.
 run_result expect_resumable(machine& m, const std::string& what = {});
 
