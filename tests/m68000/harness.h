@@ -150,8 +150,9 @@ std::string record_differences(const m68000_record& a, const m68000_record& b);
 // A random situation in which the processor is about to run `state`: random registers, flags
 // and interrupt lines; for an instruction form, an opcode of the form at a random address with
 // random words after it; for an exception sequence, what enters it. Vectors and the supervisor
-// stack pointer are kept even, so that the exception sequences that follow always end. The
-// memory is the caller's (fill it at random once).
+// stack pointer are kept even, so that most exception sequences that follow reach their
+// handler (an instruction can still make the stack pointer odd, and the exception after it then
+// halts in a double fault). The memory is the caller's (fill it at random once).
 void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state);
 
 // Programs assembled beside the tests. load_program copies the fixture <file> into memory at
