@@ -51,7 +51,8 @@ void m68000_device::double_fault()
     // Without the halt, an odd supervisor stack pointer would make every attempt at the error
     // frame fault again, for ever.
     static const char* const sequences[] = {"reset", "bus error", "address error"};
-    std::fprintf(stderr, "m68000: double fault: odd word access at %06x during the %s sequence, halted until reset\n",
+    std::fprintf(stderr,
+                 "m68000: double fault: odd word access at %06x during the %s sequence, halted until reset\n",
                  unsigned(bus_address & 0xffffff), sequences[state]);
     state = halted_state;
 }

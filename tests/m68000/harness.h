@@ -140,8 +140,8 @@ constexpr uint64_t address_error_sequence_cycles = 50;
 // The resume property. From the machine as it stands, the instruction runs whole; then once for
 // every access k with a first slice that ends right after it; then in slices of one cycle. Every
 // run must make the same accesses at the same cycles and end with the same record, memory and
-// cycle count, at the same boundary or in the same halt. Failures are reported as test failures; the machine is left as it stood, and the
-// whole run is returned.
+// cycle count, at the same boundary or in the same halt. Failures are reported as test
+// failures; the machine is left as it stood, and the whole run is returned.
 run_result expect_resumable(machine& m, const std::string& what = {});
 
 // The names of the record's fields that differ between a and b.
