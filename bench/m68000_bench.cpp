@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "m68000/m68000_states.h"
 #include "sound/m68000_device.h"
 #include "tests/support/files.h"
 
@@ -65,11 +64,6 @@ m68000_record run_slices(benchmark::State& state, flat_bus& bus, int32_t slice, 
         cpu.cycles = slice;
         cpu.run();
         cycles += slice;
-        if (cpu.not_built_state != 0) {
-            state.SkipWithError((std::string("needs ") + m68000_states::name(cpu.not_built_state) +
-                                 " (not built yet)").c_str());
-            break;
-        }
     }
     state.counters["emulated_seconds"] =
         benchmark::Counter(double(cycles) / 11289600.0, benchmark::Counter::kIsRate);
@@ -118,7 +112,7 @@ void mixed_program(benchmark::State& state)
     // A program that faulted would run on in exception sequences, much faster than it should.
     const m68000_record cpu = run_slices(state, bus, int32_t(state.range(0)), false);
     const bool started = state.iterations() * uint64_t(state.range(0)) > 1000;
-    if (started && cpu.not_built_state == 0 && (cpu.pc < 0x400 || cpu.pc > 0x446 || cpu.state < 10))
+    if (started && (cpu.pc < 0x400 || cpu.pc > 0x446 || cpu.state < 10))
         state.SkipWithError("the mixed program left its loop");
 }
 BENCHMARK(mixed_program)->Arg(256)->Arg(16);

@@ -1,6 +1,6 @@
 // What the generated handlers call out of line: the interrupt state, the acknowledge, the
-// out-of-line bus read, and the two faults of the machinery itself (a state not built yet, a
-// resume step that no handler stores).
+// out-of-line bus read, the double fault, and the two faults of the machinery itself (a state
+// not built yet, a resume step that no handler stores).
 #include <cassert>
 #include <cstdio>
 
@@ -44,6 +44,17 @@ void m68000_device::load_vector_address()
 m68000_device::u16 m68000_device::read_word_24(const space_binding& binding, u32 address, u16 mask)
 {
     return binding.bus->read_word(binding.space, address & 0xffffff, mask);
+}
+
+void m68000_device::double_fault()
+{
+    // Without the halt, an odd supervisor stack pointer would make every attempt at the error
+    // frame fault again, for ever.
+    static const char* const sequences[] = {"reset", "bus error", "address error"};
+    std::fprintf(stderr,
+                 "m68000: double fault: odd word access at %06x during the %s sequence, halted until reset\n",
+                 unsigned(bus_address & 0xffffff), sequences[state]);
+    state = halted_state;
 }
 
 void m68000_device::not_built_full()

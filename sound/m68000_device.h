@@ -115,10 +115,16 @@ public:
         if (!(bus_address & 1))
             return false;
         cycles -= 4;
-        state = address_error_state;
+        if (state <= address_error_state)
+            double_fault();
+        else
+            state = address_error_state;
         resume_step = 0;
         return true;
     }
+    // An address error inside the reset, bus error or address error sequence: the processor
+    // halts until the next reset.
+    void double_fault();
     void unknown_resume_step(u16 step);
 
     // The handler pairs, by state.

@@ -13,7 +13,8 @@
 // words, every ram byte given or written, in address order), "cycles N", then one line per bus
 // access, "r|w SPACE ADDR MASK DATA", with "idle N" where internal cycles fall.
 // Exits 0; 1 when the instruction reaches a state whose handlers are not built ("error
-// instruction not built") or no boundary comes; 2 on bad input.
+// instruction not built"), the processor halts ("error halted by a double fault") or no
+// boundary comes; 2 on bad input.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,10 @@ int main(int argc, char** argv)
     const m68ktest::run_result result = m68ktest::run_whole(m, cycle_limit);
     if (m.cpu.not_built_state != 0) {
         std::printf("error instruction not built\n");
+        return 1;
+    }
+    if (result.halted) {
+        std::printf("error halted by a double fault\n");
         return 1;
     }
     if (!result.boundary) {

@@ -213,7 +213,7 @@ sequence latched_operand_address(ea mode, int size, const std::string& byte_latc
         return {code("alu_operand = data_in; " + latch), operand_address(mode, size)};
     case ea::aindex:
     case ea::pcindex:
-        return {code("micro_test = irc & 0x800;"), operand_address(mode, size), register_mask_step(),
+        return {code("micro_test = irc & 0x800;"), operand_address(mode, size), register_pick(),
                 code(latch)};
     case ea::imm:
         return {code(R"(
@@ -243,21 +243,6 @@ sequence write_back(int size, const std::string& data, const sequence& after_pre
             code("next_opcode = ir;\nsample_interrupt();\nnext_address = pc + 2;"),
             size == 1 ? write_byte("temp_address", data) : write_word("temp_address", data),
             code("end_instruction();")};
-}
-
-sequence register_mask_step()
-{
-    return code(R"(
-        if (movem_mask == 0) {
-            register_select = 0;
-        } else if (movem_mask == 0x8000) {
-            register_select = u32(sp_index);
-            movem_mask = 0;
-        } else {
-            register_select = u32(__builtin_ctz(movem_mask));
-            movem_mask &= u16(movem_mask - 1);
-        }
-    )");
 }
 
 sequence begin_exception()

@@ -75,9 +75,9 @@ sequence operand_address(ea mode, int size);
 
 // The same with the latches that the multiply, divide, NBCD and Scc sequences leave behind:
 // byte_temp takes byte_latch (an expression), (An)+ and -(An) keep data_in in alu_operand, the
-// indexed modes keep the index size (irc & 0x800) in condition and make the register-mask step
-// after their refill, and #imm keeps its word in vector_address and in temp_address's high half
-// and refills irc and data_in.
+// indexed modes keep the index size (irc & 0x800) in condition and make the register-pick step
+// (register_pick) after their refill, and #imm keeps its word in vector_address and in
+// temp_address's high half and refills irc and data_in.
 sequence latched_operand_address(ea mode, int size, const std::string& byte_latch);
 
 // The read of the operand at temp_address into data_in: data space, program space for the
@@ -88,11 +88,6 @@ sequence read_operand(ea mode, int size);
 // (ir takes irc first, pc the prefetch address), then after_prefetch, the next opcode and the
 // interrupt sample, and last the write of data (a byte for size 1, else a word) at temp_address.
 sequence write_back(int size, const std::string& data, const sequence& after_prefetch = {});
-
-// The register-mask step: the lowest bit of the MOVEM mask (word_temp) leaves it for
-// register_index, the mask 0x8000 giving the active stack pointer's entry; an empty mask
-// gives 0.
-sequence register_mask_step();
 
 // Exception processing. begin_exception keeps a copy of sr in opcode_constant, clears T, sets
 // S and brings the stack pointer and the interrupt state up to date.

@@ -99,7 +99,8 @@ void describe_exceptions(family& f)
     f.state("bus_error_sequence", error_exception("0x08"));
     f.state("address_error_sequence", error_exception("0x0c"));
 
-    // Nothing enters it in this system; it spends every slice until the next reset.
+    // A double fault enters it (an address error inside the reset, bus error or address error
+    // sequence); it spends every slice until the next reset.
     f.state("double_fault_halt", code("cycles = 0;"));
 
     // 44 cycles: the mask raised to the level taken, the vector number from the acknowledge

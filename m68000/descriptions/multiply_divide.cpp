@@ -197,8 +197,6 @@ sequence zero_divide(bool is_signed, ea mode)
 void describe_multiply_divide(family& f)
 {
     f.preamble(R"(
-        #include <bit>
-
         namespace {
 
         // The add or subtract steps that the multiplier's bit pattern asks for.

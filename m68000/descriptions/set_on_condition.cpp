@@ -72,7 +72,7 @@ sequence on_register(const condition& c)
     return {start, if_("micro_test != 0", holds, fails)};
 }
 
-// Memory: the byte read, the condition, the prefetch (the false path makes the register-mask
+// Memory: the byte read, the condition, the prefetch (the false path makes the register-pick
 // step after it), the write. The path is in micro_test from the condition on: a resumed
 // instruction does not test the condition again.
 sequence on_memory(const condition& c, ea mode)
@@ -83,7 +83,7 @@ sequence on_memory(const condition& c, ea mode)
                 alu_result = micro_test ? 0x00ff : 0;
                 alu_flags = u16((sr & 0x10) | (micro_test ? 0x08 : 0x04));
             )"),
-            write_back(1, "alu_result", if_("micro_test == 0", register_mask_step()))};
+            write_back(1, "alu_result", if_("micro_test == 0", register_pick()))};
 }
 
 }  // namespace

@@ -23,7 +23,19 @@ void describe_system_control(family& f)
             update_interrupt_state();
         )"),
         idle(2),
-        code("state = pending_state != 0 ? exec_state(pending_state) : opcode_states[next_opcode];"),
+        code(R"(
+            state = pending_state != 0 ? exec_state(pending_state) : opcode_states[next_opcode];
+            // With nothing pending and S kept, the next pass is this one again, and so is every
+            // pass after it until the slice ends: STOP makes no access, so nothing outside can
+            // change in between. Those passes are charged at once, 4 cycles each, so the slice
+            // ends with the same overspend, and the run loop's instruction address is the one it
+            // would have set before them. An instruction hook sees every pass, so with one
+            // installed they run one by one.
+            if (pending_state == 0 && pending_interrupt == 0 && (sr & 0x2000) && !instruction_hook && cycles > 0) {
+                cycles -= (cycles + 3) / 4 * 4;
+                instruction_address = pc - 2;
+            }
+        )"),
     });
 
     // 132 cycles; nothing outside the processor is reset.

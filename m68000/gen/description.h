@@ -82,7 +82,8 @@ sequence code(std::string text, where location = where::current());
 sequence idle(int cycles, where location = where::current());
 sequence idle(std::string cycles, where location = where::current());
 // One bus access of 4 cycles at address (an expression assigned to bus_address; empty: the access
-// is at bus_address as it stands). Word accesses test the address for oddness after the call.
+// is at bus_address as it stands). A word access at an odd address makes no bus call: after the
+// out-of-cycles exit it ends in the address error.
 sequence read_word(space from, std::string address, access_options options = {},
                    where location = where::current());
 sequence read_byte(space from, std::string address, access_options options = {},

@@ -237,14 +237,19 @@ void handler_writer::access(const step& s)
                     : "    data_out = " + with_record_names(s.data) + ";");
     if (partial_ && stops)
         line("retry_" + number + ":;");
+    // A word access at an odd address makes no bus cycle: it costs its 4 cycles and ends in the
+    // address error after the exit test, but neither reads nor writes.
+    if (!s.byte)
+        line("    if (!(bus_address & 1))");
+    const std::string indent = s.byte ? "    " : "        ";
     if (s.write)
-        line(s.byte ? "    write_bus(byte_lane());" : "    write_bus(0xffff);");
+        line(indent + (s.byte ? "write_bus(byte_lane());" : "write_bus(0xffff);"));
     else if (s.byte)
-        line("    bus_result = read_byte_bus(" + binding + ");");
+        line(indent + "bus_result = read_byte_bus(" + binding + ");");
     else if (s.options.via_read_word_24)
-        line("    bus_result = read_word_24(" + binding + ", bus_address & 0xfffffe, 0xffff);");
+        line(indent + "bus_result = read_word_24(" + binding + ", bus_address & 0xfffffe, 0xffff);");
     else
-        line("    bus_result = read_bus(" + binding + ", 0xffff);");
+        line(indent + "bus_result = read_bus(" + binding + ", 0xffff);");
     line("    cycles -= 4;");
     if (stops) {
         line("    if (out_of_cycles_exit(" + std::to_string(2 * k) + "))");

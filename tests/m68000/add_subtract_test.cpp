@@ -246,8 +246,6 @@ TEST(AddSubtract, a_program_adds_and_subtracts_64_bit_numbers_with_addx_and_subx
 {
     const char* fixture = "m68000_add_subtract_64bit.bin";
     const program_run whole = run_program(fixture);
-    if (whole.not_built)
-        GTEST_SKIP() << needs(whole);
     ASSERT_TRUE(whole.stopped);
     // ADD.L and ADDX.L: 0x0123456789abcdef + 0x7edcba98fedcba98 overflows into bit 63; the
     // subtraction brings the pair back, with the overflow of the other direction.

@@ -1,6 +1,5 @@
 // What the tests of the arithmetic and logic families share: a machine with an instruction at
-// 0x1000 and handlers for the exceptions it can lead to, the bus log in the token form of the
-// timing tables, and the address error frame.
+// 0x1000 and handlers for the exceptions it can lead to, and table runners of the forms.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 #include "tests/support/files.h"
 
@@ -102,49 +100,6 @@ inline std::string byte_tokens(std::string tokens)
         if (c == 'R' || c == 'W')
             c = char(c - 'A' + 'a');
     return tokens;
-}
-
-// The log as the timing tables write it: P an instruction-stream (program space) read, R and W a
-// data word read and write, r and w a byte read and write, +n idle cycles between accesses or
-// after the last one, up to the next boundary.
-inline std::string bus_tokens(const run_result& r)
-{
-    std::string tokens;
-    uint64_t at = 0;
-    auto gap = [&](uint64_t until) {
-        if (until > at)
-            tokens += (tokens.empty() ? "+" : " +") + std::to_string(until - at);
-    };
-    for (const bus_access& a : r.log) {
-        gap(a.start);
-        const char* t = a.space == 1 ? "P" : a.write ? (a.mask == 0xffff ? "W" : "w") : (a.mask == 0xffff ? "R" : "r");
-        tokens += (tokens.empty() ? "" : " ") + std::string(t);
-        at = a.start + 4;
-    }
-    gap(r.cycles);
-    return tokens;
-}
-
-// The seven words of the address error frame on the supervisor stack.
-struct error_frame {
-    uint16_t status;       // the instruction word's upper bits, the function code, R/W
-    uint32_t address;      // the faulting address
-    uint16_t instruction;
-    uint16_t sr;
-    uint32_t pc;
-};
-
-// The frame as a run wrote it (expect_resumable leaves memory as it was before the run).
-inline error_frame written_error_frame(const run_result& r)
-{
-    const uint32_t sp = r.record.regs[16];
-    auto word = [&](uint32_t at) {
-        const auto high = r.memory.find(at);
-        const auto low = r.memory.find(at + 1);
-        return uint16_t((high == r.memory.end() ? 0 : high->second) << 8 | (low == r.memory.end() ? 0 : low->second));
-    };
-    return {word(sp), uint32_t(word(sp + 2)) << 16 | word(sp + 4), word(sp + 6), word(sp + 8),
-            uint32_t(word(sp + 10)) << 16 | word(sp + 12)};
 }
 
 // The data-space accesses of a run, as access lines.
@@ -276,7 +231,7 @@ inline void expect_address_error(const error_row& row, uint16_t sr)
     m.cpu.regs[10] = row.a2;
     const run_result r = expect_resumable(m);
     EXPECT_EQ(r.cycles, row.cycles + 50);  // the error sequence takes 50
-    const error_frame frame = written_error_frame(r);
+    const address_error_frame frame = read_address_error_frame(r);
     EXPECT_EQ(frame.status, (row.words[0] & 0xffe0) | row.type | 4);
     EXPECT_EQ(frame.address & 1, 1u);
     EXPECT_EQ(frame.instruction, row.words[0]);
@@ -285,9 +240,11 @@ inline void expect_address_error(const error_row& row, uint16_t sr)
     EXPECT_EQ(r.record.regs[1], 0x11111111u);
     EXPECT_EQ(r.record.regs[10], row.a2_after);
     EXPECT_EQ(r.record.regs[9], row.a1_after);
-    // Nothing but the frame is written.
+    // Nothing but the frame is written, and the odd access itself made no bus cycle.
     for (const auto& [address, value] : r.memory)
         EXPECT_GE(address, 0x7ff2u);
+    for (const bus_access& a : r.log)
+        EXPECT_NE(a.start, row.cycles - 8) << describe(a);
 }
 
 // An instruction during whose access raise_during (counted from 0) the level 1 interrupt line
@@ -321,7 +278,6 @@ inline void expect_sample(const sample_row& row)
 // random lengths from 1 to 64 when slicing is given.
 struct program_run {
     bool stopped = false;
-    unsigned not_built = 0;      // a state the program needs whose handlers are not built yet
     uint64_t stop_at = 0;        // the cycle at which the STOP began
     m68000_record record;
     std::vector<uint16_t> words;  // memory from 0x2000 to 0x3100
@@ -346,23 +302,16 @@ inline program_run run_program(const char* fixture, std::mt19937* slicing = null
             run.stop_at = elapsed + uint64_t(m.cpu.cycles_requested - m.cpu.cycles);
         }
     };
-    while (!run.stopped && m.cpu.not_built_state == 0 && elapsed < 200000) {
+    while (!run.stopped && elapsed < 200000) {
         const int32_t length = slicing ? int32_t(1 + (*slicing)() % 64) : 4096;
         run_slice(m, length);
         elapsed += uint64_t(length);
     }
     m.cpu.instruction_hook = nullptr;
-    run.not_built = m.cpu.not_built_state;
     run.record = m.cpu;
     for (uint32_t at = 0x2000; at < 0x3100; at += 2)
         run.words.push_back(m.bus.word(at));
     return run;
-}
-
-// Why a program test skips: the first state the program reached whose handlers are not built.
-inline std::string needs(const program_run& run)
-{
-    return std::string("needs ") + m68000_states::name(run.not_built) + " (not built yet)";
 }
 
 // The words of a run from address on.

@@ -3,7 +3,6 @@
 // accesses and cycles, and the write that BCHG, BCLR and BSET always make.
 #include <gtest/gtest.h>
 
-#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 
 namespace m68ktest {
@@ -205,10 +204,8 @@ TEST(BitOperations, a_sieve_in_a_bitmap_in_any_slicing)
         }
         m.cpu.regs[8] = 0x3000;
         m.cpu.regs[9] = 0x3100;
-        if (!run_until_stop(m, 0x1000, sliced ? short_slices : std::vector<int32_t>{100000})) {
-            ASSERT_NE(m.cpu.not_built_state, 0) << "the program did not reach its STOP";
-            GTEST_SKIP() << "needs " << m68000_states::name(m.cpu.not_built_state) << " (not built yet)";
-        }
+        ASSERT_TRUE(run_until_stop(m, 0x1000, sliced ? short_slices : std::vector<int32_t>{100000}))
+            << "the program did not reach its STOP";
         int primes = 0;
         for (int k = 0; k < 256; ++k) {
             EXPECT_EQ(bool(m.bus.byte(0x3000 + uint32_t(k / 8)) & (1 << (k % 8))), prime[k]) << k;

@@ -110,7 +110,7 @@ TEST(Chk, an_odd_postincrement_has_already_moved_the_register)
     place_instruction(m, 0x1000, {0x4198, nop});
     const run_result r = run_whole(m);
     EXPECT_EQ(m.cpu.regs[8], 0x3003u);
-    EXPECT_EQ(r.log[0].address, 0x3000u);
+    EXPECT_EQ(r.log[0].address, 0x7ffeu) << "the frame's first write: the odd read made no bus cycle";
     EXPECT_EQ(m.bus.word(0x8000 - 14 + 4), 0x3001);  // the access address in the frame
 }
 

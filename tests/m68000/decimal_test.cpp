@@ -2,7 +2,6 @@
 // memory bytes, Z across a chain, the order of the accesses and the cycles.
 #include <gtest/gtest.h>
 
-#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 
 namespace m68ktest {
@@ -256,7 +255,7 @@ TEST(Decimal, a_sixteen_digit_adder_in_any_slicing)
                 m.bus.byte(0x3107 - i) = uint8_t(packed(b) >> (8 * i));
             }
             ASSERT_TRUE(run_until_stop(m, 0x1000, sliced ? std::vector<int32_t>(slices.begin() + 1, slices.end()) : slices))
-                << "needs " << m68000_states::name(m.cpu.not_built_state);
+                << "the program did not reach its STOP";
             uint64_t sum = 0;
             for (int i = 0; i < 8; ++i)
                 sum = sum << 8 | m.bus.byte(0x3100 + i);

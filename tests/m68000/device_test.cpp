@@ -2,6 +2,7 @@
 // the run loop with its owed cycles, and the protocol's exits.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "m68000/m68000_states.h"
@@ -278,18 +279,30 @@ TEST(RunLoop, the_hook_sees_instructions_and_refusals_but_not_sequences)
     EXPECT_EQ(seen, (std::vector<uint32_t>{0x1000, 0x2000, 0x3000}));
 }
 
-TEST(Protocol, an_odd_word_read_costs_8_cycles_and_enters_the_address_error)
+TEST(Protocol, an_odd_word_access_costs_8_cycles_makes_no_bus_cycle_and_enters_the_address_error)
 {
-    machine m;
-    set_sr(m.cpu, 0x2700);
-    m.cpu.regs[8] = 0x3001;
-    place_instruction(m, 0x1000, {0x4190, nop});  // CHK (A0),D0
-    run_slice(m.cpu, 8);
-    ASSERT_EQ(m.bus.log.size(), 1u);
-    EXPECT_EQ(m.bus.log[0].address, 0x3000u);
-    EXPECT_EQ(m.cpu.state, 2);
-    EXPECT_EQ(m.cpu.bus_address, 0x3001u);
-    EXPECT_EQ(m.cpu.cycles_owed, 0);
+    struct Row {
+        const char* what;
+        uint16_t opcode;
+    };
+    const Row rows[] = {
+        {"read: chk (a0),d0", 0x4190},
+        {"write: move.w d0,(a0)", 0x3080},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        machine m;
+        set_sr(m.cpu, 0x2700);
+        m.cpu.regs[8] = 0x3001;
+        m.bus.set_word(0x3000, 0x1234);
+        place_instruction(m, 0x1000, {row.opcode, nop});
+        run_slice(m.cpu, 8);
+        EXPECT_EQ(access_lines(m.bus.log), std::vector<std::string>{});
+        EXPECT_EQ(m.bus.word(0x3000), 0x1234);
+        EXPECT_EQ(m.cpu.state, 2);
+        EXPECT_EQ(m.cpu.bus_address, 0x3001u);
+        EXPECT_EQ(m.cpu.cycles_owed, 0);
+    }
 }
 
 TEST(Protocol, a_slice_ending_at_the_odd_access_raises_the_error_on_resume)
@@ -305,7 +318,7 @@ TEST(Protocol, a_slice_ending_at_the_odd_access_raises_the_error_on_resume)
     run_slice(m.cpu, 4);
     EXPECT_EQ(m.cpu.state, 2);
     EXPECT_EQ(m.cpu.resume_step, 0);
-    EXPECT_EQ(m.bus.log.size(), 1u);
+    EXPECT_TRUE(m.bus.log.empty());
 }
 
 TEST(Protocol, a_byte_write_at_an_odd_address_is_an_ordinary_access)

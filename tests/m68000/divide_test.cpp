@@ -2,7 +2,6 @@
 // tables, both overflow tests and the divide-by-zero exception with its frame.
 #include <gtest/gtest.h>
 
-#include "m68000/m68000_states.h"
 #include "tests/m68000/harness.h"
 #include "tests/m68000/operand_modes.h"
 
@@ -284,10 +283,8 @@ TEST(Divide, a_division_table_in_any_slicing)
         m.cpu.regs[8] = 0x2000;
         m.cpu.regs[9] = 0x3000;
         m.cpu.regs[7] = uint32_t(table.size() - 1);
-        if (!run_until_stop(m, 0x1000, sliced ? short_slices : std::vector<int32_t>{100000})) {
-            ASSERT_NE(m.cpu.not_built_state, 0) << "the program did not reach its STOP";
-            GTEST_SKIP() << "needs " << m68000_states::name(m.cpu.not_built_state) << " (not built yet)";
-        }
+        ASSERT_TRUE(run_until_stop(m, 0x1000, sliced ? short_slices : std::vector<int32_t>{100000}))
+            << "the program did not reach its STOP";
         int zero_divisors = 0;
         for (size_t i = 0; i < table.size(); ++i) {
             SCOPED_TRACE(testing::Message() << std::hex << table[i].dividend << " / " << table[i].divisor);

@@ -1,6 +1,10 @@
-// The exception sequences: reset, interrupts, trace, illegal instructions and their kin, and
-// the address error with its long frame.
+// The exception sequences: reset, interrupts, trace, illegal instructions and their kin, the
+// address error with its long frame, and the double fault that halts.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/m68000/harness.h"
 
@@ -207,6 +211,83 @@ TEST(Exceptions, the_address_error_frame_has_the_supervisor_bit_and_the_program_
     EXPECT_EQ(m.bus.word(frame + 2), 0x0000);
     EXPECT_EQ(m.bus.word(frame + 4), 0x3001);
     EXPECT_EQ(m.cpu.pc, 0x4002u);
+}
+
+// An address error while the processor is still processing a reset or an address error is a
+// double fault: the faulting access makes no bus cycle, the processor halts until the next reset,
+// and one line says why. Its cycles are counted in one-cycle slices, where the halt shows as it
+// happens (the halted state spends whatever is left of a longer slice).
+TEST(Exceptions, an_address_error_inside_a_reset_or_an_error_sequence_halts_until_reset)
+{
+    struct Row {
+        const char* what;
+        std::vector<uint16_t> words;  // at 0x1000; none: the reset sequence itself runs
+        uint32_t a0, ssp;
+        std::vector<std::pair<uint32_t, uint32_t>> vectors;  // address, long
+        uint64_t cycles;                                     // to the halt
+        lines log;
+        const char* says;
+    };
+    const Row rows[] = {
+        // The illegal sequence's first frame write faults, then the address error's own.
+        {"an exception frame at an odd supervisor stack", {0x4afc, nop}, 0, 0x8001, {}, 4 + 8 + 4 + 8, {},
+         "m68000: double fault: odd word access at 007fff during the address error sequence, halted until reset\n"},
+        // CHK (A0),D0 at an odd A0, then the refill at the odd handler.
+        {"the address error handler at an odd address",
+         {0x4190, nop},
+         0x3001,
+         0x8000,
+         {{0x0c, 0x4001}},
+         8 + 4 + 28 + 8 + 8,
+         {"w data 007ffe ffff 1002", "w data 007ffa ffff 2700", "w data 007ffc ffff 0000", "w data 007ff8 ffff 4190",
+          "w data 007ff6 ffff 3001", "w data 007ff2 ffff 4195", "w data 007ff4 ffff 0000", "r data 00000c ffff 0000",
+          "r data 00000e ffff 4001"},
+         "m68000: double fault: odd word access at 004001 during the address error sequence, halted until reset\n"},
+        {"a reset to an odd program counter",
+         {},
+         0,
+         0,
+         {{0, 0x8000}, {4, 0x1001}},
+         8 + 16 + 8,
+         {"r program 000000 ffff 0000", "r program 000002 ffff 8000", "r program 000004 ffff 0000",
+          "r program 000006 ffff 1001"},
+         "m68000: double fault: odd word access at 001001 during the reset sequence, halted until reset\n"},
+    };
+    auto run_slice = [](machine& m, int32_t length) {
+        m.cpu.cycles_requested = length;
+        m.cpu.cycles = length;
+        m.cpu.run();
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        machine m;
+        for (const auto& [address, value] : row.vectors)
+            m.bus.set_long(address, value);
+        if (!row.words.empty()) {
+            set_sr(m.cpu, 0x2700);
+            m.cpu.regs[8] = row.a0;
+            m.cpu.regs[16] = row.ssp;
+            place_words(m, 0x1000, row.words);
+        }
+        testing::internal::CaptureStderr();
+        uint64_t spent = 0;
+        while (m.cpu.state != m68000_record::halted_state && spent < 1000) {
+            run_slice(m, 1);
+            ++spent;
+        }
+        EXPECT_EQ(spent + uint64_t(m.cpu.cycles_owed), row.cycles);
+        EXPECT_EQ(access_lines(m.bus.log), row.log);
+        for (int i = 0; i < 3; ++i)
+            run_slice(m, 100);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.says);
+        EXPECT_EQ(m.cpu.state, m68000_record::halted_state);
+        EXPECT_EQ(m.bus.log.size(), row.log.size()) << "nothing more on the bus";
+        EXPECT_EQ(m.cpu.cycles_owed, 0);
+        // A reset brings it back: the reset sequence reads its vectors again.
+        m.cpu.reset();
+        run_slice(m, 24);
+        EXPECT_EQ(m.bus.log.size(), row.log.size() + 4);
+    }
 }
 
 }  // namespace

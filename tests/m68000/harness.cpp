@@ -177,11 +177,6 @@ void set_sr(m68000_device& cpu, uint16_t sr)
     cpu.update_interrupt_state();
 }
 
-bool is_built(const m68000_device& cpu, unsigned state)
-{
-    return cpu.full_handlers[state] != &m68000_device::not_built_full;
-}
-
 // --- programs
 
 bool load_program(machine& m, const char* file, uint32_t address, std::string& error)
@@ -206,7 +201,7 @@ bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slic
         cpu.cycles = length;
         cpu.run();
         m.bus.slice_start += uint64_t(length);
-        if (cpu.not_built_state != 0)
+        if (cpu.state == m68000_record::halted_state)
             return false;
         if (cpu.state == stopped)
             return true;
@@ -245,12 +240,15 @@ run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint6
     };
 
     size_t next_slice = 0;
-    while (!reached && m.bus.slice_start < limit) {
+    bool halted = false;
+    while (!reached && !halted && m.bus.slice_start < limit) {
         const int32_t length = slices[std::min(next_slice++, slices.size() - 1)];
         cpu.cycles_requested = length;
         cpu.cycles = length;
         cpu.run();
         m.bus.slice_start += uint64_t(length);
+        // A halt ends the run once nothing is owed: the record is then the same in any slicing.
+        halted = !reached && cpu.state == m68000_record::halted_state && cpu.cycles_owed == 0;
     }
     cpu.instruction_hook = nullptr;
     if (reached)
@@ -259,7 +257,13 @@ run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint6
     run_result result;
     result.log = m.bus.log;
     result.boundary = reached;
-    result.cycles = reached ? reached_at : m.bus.slice_start;
+    result.halted = halted;
+    if (reached)
+        result.cycles = reached_at;
+    else if (halted)
+        result.cycles = result.log.empty() ? 0 : result.log.back().start + 4;
+    else
+        result.cycles = m.bus.slice_start;
     result.record = cpu;
     result.memory = m.bus.written();
     return result;
@@ -280,32 +284,71 @@ void vectors_to_handlers(machine& m)
     m.cpu.regs[16] = 0x8000;
 }
 
-std::string bus_sequence(const run_result& run)
+namespace {
+
+// The log in bus order: each access as its token, the cycles without an access between two
+// accesses and after the last one as a gap token.
+template <typename Access, typename Gap>
+std::string bus_order(const run_result& run, Access access_token, Gap gap_token)
 {
     std::string tokens;
     uint64_t free_from = 0;  // the end of the previous access
     auto add = [&](const std::string& token) { tokens += (tokens.empty() ? "" : " ") + token; };
     for (const bus_access& a : run.log) {
         if (a.start > free_from)
-            add("i" + std::to_string(a.start - free_from));
-        add(a.write ? "w" : a.space == 1 && a.mask == 0xffff ? "p" : "r");
+            add(gap_token(a.start - free_from));
+        add(access_token(a));
         free_from = a.start + 4;
     }
     if (run.cycles > free_from)
-        add("i" + std::to_string(run.cycles - free_from));
+        add(gap_token(run.cycles - free_from));
     return tokens;
+}
+
+// The seven words of the frame at sp, read through word(address).
+template <typename Word>
+address_error_frame error_frame_at(uint32_t sp, Word word)
+{
+    address_error_frame frame;
+    frame.status = word(sp);
+    frame.address = uint32_t(word(sp + 2)) << 16 | word(sp + 4);
+    frame.instruction = word(sp + 6);
+    frame.sr = word(sp + 8);
+    frame.pc = uint32_t(word(sp + 10)) << 16 | word(sp + 12);
+    return frame;
+}
+
+}  // namespace
+
+std::string bus_sequence(const run_result& run)
+{
+    return bus_order(
+        run, [](const bus_access& a) { return a.write ? "w" : a.space == 1 && a.mask == 0xffff ? "p" : "r"; },
+        [](uint64_t cycles) { return "i" + std::to_string(cycles); });
+}
+
+std::string bus_tokens(const run_result& run)
+{
+    return bus_order(
+        run,
+        [](const bus_access& a) {
+            return a.space == 1 ? "P" : a.write ? (a.mask == 0xffff ? "W" : "w") : (a.mask == 0xffff ? "R" : "r");
+        },
+        [](uint64_t cycles) { return "+" + std::to_string(cycles); });
 }
 
 address_error_frame read_address_error_frame(const machine& m)
 {
-    const uint32_t sp = m.cpu.regs[16];
-    address_error_frame frame;
-    frame.status = m.bus.word(sp);
-    frame.address = uint32_t(m.bus.word(sp + 2)) << 16 | m.bus.word(sp + 4);
-    frame.instruction = m.bus.word(sp + 6);
-    frame.sr = m.bus.word(sp + 8);
-    frame.pc = uint32_t(m.bus.word(sp + 10)) << 16 | m.bus.word(sp + 12);
-    return frame;
+    return error_frame_at(m.cpu.regs[16], [&](uint32_t at) { return m.bus.word(at); });
+}
+
+address_error_frame read_address_error_frame(const run_result& run)
+{
+    auto byte = [&](uint32_t at) {
+        const auto written = run.memory.find(at);
+        return written == run.memory.end() ? 0u : unsigned(written->second);
+    };
+    return error_frame_at(run.record.regs[16], [&](uint32_t at) { return uint16_t(byte(at) << 8 | byte(at + 1)); });
 }
 
 // --- the resume property
@@ -380,6 +423,7 @@ void expect_same_run(const run_result& whole, const run_result& other, const std
 {
     SCOPED_TRACE(how);
     EXPECT_EQ(other.boundary, whole.boundary);
+    EXPECT_EQ(other.halted, whole.halted);
     EXPECT_EQ(other.cycles, whole.cycles);
     EXPECT_EQ(other.log, whole.log);
     EXPECT_TRUE(other.record == whole.record)
@@ -400,8 +444,8 @@ run_result expect_resumable(machine& m, const std::string& what)
     };
 
     const run_result whole = run_whole(m);
-    EXPECT_TRUE(whole.boundary) << "no instruction boundary within the limit";
-    if (!whole.boundary) {
+    EXPECT_TRUE(whole.boundary || whole.halted) << "no instruction boundary within the limit";
+    if (!whole.boundary && !whole.halted) {
         restart();
         return whole;
     }
@@ -411,7 +455,9 @@ run_result expect_resumable(machine& m, const std::string& what)
         expect_same_run(whole, run_instruction(m, {first, 100000}), "slice ending at access " + std::to_string(k));
     }
     restart();
-    expect_same_run(whole, run_instruction(m, {1}, whole.cycles + 64), "slices of one cycle");
+    // A halt comes after the last access that its run's cycles count, by up to the longest
+    // internal wait and two faulting accesses.
+    expect_same_run(whole, run_instruction(m, {1}, whole.cycles + (whole.halted ? 256 : 64)), "slices of one cycle");
     restart();
     return whole;
 }

@@ -91,15 +91,19 @@ void set_sr(m68000_device& cpu, uint16_t sr);
 
 struct run_result {
     std::vector<bus_access> log;
-    uint64_t cycles = 0;         // from the start to the next instruction boundary
+    // From the start to the next instruction boundary; after a halt, to the end of the last
+    // access (the halted state spends what is left of every slice, so the halt itself has no
+    // time that the slicing does not change).
+    uint64_t cycles = 0;
     bool boundary = false;       // the boundary was reached within the limit
+    bool halted = false;         // or the processor halted (a double fault) before it
     m68000_record record;        // there
     std::map<uint32_t, uint8_t> memory;  // bytes written, with their final values
 };
 
 // Runs the processor from where it stands, through the exception sequences that follow, until
-// the next instruction boundary: the start of a state 10 or above. Slices have the lengths given,
-// the last one repeated; `limit` cycles in all at most.
+// the next instruction boundary: the start of a state 10 or above; or until it halts. Slices
+// have the lengths given, the last one repeated; `limit` cycles in all at most.
 run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint64_t limit = 100000);
 run_result run_whole(machine& m, uint64_t limit = 100000);
 
@@ -112,6 +116,9 @@ void vectors_to_handlers(machine& m);
 // read, r a data read or a byte read in program space, w a write, iN N cycles without an access
 // (also after the last access).
 std::string bus_sequence(const run_result& run);
+// The same in the notation of the timing tables, as "+2 P R W": P a program-space read, R and W
+// a data word read and write, r and w a byte read and write, +N N cycles without an access.
+std::string bus_tokens(const run_result& run);
 
 // The seven words that the address error sequence pushes, read at the supervisor stack pointer
 // once it has run.
@@ -123,6 +130,9 @@ struct address_error_frame {
     uint32_t pc = 0;
 };
 address_error_frame read_address_error_frame(const machine& m);
+// The frame as a run wrote it, at the stack pointer it ended with: for a run of
+// expect_resumable, which leaves memory as it was before the run. Bytes it did not write read 0.
+address_error_frame read_address_error_frame(const run_result& run);
 // The cycles of the address error sequence itself, from the fault to its handler's first
 // instruction.
 constexpr uint64_t address_error_sequence_cycles = 50;
@@ -130,8 +140,8 @@ constexpr uint64_t address_error_sequence_cycles = 50;
 // The resume property. From the machine as it stands, the instruction runs whole; then once for
 // every access k with a first slice that ends right after it; then in slices of one cycle. Every
 // run must make the same accesses at the same cycles and end with the same record, memory and
-// cycle count. Failures are reported as test failures; the machine is left as it stood, and the
-// whole run is returned.
+// cycle count, at the same boundary or in the same halt. Failures are reported as test
+// failures; the machine is left as it stood, and the whole run is returned.
 run_result expect_resumable(machine& m, const std::string& what = {});
 
 // The names of the record's fields that differ between a and b.
@@ -140,18 +150,15 @@ std::string record_differences(const m68000_record& a, const m68000_record& b);
 // A random situation in which the processor is about to run `state`: random registers, flags
 // and interrupt lines; for an instruction form, an opcode of the form at a random address with
 // random words after it; for an exception sequence, what enters it. Vectors and the supervisor
-// stack pointer are kept even, so that the exception sequences that follow always end. The
-// memory is the caller's (fill it at random once).
+// stack pointer are kept even, so that most exception sequences that follow reach their
+// handler (an instruction can still make the stack pointer odd, and the exception after it then
+// halts in a double fault). The memory is the caller's (fill it at random once).
 void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state);
-
-// The states whose handlers are built.
-bool is_built(const m68000_device& cpu, unsigned state);
 
 // Programs assembled beside the tests. load_program copies the fixture <file> into memory at
 // `address`. run_until_stop puts the processor at the boundary before the instruction at
 // `entry` and runs slices of the lengths given (the last one repeated) until it waits in STOP;
-// false when it does not within `limit` cycles, or when it reaches a state whose handlers are
-// not built (not_built_state says which).
+// false when it does not within `limit` cycles, or when the processor halts.
 bool load_program(machine& m, const char* file, uint32_t address, std::string& error);
 bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slices, uint64_t limit = 20000000);
 

@@ -195,7 +195,7 @@ TEST(Immediate, an_odd_word_or_long_destination_takes_the_address_error_at_its_f
             const run_result r = expect_resumable(m);
             EXPECT_EQ(r.cycles, (is_long ? row.long_cycles : row.word_cycles) + 50);
             EXPECT_EQ(r.record.pc, address_error_handler + 2);
-            const error_frame frame = written_error_frame(r);
+            const address_error_frame frame = read_address_error_frame(r);
             EXPECT_EQ(frame.status, (opcode & 0xffe0) | 0x15);
             EXPECT_EQ(frame.address, 0x3011u);
             EXPECT_EQ(frame.instruction, opcode);

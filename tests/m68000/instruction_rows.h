@@ -118,6 +118,9 @@ inline void run_fault(const fault_row& row)
     EXPECT_EQ(frame.instruction, row.instruction);
     EXPECT_EQ(frame.sr, row.sr);
     expect_registers(m, row.after);
+    // The odd access itself made no bus cycle: nothing was on the bus in its 4 cycles.
+    for (const bus_access& a : r.log)
+        EXPECT_NE(a.start, row.cycles - 8) << describe(a);
 }
 
 // An interrupt raised while an access is on the bus is taken at this instruction's end when the

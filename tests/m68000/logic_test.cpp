@@ -187,8 +187,6 @@ TEST(Logic, a_checksum_program_with_eor_and_shifts)
 {
     const char* fixture = "m68000_logic_checksum.bin";
     const program_run whole = run_program(fixture);
-    if (whole.not_built)
-        GTEST_SKIP() << needs(whole);
     ASSERT_TRUE(whole.stopped);
     // The sum, its masked copy, 0x5555 EOR the sum, the status word, and the long with bit 31 set
     // and bit 15 cleared.

@@ -234,8 +234,6 @@ TEST(QuickCompare, a_program_whose_compares_drive_its_branches)
 {
     const char* fixture = "m68000_compare_branches.bin";
     const program_run whole = run_program(fixture);
-    if (whole.not_built)
-        GTEST_SKIP() << needs(whole);
     ASSERT_TRUE(whole.stopped);
     // The signed largest and smallest word, the unsigned largest, the key's count; then the
     // string compare: N and C of 'R' - 'r', the count left in D7, where A0 stopped.

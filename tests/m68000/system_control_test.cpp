@@ -1,6 +1,10 @@
 // STOP, NOP, RESET, RTE, TRAP and TRAPV.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "tests/m68000/harness.h"
 
 namespace m68ktest {
@@ -68,6 +72,58 @@ TEST(Stop, a_pending_trace_ends_the_first_pass)
     EXPECT_EQ(r.cycles, 4u + 34u);
     EXPECT_EQ(m.bus.word(0x7ffa), 0x2700);  // the status word STOP loaded
     EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);
+}
+
+// Passes that nothing can change are charged all at once when no instruction hook watches them.
+// Under random slices, with interrupt lines changing between them, a processor without a hook
+// must end every slice exactly as one whose hook sees pass after pass.
+TEST(Stop, passes_charged_at_once_end_every_slice_as_pass_after_pass)
+{
+    struct Row {
+        const char* what;
+        uint16_t immediate;
+    };
+    const Row rows[] = {
+        {"mask 0", 0x2000},
+        {"mask 3", 0x2300},
+        {"mask 7: only a level 7 edge wakes it", 0x2700},
+        {"user mode: the next pass is refused", 0x0000},
+        {"the trace bit", 0xa000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        machine quiet, watched;
+        watched.cpu.instruction_hook = [](uint32_t) {};
+        for (machine* m : {&quiet, &watched}) {
+            // Every exception returns through an RTE; after STOP a branch leads back to it.
+            for (uint32_t vector = 2; vector < 64; ++vector)
+                m->bus.set_long(4 * vector, 0x4000);
+            m->bus.set_word(0x4000, 0x4e73);
+            m->cpu.regs[16] = 0x8000;
+            set_sr(m->cpu, 0x2700);
+            place_words(*m, 0x1000, {0x4e72, row.immediate, 0x60fa, nop});
+        }
+        std::mt19937 rng(row.immediate);
+        for (int slice = 0; slice < 2000; ++slice) {
+            const int32_t length = int32_t(1 + rng() % 300);
+            const bool change = rng() % 8 == 0;
+            const int32_t line = int32_t(1 + rng() % 7), state = int32_t(rng() % 2);
+            for (machine* m : {&quiet, &watched}) {
+                if (change)
+                    m->cpu.set_input_line(line, state);
+                m->cpu.cycles_requested = length;
+                m->cpu.cycles = length;
+                m->cpu.run();
+                m->bus.slice_start += uint64_t(length);
+            }
+            // Each machine's spaces are bound to its own bus; every other field must agree.
+            ASSERT_EQ(record_differences(quiet.cpu, watched.cpu), "data_space program_space cpu_space")
+                << "after slice " << slice;
+            ASSERT_EQ(quiet.bus.log, watched.bus.log) << "in slice " << slice;
+            quiet.bus.log.clear();
+            watched.bus.log.clear();
+        }
+    }
 }
 
 TEST(Rte, popping_a_user_status_word_switches_to_the_user_stack)

@@ -1,8 +1,6 @@
 // The board running a real sound program, the test driver sound_board_driver.s: its boot, its
 // timer, command bytes from the main board, slots keyed on by command, music and effects by the
 // program's slot records, the banked sample ROM, the DSP echo and the limiter on its output.
-// Until the 68000's instruction families are all built, these skip, naming the first missing
-// instruction the driver reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,12 +29,10 @@ uint8_t ram_byte(const BoardRig& rig, uint32_t address) {
 }
 
 // Boots the driver: its boot takes about two board frames.
-#define BOOT_DRIVER(rig)                        \
-    do {                                        \
-        (rig).boot("sound_board_driver.bin");   \
-        (rig).run_frames(3);                    \
-        SKIP_IF_NOT_BUILT(rig);                 \
-    } while (0)
+void boot_driver(BoardRig& rig) {
+    rig.boot("sound_board_driver.bin");
+    rig.run_frames(3);
+}
 
 void send(BoardRig& rig, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes)
@@ -59,7 +55,6 @@ TEST(SoundBoardProgram, the_driver_boots_and_its_timer_ticks_every_44_samples) {
     for (int k = 0; k < 60; ++k) {
         out.clear();
         rig.board.run(frame_seconds, out);
-        SKIP_IF_NOT_BUILT(rig);
         const uint64_t n = out.size() / 2;
         ASSERT_TRUE(n == 766 || n == 767 || (k == 0 && n == 767)) << "board frame " << k;
         if (k == 2)
@@ -75,14 +70,13 @@ TEST(SoundBoardProgram, the_driver_boots_and_its_timer_ticks_every_44_samples) {
 
 TEST(SoundBoardProgram, more_than_32_command_bytes_in_one_frame_all_reach_the_program) {
     BoardRig rig;
-    BOOT_DRIVER(rig);
+    boot_driver(rig);
     std::vector<uint8_t> sent;
     for (int i = 0; i < 45; ++i)
         sent.push_back(uint8_t(0x40 + i));  // bytes the driver only counts and logs
     for (uint8_t b : sent)
         rig.board.midi_in(b);
     rig.run_frames(1);
-    SKIP_IF_NOT_BUILT(rig);
     ASSERT_EQ(ram_word(rig, byte_count), sent.size());
     for (size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(ram_byte(rig, byte_log + uint32_t(i)), sent[i]) << "byte " << i;
@@ -91,10 +85,9 @@ TEST(SoundBoardProgram, more_than_32_command_bytes_in_one_frame_all_reach_the_pr
 
 TEST(SoundBoardProgram, a_slot_keyed_on_by_command_plays_at_its_pitch) {
     BoardRig rig;
-    BOOT_DRIVER(rig);
+    boot_driver(rig);
     send(rig, {0x01});
     const std::vector<int16_t> out = rig.run_frames(30);
-    SKIP_IF_NOT_BUILT(rig);
     klangtest::write_wav("sound_board_music.wav", as_floats(out));
     const std::vector<double> left = left_of(out);
     const std::vector<double> steady(left.begin() + 2000, left.end());
@@ -117,11 +110,10 @@ TEST(SoundBoardProgram, the_programs_slot_records_sort_music_from_effects_for_th
     for (const Case& c : cases) {
         BoardRig rig;
         rig.board.set_gains(c.music, c.effects);
-        BOOT_DRIVER(rig);
+        boot_driver(rig);
         send(rig, {0x01, 0x02});
         rig.run_frames(2);
         const std::vector<double> left = left_of(rig.run_frames(20));
-        SKIP_IF_NOT_BUILT(rig);
         EXPECT_EQ(rig.board.chips[0]->category[0], 0) << c.what;
         EXPECT_EQ(rig.board.chips[0]->category[1], 1) << c.what;
         // A sine of amplitude 16,000 has a tone power of about 0.06; with the music off, the
@@ -139,21 +131,19 @@ TEST(SoundBoardProgram, the_bank_register_maps_the_upper_half_of_the_sample_rom)
         put_rom_word(rig.samples, 2 * i, uint16_t(int16_t(std::lround(12000 * std::sin(phase)))));
         put_rom_word(rig.samples, 0x800000 + 2 * i, uint16_t(int16_t(std::lround(12000 * std::sin(2 * phase)))));
     }
-    BOOT_DRIVER(rig);
+    boot_driver(rig);
     send(rig, {0x05});
     rig.run_frames(1);
     const std::vector<double> left = left_of(rig.run_frames(20));
-    SKIP_IF_NOT_BUILT(rig);
     EXPECT_EQ(rig.board.bank, 0x10);
     EXPECT_NEAR(klangtest::zero_crossing_frequency(left), 44100.0 / 32, 1.0) << "two cycles in 64 samples";
 }
 
 TEST(SoundBoardProgram, the_dsp_program_of_the_driver_echoes_a_burst_150_ms_later) {
     BoardRig rig;
-    BOOT_DRIVER(rig);
+    boot_driver(rig);
     send(rig, {0x04});
     const std::vector<int16_t> out = rig.run_frames(40);
-    SKIP_IF_NOT_BUILT(rig);
     klangtest::write_wav("sound_board_echo.wav", as_floats(out));
     const std::vector<double> left = left_of(out);
     constexpr size_t burst = 4416;
@@ -177,11 +167,10 @@ TEST(SoundBoardProgram, the_limiter_holds_a_loud_tune_at_minus_1_db) {
     const Case cases[] = {{4.0, 29190, 29196}, {1.0, 27000, 32766}};
     for (const Case& c : cases) {
         BoardRig rig;
-        BOOT_DRIVER(rig);
+        boot_driver(rig);
         rig.board.master_gain = c.master;
         send(rig, {0x01, 0x02});
         const std::vector<int16_t> out = rig.run_frames(20);
-        SKIP_IF_NOT_BUILT(rig);
         int peak = 0;
         for (int16_t s : out)
             peak = std::max(peak, std::abs(int(s)));

@@ -1,14 +1,12 @@
 // A sound board on ROMs that a test makes or assembles, with register access as the 68000
 // makes it and runs by board frame. The sound programs beside it:
-//   sound_board_idle.s    waits in STOP, returns from every interrupt (built instructions only)
+//   sound_board_idle.s    waits in STOP, returns from every interrupt
 //   sound_board_driver.s  a small sound driver: boot, timer A ticks, command bytes, slots, echo
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "m68000/m68000_states.h"
 #include "sound/sound_board.h"
 #include "tests/sound/klang_voice.h"
 
@@ -49,20 +47,4 @@ void put_rom_word(std::vector<uint8_t>& rom, uint32_t offset, uint16_t word);
 // The left channel of interleaved 16-bit stereo, as fractions of full scale.
 std::vector<double> left_of(const std::vector<int16_t>& stereo);
 
-// The stem of the 68000 state that stopped the program because its handlers are not built
-// yet, or empty.
-inline std::string not_built(const SoundBoard& board) {
-    if (!board.cpu || board.cpu->not_built_state == 0)
-        return {};
-    return m68000_states::name(board.cpu->not_built_state);
-}
-
 }  // namespace boardtest
-
-// A test that needs the sound program to run skips, naming the instruction it is waiting for.
-#define SKIP_IF_NOT_BUILT(rig)                                                         \
-    do {                                                                               \
-        const std::string missing_state = boardtest::not_built((rig).board);           \
-        if (!missing_state.empty())                                                    \
-            GTEST_SKIP() << "needs " << missing_state << " (not built yet)";           \
-    } while (0)

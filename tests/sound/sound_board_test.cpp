@@ -1,4 +1,4 @@
-// The sound board around a 68000 that runs only built instructions (sound_board_idle.s) or
+// The sound board around a 68000 that runs a program of few instructions (sound_board_idle.s) or
 // nothing at all: reset, the address map and the bank register, the chips' callbacks and the
 // slot category hook, timers and slices, the mix and the limiter, and command bytes that wait
 // for room in chip 0's FIFO.

@@ -75,25 +75,22 @@ std::vector<int16_t> read_wav(const std::filesystem::path& path) {
     return samples;
 }
 
-// A number that sox's stat effect prints after a label, such as "Rough   frequency:".
-double sox_stat(const std::filesystem::path& wav, const std::string& label) {
+// A number that sox's stat effect prints after a label, such as "Rough   frequency:", for the
+// whole file or for its left channel alone. stat reads a stereo file as one stream of
+// interleaved samples: its frequency, taken from the steps between neighbouring samples, then
+// counts the step from left to right too and reads a centred tone 1/sqrt(2) low. A frequency is
+// measured on one channel.
+double sox_stat(const std::filesystem::path& wav, const std::string& label, bool left_only = false) {
+    std::vector<std::string> args = {"/usr/bin/sox", wav.string(), "-n"};
+    if (left_only)
+        args.insert(args.end(), {"remix", "1"});
+    args.push_back("stat");
     std::string printed;
-    if (run({"/usr/bin/sox", wav.string(), "-n", "stat"}, printed) != 0)
+    if (run(args, printed) != 0)
         return -1;
     const size_t at = printed.find(label);
     return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + label.size());
 }
-
-// Skips when sound-run reported that the sound program stopped at an instruction not built yet.
-#define SKIP_IF_TOOL_STOPPED(code, printed)                                                          \
-    do {                                                                                             \
-        const std::string marker = "stopped at an instruction not built yet: ";                      \
-        const size_t at = (printed).find(marker);                                                    \
-        if ((code) == 3 && at != std::string::npos)                                                  \
-            GTEST_SKIP() << "needs " << (printed).substr(at + marker.size(),                         \
-                                                          (printed).find('\n', at) - at - marker.size()) \
-                         << " (not built yet)";                                                      \
-    } while (0)
 
 TEST(SoundRun, writes_a_wav_of_the_board_frames_it_ran) {
     qz3test::TempDir folder;
@@ -144,14 +141,12 @@ TEST(SoundRun, a_keyed_slot_and_the_dsp_echo_are_audible_and_measurable) {
     std::string printed;
     const std::filesystem::path music = folder / "music.wav";
     int code = run(sound_run({"--program", driver, "--send", "3:01", "--seconds", "1", "--out", music.string()}), printed);
-    SKIP_IF_TOOL_STOPPED(code, printed);
     ASSERT_EQ(code, 0) << printed;
-    EXPECT_NEAR(sox_stat(music, "Rough   frequency:"), 44100.0 / 64, 15.0);
+    EXPECT_NEAR(sox_stat(music, "Rough   frequency:", true), 44100.0 / 64, 15.0);
     EXPECT_GT(sox_stat(music, "RMS     amplitude:"), 0.2);
 
     const std::filesystem::path echo = folder / "echo.wav";
     code = run(sound_run({"--program", driver, "--send", "3:04", "--seconds", "0.8", "--out", echo.string()}), printed);
-    SKIP_IF_TOOL_STOPPED(code, printed);
     ASSERT_EQ(code, 0) << printed;
     std::vector<double> left;
     const std::vector<int16_t> samples = read_wav(echo);
