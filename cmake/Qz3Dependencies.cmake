@@ -20,5 +20,7 @@ find_package(SDL3 3.2 REQUIRED CONFIG PATHS "${QZ3_DEPS_PREFIX}/sdl3" NO_DEFAULT
 set(QZ3_SLJIT_SRC "${QZ3_DEPS_PREFIX}/sljit/sljit_src")
 add_library(sljit STATIC "${QZ3_SLJIT_SRC}/sljitLir.c")
 target_include_directories(sljit SYSTEM PUBLIC "${QZ3_SLJIT_SRC}")
-target_compile_definitions(sljit PUBLIC SLJIT_CONFIG_AUTO=1)
+# sljit checks every call of its compiler interface unless told otherwise; keep those checks for
+# Debug builds and leave them out of the builds that are measured and shipped.
+target_compile_definitions(sljit PUBLIC SLJIT_CONFIG_AUTO=1 $<IF:$<CONFIG:Debug>,SLJIT_DEBUG=1,SLJIT_DEBUG=0>)
 target_compile_options(sljit PRIVATE -w)

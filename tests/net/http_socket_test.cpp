@@ -77,9 +77,16 @@ TEST_P(WebSocketTest, messages_queued_while_connecting_go_out_in_order_and_the_2
     for (int i = 0; i < 300; ++i) socket.send("m" + std::to_string(i), false);
     ASSERT_TRUE(wait_state(socket, 1)) << socket.error();
     EXPECT_EQ(socket.status(), 101);
-    socket.send("after", true);
     std::vector<std::string> got;
     Socket::Message message;
+    // The queue may still be full just after the upgrade; "after" is sent once the echoes show
+    // it has drained, so that only the 257th message of the first burst can be missing.
+    while (got.size() < 256 && next(socket, message, 3000)) {
+        got.push_back(message.data);
+        EXPECT_FALSE(message.binary);
+    }
+    ASSERT_EQ(got.size(), 256u);
+    socket.send("after", true);
     while (next(socket, message, 3000)) {
         got.push_back(message.data);
         if (message.data == "after") {
