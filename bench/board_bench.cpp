@@ -21,10 +21,8 @@ void mini_game_frames(benchmark::State& state) {
     board->rtc_time = 0;
     for (int i = 0; i < 10; ++i)  // past the boot
         board->run_frame();
-    for (auto _ : state)
-        board->run_frame();
-    if (board->cpu.error)
-        state.SkipWithError(board->cpu.error_text);
+    for (auto _ : state) board->run_frame();
+    if (board->cpu.error) state.SkipWithError(board->cpu.error_text);
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x real time"] =

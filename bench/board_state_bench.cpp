@@ -20,16 +20,14 @@ std::unique_ptr<tk::Tarsus> mini_board(benchmark::State& state) {
         return nullptr;
     }
     board->rtc_time = 0;
-    for (int i = 0; i < 60; ++i)
-        board->run_frame();
+    for (int i = 0; i < 60; ++i) board->run_frame();
     return board;
 }
 
 // One frame between saves: the pages the mini game writes in a frame (a few) go into the delta.
 void save_state_delta(benchmark::State& state) {
     auto board = mini_board(state);
-    if (!board)
-        return;
+    if (!board) return;
     std::vector<uint8_t> saved;
     board->save_state(saved);
     for (auto _ : state) {
@@ -43,8 +41,7 @@ void save_state_delta(benchmark::State& state) {
 // Into a vector that holds a state of another session: every page is copied.
 void save_state_whole(benchmark::State& state) {
     auto board = mini_board(state);
-    if (!board)
-        return;
+    if (!board) return;
     std::vector<uint8_t> saved;
     board->save_state(saved);
     for (auto _ : state) {
@@ -57,8 +54,7 @@ void save_state_whole(benchmark::State& state) {
 // spectator's snapshot), whose pages are compared and the differing ones copied.
 void load_state(benchmark::State& state, bool other_board) {
     auto board = mini_board(state);
-    if (!board)
-        return;
+    if (!board) return;
     auto other = other_board ? mini_board(state) : nullptr;
     tk::Tarsus& source = other ? *other : *board;
     source.run_frame();
@@ -68,8 +64,7 @@ void load_state(benchmark::State& state, bool other_board) {
         state.PauseTiming();
         board->run_frame();
         state.ResumeTiming();
-        if (!board->load_state(saved.data(), saved.size()))
-            state.SkipWithError("refused");
+        if (!board->load_state(saved.data(), saved.size())) state.SkipWithError("refused");
     }
 }
 

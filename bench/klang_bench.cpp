@@ -57,8 +57,7 @@ void two_chips_one_board_frame(benchmark::State& state) {
     }
     int active = 0;
     for (Chip& c : chips)
-        for (const klang_device::slot& s : c.chip->slots)
-            active += s.active;
+        for (const klang_device::slot& s : c.chip->slots) active += s.active;
     state.counters["active_slots"] = active;
     state.counters["dsp_steps"] = chips[0].chip->dsp.program_length;
     state.counters["realtime"] = benchmark::Counter(double(samples) / 44100.0, benchmark::Counter::kIsRate);

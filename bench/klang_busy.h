@@ -28,8 +28,7 @@ void load_busy_chip(Write&& write, std::vector<uint16_t>& ram, uint32_t seed, in
         const uint32_t base = uint32_t(s) * 0x20;
         const uint16_t key = s < slots ? 0x0800 : 0;
         const uint16_t w0 = uint16_t(0x0020 | ((wave >> 16) & 0xF) | key);  // forward loop
-        if (s == 0)
-            word0 = w0;
+        if (s == 0) word0 = w0;
         write(base + 0x00, w0);
         write(base + 0x02, uint16_t(wave));
         write(base + 0x04, 0);
@@ -45,10 +44,8 @@ void load_busy_chip(Write&& write, std::vector<uint16_t>& ram, uint32_t seed, in
     }
     write(0x000, uint16_t(word0 | 0x1000));  // execute: the keyed ones start
 
-    for (int k = 0; k < 64; ++k)
-        write(0x700 + 2 * uint32_t(k), uint16_t(lcg(r)));
-    for (int k = 0; k < 32; ++k)
-        write(0x780 + 2 * uint32_t(k), uint16_t(lcg(r) & 0x3FFF));
+    for (int k = 0; k < 64; ++k) write(0x700 + 2 * uint32_t(k), uint16_t(lcg(r)));
+    for (int k = 0; k < 32; ++k) write(0x780 + 2 * uint32_t(k), uint16_t(lcg(r) & 0x3FFF));
     uint16_t program[512];
     for (int step = 0; step < 128; ++step) {
         if (step >= steps) {
@@ -57,13 +54,12 @@ void load_busy_chip(Write&& write, std::vector<uint16_t>& ram, uint32_t seed, in
         }
         program[4 * step] = uint16_t(lcg(r) & 0x7FFF);
         program[4 * step + 1] = uint16_t((lcg(r) & 0xE03F) | (lcg(r) % 50) << 6);  // inputs 0-49 only
-        program[4 * step + 2] = uint16_t(lcg(r) | ((step & 1) ? 0x6000 : 0));  // odd steps read and write the ring
+        program[4 * step + 2] = uint16_t(lcg(r) | ((step & 1) ? 0x6000 : 0));      // odd steps read and write the ring
         program[4 * step + 3] = uint16_t(lcg(r) & 0x7FFF);
     }
     // The word at 0xBF0 (step 126's first) starts the program, so it goes last.
     for (int k = 0; k < 512; ++k)
-        if (0x800 + 2 * k != 0xBF0)
-            write(0x800 + 2 * uint32_t(k), program[k]);
+        if (0x800 + 2 * k != 0xBF0) write(0x800 + 2 * uint32_t(k), program[k]);
     write(0xBF0, program[(0xBF0 - 0x800) / 2]);
 }
 

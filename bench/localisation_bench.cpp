@@ -28,12 +28,14 @@ void lookup_one_text(benchmark::State& state) {
 BENCHMARK(lookup_one_text);
 
 void format_a_text(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(tr::format(tr::D_WINDOW_N, {{"n", "2"}, {"w", "1024"}, {"h", "768"}}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tr::format(tr::D_WINDOW_N, {{"n", "2"}, {"w", "1024"}, {"h", "768"}}));
 }
 BENCHMARK(format_a_text);
 
 void render_a_nested_line(benchmark::State& state) {
-    const tr::line l(tr::PLAYER_COULDNT_JOIN, {{"why", tr::line::from_text("The connection to your opponent was lost.")}});
+    const tr::line l(tr::PLAYER_COULDNT_JOIN,
+                     {{"why", tr::line::from_text("The connection to your opponent was lost.")}});
     const int language = static_cast<int>(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(l.text_in(language));
 }

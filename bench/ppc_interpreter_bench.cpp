@@ -21,10 +21,8 @@ void interpret(benchmark::State& state, const char* fixture) {
     }
     machine->cpu.pc = machine->cpu.next_pc = 0x1000;
     uint64_t instructions = 0;
-    for (auto _ : state)
-        instructions += machine->cpu.run(cycles_per_run);
-    if (machine->cpu.error)
-        state.SkipWithError(machine->cpu.error_text);
+    for (auto _ : state) instructions += machine->cpu.run(cycles_per_run);
+    if (machine->cpu.error) state.SkipWithError(machine->cpu.error_text);
     state.SetItemsProcessed(int64_t(instructions));
     state.counters["MIPS"] = benchmark::Counter(double(instructions) / 1e6, benchmark::Counter::kIsRate);
 }

@@ -44,10 +44,8 @@ void native(benchmark::State& state, const char* fixture) {
         rec.missed_entries.clear();
     }
     uint64_t instructions = 0;
-    for (auto _ : state)
-        instructions += machine->cpu.run(cycles_per_run);
-    if (machine->cpu.error)
-        state.SkipWithError(machine->cpu.error_text);
+    for (auto _ : state) instructions += machine->cpu.run(cycles_per_run);
+    if (machine->cpu.error) state.SkipWithError(machine->cpu.error_text);
     state.SetItemsProcessed(int64_t(instructions));
     state.counters["MIPS"] = benchmark::Counter(double(instructions) / 1e6, benchmark::Counter::kIsRate);
     state.counters["native share"] = double(rec.counts.native_cycles) / double(machine->cpu.total_cycles);
@@ -114,10 +112,8 @@ void revalidate_640k(benchmark::State& state) {
         state.SkipWithError("the dudodiiler could not compile");
         return;
     }
-    for (auto _ : state)
-        rec.revalidate();
-    if (rec.modified_count() != 0)
-        state.SkipWithError("RAM differs from the image");
+    for (auto _ : state) rec.revalidate();
+    if (rec.modified_count() != 0) state.SkipWithError("RAM differs from the image");
 }
 
 BENCHMARK(revalidate_640k)->Unit(benchmark::kMicrosecond);

@@ -3,8 +3,8 @@
 // over what the process held before it.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <malloc.h>
+#include <fstream>
 #include <string>
 
 #include "board/rom_set_loader.h"
@@ -18,8 +18,7 @@ uint64_t status_kib(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stoull(line.substr(std::string(field).size()));
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::string(field).size()));
     return 0;
 }
 
@@ -39,8 +38,7 @@ const std::string& full_set(qz3test::ZipBuilder::Method method) {
         qz3test::ZipBuilder zip;
         qz3test::add_roms(zip, tk::qz3_game, 0, tk::qz3_game.rom_count, 0, {method, ""});
         std::string error;
-        if (!zip.write(path, error))
-            path.clear();
+        if (!zip.write(path, error)) path.clear();
     }
     return path;
 }
@@ -56,8 +54,7 @@ void load_full_set(benchmark::State& state, qz3test::ZipBuilder::Method method) 
         reset_peak();
         const uint64_t before = status_kib("VmRSS:");
         tk::RomSet set = tk::RomSetLoader::load(zip, tk::qz3_game);
-        if (!set.ok)
-            state.SkipWithError(set.message.c_str());
+        if (!set.ok) state.SkipWithError(set.message.c_str());
         peak = std::max(peak, status_kib("VmHWM:") - before);
         benchmark::DoNotOptimize(set.fixed_rom.data());
     }

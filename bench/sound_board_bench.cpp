@@ -32,8 +32,7 @@ void sound_board_one_board_frame(benchmark::State& state) {
     board.set_roms(&program, &samples);
     board.reset();
     board.master_gain = 4.0;
-    if (state.range(0))
-        board.set_gains(0.8f, 0.7f);
+    if (state.range(0)) board.set_gains(0.8f, 0.7f);
     for (uint32_t c = 0; c < 2; ++c) {
         const uint32_t base = c == 0 ? 0x100000 : 0x300000;
         klangbench::load_busy_chip(
@@ -50,8 +49,7 @@ void sound_board_one_board_frame(benchmark::State& state) {
     }
     int active = 0;
     for (const auto& chip : board.chips)
-        for (const klang_device::slot& s : chip->slots)
-            active += s.active;
+        for (const klang_device::slot& s : chip->slots) active += s.active;
     state.counters["active_slots"] = active;
     state.counters["realtime"] = benchmark::Counter(double(frames) * 0.017384, benchmark::Counter::kIsRate);
 }

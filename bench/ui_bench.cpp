@@ -15,7 +15,8 @@ namespace {
 
 class NullRender : public Rml::RenderInterface {
 public:
-    void RenderGeometry(const Rml::Vertex*, int num_vertices, const int*, int, Rml::TextureHandle, Rml::Vector2f) override {
+    void RenderGeometry(const Rml::Vertex*, int num_vertices, const int*, int, Rml::TextureHandle,
+                        Rml::Vector2f) override {
         vertices += num_vertices;
         ++calls;
     }
@@ -39,7 +40,8 @@ struct Engine {
     explicit Engine(Rml::RenderInterface& render) {
         Rml::SetRenderInterface(&render);
         Rml::Initialise();
-        for (const ui::MenuFontFile& f : ui::menu_font_files) ui::load_menu_font(std::string(QZ3_ASSETS_DIR) + "/fonts", f);
+        for (const ui::MenuFontFile& f : ui::menu_font_files)
+            ui::load_menu_font(std::string(QZ3_ASSETS_DIR) + "/fonts", f);
         context = Rml::CreateContext("menu", {1920, 1080});
         context->SetDensityIndependentPixelRatio(1.5f);
         menu = context->LoadDocument(std::string(QZ3_UI_FIXTURES) + "/menu.rml");
@@ -95,7 +97,8 @@ BENCHMARK(menu_page_rebuilt)->Unit(benchmark::kMicrosecond);
 void menu_rebuilt_after_language_change(benchmark::State& state) {
     NullRender render;
     Engine engine(render);
-    const uitest::Language languages[] = {uitest::Language::Japanese, uitest::Language::Russian, uitest::Language::English};
+    const uitest::Language languages[] = {uitest::Language::Japanese, uitest::Language::Russian,
+                                          uitest::Language::English};
     int i = 0;
     for (auto _ : state) {
         const uitest::Language language = languages[i++ % 3];

@@ -18,9 +18,7 @@ uint8_t Tarsus::dma_read8(uint32_t address) const {
     }
 }
 
-uint32_t Tarsus::dma_read32(uint32_t address) const {
-    return (address & 0xFF) == 0x14 ? swapped32(dma_id) : 0;
-}
+uint32_t Tarsus::dma_read32(uint32_t address) const { return (address & 0xFF) == 0x14 ? swapped32(dma_id) : 0; }
 
 void Tarsus::dma_write8(uint32_t address, uint8_t value) {
     switch (address & 0xFF) {

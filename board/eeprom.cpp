@@ -12,8 +12,7 @@ namespace {
 
 uint32_t reversed16(uint16_t word) {
     uint32_t out = 0;
-    for (int i = 0; i < 16; ++i)
-        out |= uint32_t((word >> i) & 1) << (15 - i);
+    for (int i = 0; i < 16; ++i) out |= uint32_t((word >> i) & 1) << (15 - i);
     return out;
 }
 
@@ -23,8 +22,7 @@ constexpr int32_t busy_reads = 5;
 }  // namespace
 
 void Eeprom93C46::init() {
-    for (uint16_t& word : contents)
-        word = 0xFFFF;
+    for (uint16_t& word : contents) word = 0xFFFF;
     reset_serial();
 }
 
@@ -57,8 +55,7 @@ void Eeprom93C46::clock(uint32_t new_cs, uint32_t new_clk, uint32_t new_di) {
         busy = busy_reads;
         return;
     }
-    if (previous_clk != 0 || clk == 0)
-        return;
+    if (previous_clk != 0 || clk == 0) return;
 
     if (!command_phase) {
         data_out = out_shift & 1;
@@ -82,29 +79,24 @@ void Eeprom93C46::clock(uint32_t new_cs, uint32_t new_clk, uint32_t new_di) {
     } else if (in_shift == 0x10) {  // EWDS
         write_protect = true;
     } else if ((in_shift & 0xFFC00000) == 0x1400000) {  // WRITE
-        if (!write_protect)
-            contents[(in_shift >> 16) & 0x3F] = uint16_t(in_shift);
+        if (!write_protect) contents[(in_shift >> 16) & 0x3F] = uint16_t(in_shift);
         data_out = 1;
     } else if ((in_shift & 0xFFF00000) == 0x1100000) {  // WRAL
         if (!write_protect)
-            for (uint16_t& word : contents)
-                word = uint16_t(in_shift);
+            for (uint16_t& word : contents) word = uint16_t(in_shift);
         data_out = 1;
     } else if ((in_shift & ~0x3Fu) == 0x1C0) {  // ERASE
-        if (!write_protect)
-            contents[in_shift & 0x3F] = 0xFFFF;
+        if (!write_protect) contents[in_shift & 0x3F] = 0xFFFF;
         data_out = 1;
     } else if ((in_shift & ~0xFu) == 0x120) {  // ERAL
         if (!write_protect)
-            for (uint16_t& word : contents)
-                word = 0xFFFF;
+            for (uint16_t& word : contents) word = 0xFFFF;
         data_out = 1;
     }
 }
 
 uint32_t Eeprom93C46::read_data_out() {
-    if (!command_phase)
-        return data_out;
+    if (!command_phase) return data_out;
     if (busy > 0) {
         --busy;
         return 0;

@@ -22,8 +22,7 @@ int32_t Tarsus::cycles_per_line() const {
 }
 
 void Tarsus::run_lines(int first, int last) {
-    if (!loaded())
-        return;
+    if (!loaded()) return;
     int32_t line_cycles = cycles_per_line();
     for (int line = first; line < last; ++line) {
         // toggle_line holds the register as stored; only a word that reads as a line number
@@ -33,19 +32,15 @@ void Tarsus::run_lines(int first, int last) {
             fifo_pending = false;
             tile_flag = false;
         }
-        if (line == vblank_line)
-            irq.raise(irq_vblank);
-        if (on_line)
-            on_line(line);
+        if (line == vblank_line) irq.raise(irq_vblank);
+        if (on_line) on_line(line);
         cpu.run(line_cycles);
-        if (on_slice)
-            on_slice();
+        if (on_slice) on_slice();
     }
 }
 
 void Tarsus::begin_frame() {
-    if (!loaded())
-        return;
+    if (!loaded()) return;
     device_work_left = device_work_per_frame;
     device_work_warned = false;
 
@@ -61,16 +56,13 @@ void Tarsus::begin_frame() {
     if (frame_done) {
         chip3d_status_seen = chip3d_status;
         apply_deferred_writes();
-        if (fifo_pending)
-            process_fifo();
+        if (fifo_pending) process_fifo();
 
         int32_t budget = vblank_service_lines * cycles_per_line();
         while ((irq.enable & irq_vblank) && (irq.pending & irq_vblank)) {
-            if (budget <= service_slice)
-                break;
+            if (budget <= service_slice) break;
             cpu.run(service_slice);
-            if (on_slice)
-                on_slice();
+            if (on_slice) on_slice();
             budget -= service_slice;
         }
         // The rounds may use more than the budget.
@@ -78,14 +70,11 @@ void Tarsus::begin_frame() {
              ++round) {
             irq.raise(irq_sound);
             cpu.run(service_slice);
-            if (on_slice)
-                on_slice();
+            if (on_slice) on_slice();
             budget -= service_slice;
         }
-        if (budget > 0)
-            cpu.run(budget);
-        if (on_slice)
-            on_slice();
+        if (budget > 0) cpu.run(budget);
+        if (on_slice) on_slice();
         irq.raise(irq_prologue);
     }
 
@@ -94,8 +83,7 @@ void Tarsus::begin_frame() {
 }
 
 void Tarsus::end_frame() {
-    if (!loaded())
-        return;
+    if (!loaded()) return;
     run_lines(first_half_lines, vblank_line + 1);
     ++frame_count;
     frame_done = true;
@@ -115,8 +103,9 @@ uint64_t Tarsus::grant_device_work(uint64_t wanted) {
     device_work_left = 0;
     if (!device_work_warned) {
         device_work_warned = true;
-        std::fprintf(stderr, "board: frame %llu: the devices' copies and texture decodes passed their budget "
-                             "for a frame; the rest of this frame's was dropped\n",
+        std::fprintf(stderr,
+                     "board: frame %llu: the devices' copies and texture decodes passed their budget "
+                     "for a frame; the rest of this frame's was dropped\n",
                      static_cast<unsigned long long>(frame_count));
     }
     return granted;

@@ -22,7 +22,7 @@ struct RomFile {
                        // 2 video ROM (32 MB), 3 sound program (512 KB), 4 sound samples (8 MB)
     uint32_t offset;
     uint32_t stride;
-    uint32_t width;    // at least 1
+    uint32_t width;  // at least 1
     bool reverse;
 };
 
@@ -49,10 +49,10 @@ struct PatchTable {
     uint32_t ram_start;  // main RAM bytes [start, end) cleared when the patches are removed
     uint32_t ram_end;
     uint32_t box_picture_entry;
-    uint32_t box_picture_table;  // guest address
-    uint32_t picture_archive;    // guest address
-    uint32_t picture_index;      // the ROM bank a picture is decoded in first
-    uint64_t variant_word_count; // the variant applies the first this many of `words`
+    uint32_t box_picture_table;   // guest address
+    uint32_t picture_archive;     // guest address
+    uint32_t picture_index;       // the ROM bank a picture is decoded in first
+    uint64_t variant_word_count;  // the variant applies the first this many of `words`
 };
 
 struct GameDesc {
@@ -88,25 +88,25 @@ struct GameDesc {
     int32_t energy_vs;
     int32_t stage_select;
     int32_t country;
-    int32_t team_size;    // 0 = no team mode
-    int32_t boot_frames;  // frames after a reset that bring two machines to the same frame
-    uint32_t watch_byte_at;     // guest address
-    uint32_t versus_count_at;   // RAM word position
-    uint32_t select_screen_at;  // guest address
-    uint32_t scene_bytes_at[3]; // guest addresses
-    uint32_t player_block_at;   // guest address
-    uint32_t mode_byte_at;      // guest address
-    uint32_t stage_var_offset;  // the stage number is the game word at r13 minus this
-    uint32_t stage_table_at;    // guest address in program ROM
-    uint32_t bank_table_at;     // guest address
-    uint32_t view_record_at;    // guest address
-    const uint32_t* entries;    // code entry points (RAM addresses), ascending
+    int32_t team_size;           // 0 = no team mode
+    int32_t boot_frames;         // frames after a reset that bring two machines to the same frame
+    uint32_t watch_byte_at;      // guest address
+    uint32_t versus_count_at;    // RAM word position
+    uint32_t select_screen_at;   // guest address
+    uint32_t scene_bytes_at[3];  // guest addresses
+    uint32_t player_block_at;    // guest address
+    uint32_t mode_byte_at;       // guest address
+    uint32_t stage_var_offset;   // the stage number is the game word at r13 minus this
+    uint32_t stage_table_at;     // guest address in program ROM
+    uint32_t bank_table_at;      // guest address
+    uint32_t view_record_at;     // guest address
+    const uint32_t* entries;     // code entry points (RAM addresses), ascending
     uint64_t entry_count;
-    const char* nvram_folder;   // under the data folder; "" = the data folder itself
+    const char* nvram_folder;       // under the data folder; "" = the data folder itself
     const PatchTable* patch_table;  // null = none
-    uint32_t seed_at;           // RAM word position
-    uint32_t boot_watch_at;     // guest address
-    uint32_t debug_word_at;     // guest address; bit 0x200000 of this word is the debug mode
+    uint32_t seed_at;               // RAM word position
+    uint32_t boot_watch_at;         // guest address
+    uint32_t debug_word_at;         // guest address; bit 0x200000 of this word is the debug mode
 };
 
 static_assert(sizeof(GameDesc) == 256, "the descriptor is a 256-byte record");

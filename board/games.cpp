@@ -15,14 +15,13 @@ constexpr int rom_records = 39;
 constexpr int own_records = 8;
 
 constexpr const char* shared_names[rom_records - own_records] = {
-    "qz3-bank-4.rom",   "qz3-bank-5.rom",   "qz3-bank-6.rom",   "qz3-bank-7.rom",
-    "qz3-bank-8.rom",   "qz3-bank-9.rom",   "qz3-bank-10.rom",  "qz3-bank-11.rom",
-    "qz3-bank-12.rom",  "qz3-bank-13.rom",  "qz3-bank-14.rom",  "qz3-bank-15.rom",
-    "qz3-video-0.rom",  "qz3-video-1.rom",  "qz3-video-2.rom",  "qz3-video-3.rom",
-    "qz3-video-4.rom",  "qz3-video-5.rom",  "qz3-video-6.rom",  "qz3-video-7.rom",
-    "qz3-video-8.rom",  "qz3-video-9.rom",  "qz3-video-10.rom", "qz3-video-11.rom",
-    "qz3-video-12.rom", "qz3-video-13.rom", "qz3-video-14.rom", "qz3-video-15.rom",
-    "qz3-sound.rom",    "qz3-samples-0.rom", "qz3-samples-1.rom",
+    "qz3-bank-4.rom",    "qz3-bank-5.rom",   "qz3-bank-6.rom",   "qz3-bank-7.rom",   "qz3-bank-8.rom",
+    "qz3-bank-9.rom",    "qz3-bank-10.rom",  "qz3-bank-11.rom",  "qz3-bank-12.rom",  "qz3-bank-13.rom",
+    "qz3-bank-14.rom",   "qz3-bank-15.rom",  "qz3-video-0.rom",  "qz3-video-1.rom",  "qz3-video-2.rom",
+    "qz3-video-3.rom",   "qz3-video-4.rom",  "qz3-video-5.rom",  "qz3-video-6.rom",  "qz3-video-7.rom",
+    "qz3-video-8.rom",   "qz3-video-9.rom",  "qz3-video-10.rom", "qz3-video-11.rom", "qz3-video-12.rom",
+    "qz3-video-13.rom",  "qz3-video-14.rom", "qz3-video-15.rom", "qz3-sound.rom",    "qz3-samples-0.rom",
+    "qz3-samples-1.rom",
 };
 
 constexpr const char* qz3_own_names[own_records] = {
@@ -43,20 +42,16 @@ constexpr uint32_t qz3tm_crc_base = 0x0BAD7300;
 constexpr std::array<RomFile, rom_records> rom_list(const char* const (&own)[own_records], uint32_t own_crc_base) {
     std::array<RomFile, rom_records> roms{};
     auto name = [&](int record) { return record < own_records ? own[record] : shared_names[record - own_records]; };
-    auto crc = [&](int record) {
-        return uint32_t(record) + (record < own_records ? own_crc_base : shared_crc_base);
-    };
+    auto crc = [&](int record) { return uint32_t(record) + (record < own_records ? own_crc_base : shared_crc_base); };
     // Region 0: four files, two bytes each of every eight, byte-reversed.
-    for (int i = 0; i < 4; ++i)
-        roms[i] = {name(i), crc(i), 0, uint32_t(2 * i), 8, 2, true};
+    for (int i = 0; i < 4; ++i) roms[i] = {name(i), crc(i), 0, uint32_t(2 * i), 8, 2, true};
     // Region 1: four groups of four, 16 MB apart, interleaved like region 0.
     for (int i = 4; i < 20; ++i) {
         int k = i - 4;
         roms[i] = {name(i), crc(i), 1, uint32_t(0x1000000 * (k / 4) + 2 * (k % 4)), 8, 2, true};
     }
     // Region 2: sixteen files, two bytes each of every 32.
-    for (int i = 20; i < 36; ++i)
-        roms[i] = {name(i), crc(i), 2, uint32_t(2 * (i - 20)), 32, 2, false};
+    for (int i = 20; i < 36; ++i) roms[i] = {name(i), crc(i), 2, uint32_t(2 * (i - 20)), 32, 2, false};
     roms[36] = {name(36), crc(36), 3, 0, 2, 2, false};
     roms[37] = {name(37), crc(37), 4, 0, 2, 2, false};
     roms[38] = {name(38), crc(38), 4, 0x400000, 2, 2, false};
@@ -182,11 +177,9 @@ const GameDesc* const* game_list() {
 }
 
 const GameDesc* RomSetLoader::find_game(const char* id, const GameDesc* const* games) {
-    if (id == nullptr || games == nullptr)
-        return nullptr;
+    if (id == nullptr || games == nullptr) return nullptr;
     for (; *games != nullptr; ++games)
-        if (std::strcmp((*games)->id, id) == 0)
-            return *games;
+        if (std::strcmp((*games)->id, id) == 0) return *games;
     return nullptr;
 }
 

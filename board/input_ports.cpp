@@ -16,16 +16,15 @@ uint8_t Tarsus::port_read(uint32_t port) {
         return inputs[2 * input + player] ? 0 : uint8_t(1u << position);
     };
     auto controls = [&](int player) {
-        return uint8_t(bit(punch, player, 0) | bit(kick, player, 1) | bit(guard, player, 2) |
-                       bit(escape, player, 3) | bit(down, player, 4) | bit(up, player, 5) |
-                       bit(right, player, 6) | bit(left, player, 7));
+        return uint8_t(bit(punch, player, 0) | bit(kick, player, 1) | bit(guard, player, 2) | bit(escape, player, 3) |
+                       bit(down, player, 4) | bit(up, player, 5) | bit(right, player, 6) | bit(left, player, 7));
     };
     switch (port) {
     case 0: return port0;
     case 4:
         if (!(port0 & 1))
-            return uint8_t(bit(coin, 0, 0) | bit(coin, 1, 1) | bit(test, 0, 2) | bit(service, 0, 3) |
-                           bit(start, 0, 4) | bit(start, 1, 5) | 0xC0);
+            return uint8_t(bit(coin, 0, 0) | bit(coin, 1, 1) | bit(test, 0, 2) | bit(service, 0, 3) | bit(start, 0, 4) |
+                           bit(start, 1, 5) | 0xC0);
         return uint8_t(bit(test, 1, 7) | bit(service, 1, 6) | (eeprom.read_data_out() ? 0x20 : 0) | 0x1F);
     case 8: return controls(0);
     case 12: return controls(1);
@@ -35,9 +34,7 @@ uint8_t Tarsus::port_read(uint32_t port) {
     case 44: return port44;
     case 48: return port48;
     case 52: return 0;
-    case 60:
-        ++port60_count;
-        return 0;
+    case 60: ++port60_count; return 0;
     default: return 0xFF;
     }
 }

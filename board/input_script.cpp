@@ -16,11 +16,10 @@ struct InputName {
 };
 
 constexpr InputName input_names[] = {
-    {"p1.coin", 0},    {"p2.coin", 1},    {"p1.start", 2},   {"p2.start", 3},   {"test", 4},
-    {"service", 6},    {"p1.up", 8},      {"p2.up", 9},      {"p1.down", 10},   {"p2.down", 11},
-    {"p1.left", 12},   {"p2.left", 13},   {"p1.right", 14},  {"p2.right", 15},  {"p1.punch", 16},
-    {"p2.punch", 17},  {"p1.kick", 18},   {"p2.kick", 19},   {"p1.guard", 20},  {"p2.guard", 21},
-    {"p1.escape", 22}, {"p2.escape", 23},
+    {"p1.coin", 0},   {"p2.coin", 1},   {"p1.start", 2},   {"p2.start", 3},   {"test", 4},     {"service", 6},
+    {"p1.up", 8},     {"p2.up", 9},     {"p1.down", 10},   {"p2.down", 11},   {"p1.left", 12}, {"p2.left", 13},
+    {"p1.right", 14}, {"p2.right", 15}, {"p1.punch", 16},  {"p2.punch", 17},  {"p1.kick", 18}, {"p2.kick", 19},
+    {"p1.guard", 20}, {"p2.guard", 21}, {"p1.escape", 22}, {"p2.escape", 23},
 };
 
 // The random player's eight inputs start at "up" (input 4) and follow in the board's order.
@@ -45,10 +44,8 @@ uint64_t leading_number(std::string_view text, unsigned base) {
     uint64_t value = 0;
     for (char c : text) {
         unsigned digit = digit_of(c);
-        if (digit >= base)
-            break;
-        if (value > (std::numeric_limits<uint64_t>::max() - digit) / base)
-            return std::numeric_limits<uint64_t>::max();
+        if (digit >= base) break;
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / base) return std::numeric_limits<uint64_t>::max();
         value = value * base + digit;
     }
     return value;
@@ -57,8 +54,7 @@ uint64_t leading_number(std::string_view text, unsigned base) {
 // A value token: -1 unless it starts with a digit; then decimal, hexadecimal after "0x", octal
 // after a leading 0, clamped to the largest i32.
 int32_t value_of(std::string_view token) {
-    if (token.empty() || digit_of(token[0]) > 9)
-        return -1;
+    if (token.empty() || digit_of(token[0]) > 9) return -1;
     uint64_t value;
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X') && digit_of(token[2]) < 16)
         value = leading_number(token.substr(2), 16);
@@ -77,21 +73,18 @@ uint32_t draw(uint64_t& state) {
 }
 
 void set_byte(uint8_t (&inputs)[24], std::string_view name, uint8_t value) {
-    if (uint8_t* byte = InputScript::input_byte(inputs, name))
-        *byte = value;
+    if (uint8_t* byte = InputScript::input_byte(inputs, name)) *byte = value;
 }
 
 void write_random(uint8_t (&inputs)[24], int player, const RandomPlayer& random) {
-    for (int i = 0; i < random_inputs; ++i)
-        inputs[2 * (random_first_input + i) + player] = random.inputs[i];
+    for (int i = 0; i < random_inputs; ++i) inputs[2 * (random_first_input + i) + player] = random.inputs[i];
 }
 
 }  // namespace
 
 uint8_t* InputScript::input_byte(uint8_t (&inputs)[24], std::string_view name) {
     for (const InputName& n : input_names)
-        if (name == n.name)
-            return &inputs[n.index];
+        if (name == n.name) return &inputs[n.index];
     return nullptr;
 }
 
@@ -122,21 +115,17 @@ bool InputScript::parse(std::string_view text, const std::string& path, std::str
         std::string_view tokens[4];
         int count = 0;
         for (size_t at = 0; count < 4;) {
-            while (at < line.size() && is_space(line[at]))
-                ++at;
-            if (at == line.size())
-                break;
+            while (at < line.size() && is_space(line[at])) ++at;
+            if (at == line.size()) break;
             size_t start = at;
-            while (at < line.size() && !is_space(line[at]))
-                ++at;
+            while (at < line.size() && !is_space(line[at])) ++at;
             tokens[count++] = line.substr(start, at - start);
         }
-        if (count < 2)
-            continue;
+        if (count < 2) continue;
 
         ScriptCommand command;
-        command.frame = tokens[0][0] == '+' ? previous + leading_number(tokens[0].substr(1), 10)
-                                            : leading_number(tokens[0], 10);
+        command.frame =
+            tokens[0][0] == '+' ? previous + leading_number(tokens[0].substr(1), 10) : leading_number(tokens[0], 10);
         command.command = tokens[1];
         command.argument = tokens[2];
         command.value = value_of(tokens[3]);
@@ -169,12 +158,10 @@ ScriptActions InputScript::frame(uint8_t (&inputs)[24], uint64_t frame) {
 
     for (int player = 0; player < 2; ++player) {
         RandomPlayer& r = random[player];
-        if (!r.on)
-            continue;
+        if (!r.on) continue;
         if (frame >= r.next_change) {
             uint32_t n[6];
-            for (uint32_t& number : n)
-                number = draw(r.state);
+            for (uint32_t& number : n) number = draw(r.state);
             r.next_change = frame + 3 + n[0] % 18;
             // Directions 0-7 go round from up through right, down and left; 8-11 are none.
             static constexpr uint8_t directions[12][4] = {
@@ -195,7 +182,8 @@ ScriptActions InputScript::frame(uint8_t (&inputs)[24], uint64_t frame) {
         if (c.command == "press" || c.command == "hold") {
             uint64_t until = c.command == "hold" ? held_until_released
                                                  : frame + (c.value > 0 ? uint64_t(c.value) : default_press_frames);
-            auto hold = std::find_if(holds.begin(), holds.end(), [&](const ScriptHold& h) { return h.name == c.argument; });
+            auto hold =
+                std::find_if(holds.begin(), holds.end(), [&](const ScriptHold& h) { return h.name == c.argument; });
             if (hold == holds.end())
                 holds.push_back({c.argument, until});
             else
@@ -221,8 +209,7 @@ ScriptActions InputScript::frame(uint8_t (&inputs)[24], uint64_t frame) {
         }
     }
 
-    for (const ScriptHold& hold : holds)
-        set_byte(inputs, hold.name, 1);
+    for (const ScriptHold& hold : holds) set_byte(inputs, hold.name, 1);
     return actions;
 }
 

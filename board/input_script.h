@@ -35,7 +35,7 @@ struct ScriptCommand {
 };
 
 struct ScriptHold {
-    std::string name;  // an input name; one that maps to no byte is kept and does nothing
+    std::string name;    // an input name; one that maps to no byte is kept and does nothing
     uint64_t until = 0;  // the first frame without it; held_until_released for a hold
 };
 

@@ -11,14 +11,12 @@ constexpr uint32_t unmasked = 0xFF;  // pending bits above this are not masked
 
 void IrqController::raise(uint32_t bits) {
     pending |= bits;
-    if (cpu != nullptr && ((pending & enable) != 0 || pending > unmasked))
-        cpu->set_external_interrupt(true);
+    if (cpu != nullptr && ((pending & enable) != 0 || pending > unmasked)) cpu->set_external_interrupt(true);
 }
 
 void IrqController::lower(uint32_t bits) {
     pending &= ~bits;
-    if (cpu != nullptr && (pending & enable) == 0 && pending <= unmasked)
-        cpu->set_external_interrupt(false);
+    if (cpu != nullptr && (pending & enable) == 0 && pending <= unmasked) cpu->set_external_interrupt(false);
 }
 
 }  // namespace tk

@@ -25,9 +25,7 @@ struct IrqController {
     // next raise or lower.
     void lower(uint32_t bits);
 
-    bool operator==(const IrqController& other) const {
-        return enable == other.enable && pending == other.pending;
-    }
+    bool operator==(const IrqController& other) const { return enable == other.enable && pending == other.pending; }
 };
 
 }  // namespace tk

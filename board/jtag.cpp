@@ -11,14 +11,13 @@ struct TapLayout {
 };
 
 constexpr TapLayout chain_layout[JtagChain::tap_count] = {
-    {true, 0x116C7057, 4}, {true, 0x216C3057, 0}, {true, 0x116C4057, 1}, {true, 0x216C5057, 2},
-    {false, 0, -1},        {true, 0x116C6057, 3}, {true, 0x116C6057, -1}, {false, 0, -1},
-    {false, 0, -1},        {false, 0, -1},
+    {true, 0x116C7057, 4}, {true, 0x216C3057, 0},  {true, 0x116C4057, 1}, {true, 0x216C5057, 2}, {false, 0, -1},
+    {true, 0x116C6057, 3}, {true, 0x116C6057, -1}, {false, 0, -1},        {false, 0, -1},        {false, 0, -1},
 };
 
 // Next state for TMS 0 and TMS 1.
 constexpr uint8_t next_state[16][2] = {
-    {1, 0}, {1, 2}, {3, 9}, {4, 5}, {4, 5}, {6, 8}, {6, 7}, {4, 8},
+    {1, 0}, {1, 2},  {3, 9},   {4, 5},   {4, 5},   {6, 8},   {6, 7},   {4, 8},
     {1, 2}, {10, 0}, {11, 12}, {11, 12}, {13, 15}, {13, 14}, {11, 15}, {1, 2},
 };
 
@@ -29,8 +28,7 @@ constexpr uint8_t instruction_bypass = 15;
 }  // namespace
 
 void JtagChain::reset() {
-    for (uint32_t& value : values)
-        value = 0;
+    for (uint32_t& value : values) value = 0;
     for (int i = 0; i < tap_count; ++i) {
         taps[i] = JtagTap{};
         taps[i].has_id = chain_layout[i].has_id;
@@ -89,27 +87,22 @@ void JtagChain::shift_chain(bool tdi) {
 
 void JtagChain::update_dr() {
     for (JtagTap& tap : taps) {
-        if (!tap.has_id || tap.instruction != instruction_data)
-            continue;
+        if (!tap.has_id || tap.instruction != instruction_data) continue;
         tap.data = uint32_t(tap.shift);
-        if (tap.value_slot >= 0 && tap.value_slot < 5)
-            values[tap.value_slot] = tap.data;
+        if (tap.value_slot >= 0 && tap.value_slot < 5) values[tap.value_slot] = tap.data;
     }
 }
 
 void JtagChain::update_ir() {
-    for (JtagTap& tap : taps)
-        tap.instruction = uint8_t(tap.shift);
+    for (JtagTap& tap : taps) tap.instruction = uint8_t(tap.shift);
 }
 
 void JtagChain::write_pins(bool tck, bool tms, bool tdi, bool trst) {
     if (!trst) {
-        for (JtagTap& tap : taps)
-            reset_tap(tap);
+        for (JtagTap& tap : taps) reset_tap(tap);
         return;
     }
-    if (tck == last_tck)
-        return;
+    if (tck == last_tck) return;
     last_tck = tck;
 
     if (!tck) {
@@ -125,8 +118,7 @@ void JtagChain::write_pins(bool tck, bool tms, bool tdi, bool trst) {
 
     switch (state) {
     case state_test_logic_reset:
-        for (JtagTap& tap : taps)
-            reset_tap(tap);
+        for (JtagTap& tap : taps) reset_tap(tap);
         break;
     case state_capture_dr: capture_dr(); break;
     case state_shift_dr:

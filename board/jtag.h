@@ -10,10 +10,10 @@ struct JtagTap {
     bool has_id = false;
     int32_t value_slot = -1;  // index into JtagChain::values, or -1
     uint32_t idcode = 0;
-    uint64_t shift = 0;        // the selected register being shifted, bit 0 leaves next
-    uint32_t shift_length = 1; // 1-64 bits
+    uint64_t shift = 0;         // the selected register being shifted, bit 0 leaves next
+    uint32_t shift_length = 1;  // 1-64 bits
     uint8_t instruction = 0;
-    uint32_t data = 0;         // the instruction-8 data register
+    uint32_t data = 0;  // the instruction-8 data register
 
     bool operator==(const JtagTap&) const = default;
 };
@@ -21,15 +21,27 @@ struct JtagTap {
 struct JtagChain {
     // TAP states as the standard numbers them here.
     enum State : uint32_t {
-        state_test_logic_reset, state_run_test_idle, state_select_dr_scan, state_capture_dr,
-        state_shift_dr, state_exit1_dr, state_pause_dr, state_exit2_dr, state_update_dr,
-        state_select_ir_scan, state_capture_ir, state_shift_ir, state_exit1_ir, state_pause_ir,
-        state_exit2_ir, state_update_ir,
+        state_test_logic_reset,
+        state_run_test_idle,
+        state_select_dr_scan,
+        state_capture_dr,
+        state_shift_dr,
+        state_exit1_dr,
+        state_pause_dr,
+        state_exit2_dr,
+        state_update_dr,
+        state_select_ir_scan,
+        state_capture_ir,
+        state_shift_ir,
+        state_exit1_ir,
+        state_pause_ir,
+        state_exit2_ir,
+        state_update_ir,
     };
     static constexpr int tap_count = 10;
 
-    uint32_t values[5] = {};      // instruction-8 data captured from the TAPs with a value slot
-    JtagTap taps[tap_count];      // TAP 0 is nearest the data input, TAP 9 drives TDO
+    uint32_t values[5] = {};  // instruction-8 data captured from the TAPs with a value slot
+    JtagTap taps[tap_count];  // TAP 0 is nearest the data input, TAP 9 drives TDO
     uint32_t state = state_test_logic_reset;
     bool last_tck = false;
     bool tdo = false;

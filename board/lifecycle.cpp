@@ -87,8 +87,7 @@ bool Tarsus::load(const std::string& zip_path, std::string& message) {
 
 std::vector<uint32_t> Tarsus::code_image() const {
     std::vector<uint32_t> words;
-    if (desc == nullptr || desc->code_offset >= fixed_rom.size())
-        return words;
+    if (desc == nullptr || desc->code_offset >= fixed_rom.size()) return words;
     uint64_t available = (fixed_rom.size() - desc->code_offset) / 4;
     uint64_t count = std::min<uint64_t>(desc->code_length / 4, available);
     words.resize(count);
@@ -135,8 +134,7 @@ void Tarsus::reset_memories() {
     sound_control = 0;
 
     cpu.reset();
-    if (cpu.rec != nullptr)
-        cpu.rec->revalidate();
+    if (cpu.rec != nullptr) cpu.rec->revalidate();
     irq.enable = irq.pending = 0;
     reset_pci();
     scsi.reset_registers();
@@ -163,8 +161,7 @@ void Tarsus::reset_memories() {
     jtag.state = JtagChain::state_test_logic_reset;
     std::memset(chip3d_regs, 0, sizeof chip3d_regs);
     dma_src = dma_dst = dma_len = dma_id = 0;
-    for (JtagTap& tap : jtag.taps)
-        JtagChain::reset_tap(tap);
+    for (JtagTap& tap : jtag.taps) JtagChain::reset_tap(tap);
 
     frame_done = false;
     frame_count = 0;

@@ -42,8 +42,7 @@ bool in_tile_regs(uint32_t address) { return address - tile_regs_base < tile_reg
 
 void Tarsus::note_ram_write(uint32_t address) {
     uint32_t word = address & ~3u;
-    if (cpu.rec != nullptr && cpu.rec->holds_code(word))
-        cpu.rec->note_write(word);
+    if (cpu.rec != nullptr && cpu.rec->holds_code(word)) cpu.rec->note_write(word);
 }
 
 void Tarsus::set_rom_bank(uint8_t value) {
@@ -64,8 +63,7 @@ uint8_t Tarsus::read_scsi8(uint32_t address) {
 
 void Tarsus::write_scsi8(uint32_t address, uint8_t value) {
     uint32_t r = address & 0xFF;
-    if (r < Scsi53C810::register_count)
-        scsi.write_register(r, value);
+    if (r < Scsi53C810::register_count) scsi.write_register(r, value);
 }
 
 // --- unit 0x10: ROM bank, JTAG pins, interrupt controller ----------------------------------------
@@ -83,9 +81,7 @@ uint8_t Tarsus::read_control8(uint32_t offset) {
 void Tarsus::write_control8(uint32_t offset, uint8_t value) {
     switch (offset & 0x3F) {
     case 8: set_rom_bank(value); break;
-    case 12:
-        jtag.write_pins((value & 0x40) != 0, (value & 0x04) != 0, (value & 0x20) != 0, (value & 0x80) != 0);
-        break;
+    case 12: jtag.write_pins((value & 0x40) != 0, (value & 0x04) != 0, (value & 0x20) != 0, (value & 0x80) != 0); break;
     case 20: irq.enable = value; break;  // takes effect at the next raise or lower
     case 24: irq.lower(value); break;
     default: break;
@@ -100,8 +96,7 @@ void Tarsus::write_sound_link(uint32_t address, uint8_t value) {
         break;
     case 4:
         sound_control = value;
-        if (!(value & 0x20))
-            irq.lower(irq_sound);
+        if (!(value & 0x20)) irq.lower(irq_sound);
         break;
     default: break;
     }
@@ -110,26 +105,22 @@ void Tarsus::write_sound_link(uint32_t address, uint8_t value) {
 // --- tile RAM and registers ---------------------------------------------------------------------
 
 void Tarsus::write_tile_ram(uint32_t offset, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        tile_ram[offset + i] = uint8_t(value >> (8 * (bytes - 1 - i)));
+    for (int i = 0; i < bytes; ++i) tile_ram[offset + i] = uint8_t(value >> (8 * (bytes - 1 - i)));
     regions[region_tile_ram].stamps[(offset & 0x1FFFFF) / page_size] = change_stamp;
 }
 
 void Tarsus::write_tile_register(uint32_t address, uint32_t value) {
     uint32_t byte_offset = address & 0xFC;
     tile_regs[byte_offset >> 2] = swapped32(value);
-    if (byte_offset == 0x10)
-        irq.lower(value >> 24);  // this register also acknowledges interrupts
+    if (byte_offset == 0x10) irq.lower(value >> 24);  // this register also acknowledges interrupts
 }
 
 // --- reads --------------------------------------------------------------------------------------
 
 uint8_t Tarsus::read8(uint32_t address) {
-    if (address < ram_size)
-        return ram[address ^ 3];
+    if (address < ram_size) return ram[address ^ 3];
     uint32_t prefix = prefix_of(address);
-    if (scsi_at(prefix))
-        return read_scsi8(address);
+    if (scsi_at(prefix)) return read_scsi8(address);
     switch (prefix) {
     case 0xC2: return dma_read8(address);
     case 0xF0:
@@ -147,30 +138,24 @@ uint8_t Tarsus::read8(uint32_t address) {
         default: return 0xFF;
         }
     case 0xF1:
-        if (in_tile_ram(address))
-            return tile_ram[address - tile_ram_base];
+        if (in_tile_ram(address)) return tile_ram[address - tile_ram_base];
         return 0xFF;
     case 0xFF:
-        if (address < ppc::fixed_rom_address)
-            return bank_window[(address & rom_offset_mask) ^ 3];
+        if (address < ppc::fixed_rom_address) return bank_window[(address & rom_offset_mask) ^ 3];
         return fixed_rom[(address & rom_offset_mask) ^ 3];
     default: return 0xFF;
     }
 }
 
 uint16_t Tarsus::read16(uint32_t address) {
-    if (address & 1)
-        return uint16_t((read8(address) << 8) | read8(address + 1));
-    if (address < ram_size)
-        return host_half(ram.data(), address ^ 2);
+    if (address & 1) return uint16_t((read8(address) << 8) | read8(address + 1));
+    if (address < ram_size) return host_half(ram.data(), address ^ 2);
     switch (prefix_of(address)) {
     case 0xF0:
     case 0xFE: {
         uint32_t unit = unit_of(address);
-        if (unit == 0x0C || unit == 0x0D)
-            return host_half(backup.data(), (address & backup_mask) ^ 2);
-        if (unit == 0xC0)
-            return uint16_t(pci_read(16, address));
+        if (unit == 0x0C || unit == 0x0D) return host_half(backup.data(), (address & backup_mask) ^ 2);
+        if (unit == 0xC0) return uint16_t(pci_read(16, address));
         return 0xFFFF;
     }
     case 0xF1:
@@ -180,23 +165,19 @@ uint16_t Tarsus::read16(uint32_t address) {
         }
         return 0xFFFF;
     case 0xFF:
-        if (address < ppc::fixed_rom_address)
-            return host_half(bank_window, (address & rom_offset_mask) ^ 2);
+        if (address < ppc::fixed_rom_address) return host_half(bank_window, (address & rom_offset_mask) ^ 2);
         return host_half(fixed_rom.data(), (address & rom_offset_mask) ^ 2);
     default: return 0xFFFF;
     }
 }
 
 uint32_t Tarsus::read32(uint32_t address) {
-    if (address & 3)
-        return (uint32_t(read16(address)) << 16) | read16(address + 2);
-    if (address < ram_size)
-        return host_word(ram.data(), address);
+    if (address & 3) return (uint32_t(read16(address)) << 16) | read16(address + 2);
+    if (address < ram_size) return host_word(ram.data(), address);
     uint32_t prefix = prefix_of(address);
     if (scsi_at(prefix)) {
         uint32_t value = 0;
-        for (uint32_t i = 0; i < 4; ++i)
-            value = (value << 8) | read_scsi8(address + i);
+        for (uint32_t i = 0; i < 4; ++i) value = (value << 8) | read_scsi8(address + i);
         return value;
     }
     switch (prefix) {
@@ -207,8 +188,7 @@ uint32_t Tarsus::read32(uint32_t address) {
         switch (unit_of(address)) {
         case 0x04: {
             uint32_t value = 0;
-            for (uint32_t i = 0; i < 4; ++i)
-                value = (value << 8) | port_read((address + i) & 0x3F);
+            for (uint32_t i = 0; i < 4; ++i) value = (value << 8) | port_read((address + i) & 0x3F);
             return value;
         }
         case 0x0C:
@@ -237,12 +217,10 @@ uint32_t Tarsus::read32(uint32_t address) {
             return (uint32_t(tile_ram[o]) << 24) | (uint32_t(tile_ram[o + 1]) << 16) |
                    (uint32_t(tile_ram[o + 2]) << 8) | tile_ram[o + 3];
         }
-        if (in_tile_regs(address))
-            return swapped32(tile_regs[(address >> 2) & 0x3F]);
+        if (in_tile_regs(address)) return swapped32(tile_regs[(address >> 2) & 0x3F]);
         return 0xFFFFFFFF;
     case 0xFF:
-        if (address < ppc::fixed_rom_address)
-            return host_word(bank_window, address & rom_offset_mask);
+        if (address < ppc::fixed_rom_address) return host_word(bank_window, address & rom_offset_mask);
         return host_word(fixed_rom.data(), address & rom_offset_mask);
     default: return 0xFFFFFFFF;
     }
@@ -280,8 +258,7 @@ void Tarsus::write8(uint32_t address, uint8_t value) {
         }
         break;
     case 0xF1:
-        if (in_tile_ram(address))
-            write_tile_ram(address - tile_ram_base, value, 1);
+        if (in_tile_ram(address)) write_tile_ram(address - tile_ram_base, value, 1);
         break;
     case 0xF8: pci_config[address & 0xFF] = value; break;
     default: break;
@@ -310,8 +287,7 @@ void Tarsus::write16(uint32_t address, uint16_t value) {
         break;
     }
     case 0xF1:
-        if (in_tile_ram(address))
-            write_tile_ram(address - tile_ram_base, value, 2);
+        if (in_tile_ram(address)) write_tile_ram(address - tile_ram_base, value, 2);
         break;
     case 0xF8:
         pci_config[address & 0xFF] = uint8_t(value >> 8);
@@ -334,8 +310,7 @@ void Tarsus::write32(uint32_t address, uint32_t value) {
     }
     uint32_t prefix = prefix_of(address);
     if (scsi_at(prefix)) {
-        for (uint32_t i = 0; i < 4; ++i)
-            write_scsi8(address + i, uint8_t(value >> (24 - 8 * i)));
+        for (uint32_t i = 0; i < 4; ++i) write_scsi8(address + i, uint8_t(value >> (24 - 8 * i)));
         return;
     }
     uint32_t swapped = swapped32(value);
@@ -352,22 +327,19 @@ void Tarsus::write32(uint32_t address, uint32_t value) {
     case 0xFE:
         switch (unit_of(address)) {
         case 0x04:
-            for (uint32_t i = 0; i < 4; ++i)
-                port_write((address + i) & 0x3F, uint8_t(value >> (24 - 8 * i)));
+            for (uint32_t i = 0; i < 4; ++i) port_write((address + i) & 0x3F, uint8_t(value >> (24 - 8 * i)));
             break;
         case 0x0C:
         case 0x0D: store_word(backup.data(), address & backup_mask, value); break;
         case 0x10:
-            for (uint32_t i = 0; i < 4; ++i)
-                write_control8((address & 0x3F) + i, uint8_t(value >> (24 - 8 * i)));
+            for (uint32_t i = 0; i < 4; ++i) write_control8((address & 0x3F) + i, uint8_t(value >> (24 - 8 * i)));
             break;
         case 0x18:
         case 0x19: store_word(security.data(), address & security_mask, value); break;
         case 0x80: pci_set_address(value); break;
         case 0xC0:
             // The configuration data port takes 32-bit writes at 0xCF8-0xCFF only.
-            if ((address & 0xFFFFF8) == 0xC00CF8)
-                pci_write(32, address, value);
+            if ((address & 0xFFFFF8) == 0xC00CF8) pci_write(32, address, value);
             break;
         default: break;
         }
@@ -379,8 +351,7 @@ void Tarsus::write32(uint32_t address, uint32_t value) {
             write_tile_register(address, value);
         break;
     case 0xF8:
-        for (uint32_t i = 0; i < 4; ++i)
-            pci_config[(address + i) & 0xFF] = uint8_t(value >> (24 - 8 * i));
+        for (uint32_t i = 0; i < 4; ++i) pci_config[(address + i) & 0xFF] = uint8_t(value >> (24 - 8 * i));
         break;
     default: break;
     }
@@ -395,18 +366,14 @@ void Tarsus::write64(uint32_t address, uint64_t value) {
 
 uint16_t Tarsus::peek16(uint32_t address) const {
     address &= ~1u;
-    if (address < ram_size)
-        return host_half(ram.data(), address ^ 2);
+    if (address < ram_size) return host_half(ram.data(), address ^ 2);
     if (address >= bank_window_base) {
-        if (address < ppc::fixed_rom_address)
-            return host_half(bank_window, (address & rom_offset_mask) ^ 2);
+        if (address < ppc::fixed_rom_address) return host_half(bank_window, (address & rom_offset_mask) ^ 2);
         return host_half(fixed_rom.data(), (address & rom_offset_mask) ^ 2);
     }
     return 0;
 }
 
-uint32_t Tarsus::peek32(uint32_t address) const {
-    return (uint32_t(peek16(address)) << 16) | peek16(address + 2);
-}
+uint32_t Tarsus::peek32(uint32_t address) const { return (uint32_t(peek16(address)) << 16) | peek16(address + 2); }
 
 }  // namespace tk

@@ -17,7 +17,7 @@ constexpr char press_start_text[] = "PRESS START BUTTON   ";
 constexpr char free_play_text[] = "     FREE PLAY       ";
 constexpr char credit_text[] = "CREDIT";
 constexpr uint64_t notice_length = sizeof free_play_text - 1;  // 21
-constexpr uint8_t no_op[4] = {0x60, 0x00, 0x00, 0x00};        // the PowerPC no-op 0x60000000
+constexpr uint8_t no_op[4] = {0x60, 0x00, 0x00, 0x00};         // the PowerPC no-op 0x60000000
 
 // The program as code offsets over the fixed ROM.
 struct Program {
@@ -35,17 +35,14 @@ struct Program {
                byte(offset + 3);
     }
     void set_word(uint64_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            byte(offset + i) = uint8_t(value >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) byte(offset + i) = uint8_t(value >> (24 - 8 * i));
     }
     bool word_is(uint64_t offset, uint32_t expected) { return has(offset, 4) && word(offset) == expected; }
     bool text_is(uint64_t offset, const char* text) {
         uint64_t n = std::strlen(text);
-        if (!has(offset, n))
-            return false;
+        if (!has(offset, n)) return false;
         for (uint64_t i = 0; i < n; ++i)
-            if (byte(offset + i) != uint8_t(text[i]))
-                return false;
+            if (byte(offset + i) != uint8_t(text[i])) return false;
         return true;
     }
     // Replaces bytes, recording the old ones.
@@ -62,10 +59,8 @@ struct Program {
 }  // namespace
 
 uint64_t Tarsus::patch_free_play() {
-    if (!free_play_undo.empty())
-        return free_play_undo.size();
-    if (desc == nullptr || desc->free_play_text == 0)
-        return 0;
+    if (!free_play_undo.empty()) return free_play_undo.size();
+    if (desc == nullptr || desc->free_play_text == 0) return 0;
     Program program{fixed_rom, desc->code_offset};
     if (!program.text_is(desc->press_start_text, press_start_text) ||
         !program.text_is(desc->free_play_text, free_play_text) || !program.text_is(desc->credit_text, credit_text) ||
@@ -90,30 +85,25 @@ void Tarsus::unpatch_free_play() {
 
 uint64_t Tarsus::apply_patches(bool on, bool extra, bool variant) {
     const PatchTable* table = desc != nullptr ? desc->patch_table : nullptr;
-    if (on && !patches.empty() && extra == patch_extra && variant == patch_variant)
-        return patches.size();
+    if (on && !patches.empty() && extra == patch_extra && variant == patch_variant) return patches.size();
 
     if (!patches.empty()) {  // removal, or another choice of options
         Program program{fixed_rom, desc != nullptr ? desc->code_offset : 0};
         for (auto p = patches.rbegin(); p != patches.rend(); ++p)
-            if (program.has(p->offset, 4))
-                program.set_word(p->offset, p->word);
+            if (program.has(p->offset, 4)) program.set_word(p->offset, p->word);
         if (table != nullptr && table->ram_start < table->ram_end && table->ram_end <= ram.size())
             std::fill(ram.begin() + table->ram_start, ram.begin() + table->ram_end, 0);
         patches.clear();
     }
     patch_extra = patch_variant = false;
-    if (!on || table == nullptr || uint64_t(desc->code_offset) + desc->code_length > fixed_rom.size())
-        return 0;
+    if (!on || table == nullptr || uint64_t(desc->code_offset) + desc->code_length > fixed_rom.size()) return 0;
 
     Program program{fixed_rom, desc->code_offset};
     for (uint64_t i = 0; i < table->check_count; ++i)
-        if (!program.word_is(table->checks[i].offset, table->checks[i].word))
-            return 0;
+        if (!program.word_is(table->checks[i].offset, table->checks[i].word)) return 0;
     const uint64_t n = std::min(variant ? table->variant_word_count : table->word_count, table->word_count);
     for (uint64_t i = 0; i < n; ++i)
-        if (!program.word_is(table->words[i].offset, table->words[i].old_word))
-            return 0;
+        if (!program.word_is(table->words[i].offset, table->words[i].old_word)) return 0;
     for (uint64_t i = 0; i < n; ++i) {
         patches.push_back({table->words[i].offset, table->words[i].old_word});
         program.set_word(table->words[i].offset, table->words[i].new_word);

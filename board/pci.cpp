@@ -18,18 +18,15 @@ struct ConfigByte {
 };
 
 constexpr ConfigByte bridge_defaults[] = {
-    {0x00, 0x57}, {0x01, 0x10}, {0x02, 0x01}, {0x04, 0x06}, {0x06, 0x80}, {0x0A, 0x06},
-    {0xA9, 0xFF}, {0xAA, 0x10}, {0xAC, 0x0C}, {0xAE, 0x0C}, {0xAF, 0x06}, {0xBB, 0x04},
-    {0xF0, 0x02}, {0xF1, 0xFF}, {0xF6, 0x03}, {0xFC, 0x10},
+    {0x00, 0x57}, {0x01, 0x10}, {0x02, 0x01}, {0x04, 0x06}, {0x06, 0x80}, {0x0A, 0x06}, {0xA9, 0xFF}, {0xAA, 0x10},
+    {0xAC, 0x0C}, {0xAE, 0x0C}, {0xAF, 0x06}, {0xBB, 0x04}, {0xF0, 0x02}, {0xF1, 0xFF}, {0xF6, 0x03}, {0xFC, 0x10},
 };
 
 }  // namespace
 
 void Tarsus::reset_pci() {
-    for (uint8_t& byte : pci_config)
-        byte = 0;
-    for (const ConfigByte& b : bridge_defaults)
-        pci_config[b.index] = b.value;
+    for (uint8_t& byte : pci_config) byte = 0;
+    for (const ConfigByte& b : bridge_defaults) pci_config[b.index] = b.value;
     pci_bus = pci_device = pci_function = pci_register = 0;
 }
 
@@ -47,8 +44,7 @@ uint32_t Tarsus::pci_read(int width, uint32_t address) {
     if (pci_device == device_bridge) {
         uint32_t first = width == 32 ? pci_register : s + pci_register;
         uint32_t value = 0;
-        for (int i = 0; i < width / 8; ++i)
-            value = (value << 8) | pci_config[(first + i) & 0xFF];
+        for (int i = 0; i < width / 8; ++i) value = (value << 8) | pci_config[(first + i) & 0xFF];
         return value;
     }
     // The identification words as the CPU sees them (the chipset's two are byte-swapped).
@@ -61,25 +57,20 @@ uint32_t Tarsus::pci_read(int width, uint32_t address) {
         else if (pci_device == device_other && width == 32)
             answer = 0x182711DB;
     }
-    if (width == 32)
-        return answer;
-    if (pci_device != device_scsi && pci_device != device_chip3d)
-        return 0;
+    if (width == 32) return answer;
+    if (pci_device != device_scsi && pci_device != device_chip3d) return 0;
     return (answer >> ((16 - 8 * s) & 31)) & 0xFFFF;
 }
 
 void Tarsus::pci_write(int width, uint32_t address, uint32_t value) {
     if (pci_device == device_scsi) {
-        if ((pci_register & 0xF0) == 0x10)
-            scsi.pci_base = uint8_t(value);
+        if ((pci_register & 0xF0) == 0x10) scsi.pci_base = uint8_t(value);
         return;
     }
-    if (pci_device != device_bridge)
-        return;
+    if (pci_device != device_bridge) return;
     uint32_t first = width == 32 ? pci_register : (address & 2) + pci_register;
     int bytes = width / 8;
-    for (int i = 0; i < bytes; ++i)
-        pci_config[(first + i) & 0xFF] = uint8_t(value >> (8 * (bytes - 1 - i)));
+    for (int i = 0; i < bytes; ++i) pci_config[(first + i) & 0xFF] = uint8_t(value >> (8 * (bytes - 1 - i)));
 }
 
 }  // namespace tk

@@ -7,15 +7,15 @@
 
 namespace tk {
 
-inline constexpr uint32_t fixed_rom_size = 0x800000;      // host-order 32-bit words
-inline constexpr uint32_t banked_rom_size = 0x8000000;    // host-order 32-bit words, sixteen 8 MB banks
-inline constexpr uint32_t video_rom_size = 0x4000000;     // bytes as in the ROM files
-inline constexpr uint32_t sound_program_size = 0x80000;   // bytes as in the ROM file
-inline constexpr uint32_t samples_size = 0x1000000;       // bytes as in the ROM files
+inline constexpr uint32_t fixed_rom_size = 0x800000;     // host-order 32-bit words
+inline constexpr uint32_t banked_rom_size = 0x8000000;   // host-order 32-bit words, sixteen 8 MB banks
+inline constexpr uint32_t video_rom_size = 0x4000000;    // bytes as in the ROM files
+inline constexpr uint32_t sound_program_size = 0x80000;  // bytes as in the ROM file
+inline constexpr uint32_t samples_size = 0x1000000;      // bytes as in the ROM files
 
 struct RomSet {
-    bool ok = false;        // the set was complete and every region was assembled
-    std::string message;    // empty on success; otherwise the text to show the user
+    bool ok = false;      // the set was complete and every region was assembled
+    std::string message;  // empty on success; otherwise the text to show the user
     std::vector<uint8_t> fixed_rom;
     std::vector<uint8_t> banked_rom;
     std::vector<uint8_t> video_rom;

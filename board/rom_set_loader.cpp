@@ -20,16 +20,14 @@ std::string to_utf8(const fs::path& path) {
 
 bool read_range(std::ifstream& in, std::vector<uint8_t>& bytes, uint64_t from, uint64_t to) {
     in.seekg(std::streamoff(from));
-    if (!in)
-        return false;
+    if (!in) return false;
     in.read(reinterpret_cast<char*>(bytes.data() + from), std::streamsize(to - from));
     return in.gcount() == std::streamsize(to - from);
 }
 
 const ZipEntry* first_with_crc(const ZipDirectory& directory, uint32_t crc, const char* name = nullptr) {
     for (const ZipEntry& entry : directory.entries)
-        if (entry.crc == crc && (name == nullptr || entry.name == name))
-            return &entry;
+        if (entry.crc == crc && (name == nullptr || entry.name == name)) return &entry;
     return nullptr;
 }
 
@@ -39,21 +37,18 @@ bool holds_crc(const ZipDirectory& directory, uint32_t crc) { return first_with_
 // `stride` bytes after the previous, while a whole chunk fits in the region and the file has one.
 void scatter(const std::vector<uint8_t>& file, const RomFile& rom, std::vector<uint8_t>& region) {
     const uint64_t width = rom.width;
-    if (width == 0 || file.size() < width)
-        return;
+    if (width == 0 || file.size() < width) return;
     uint64_t destination = rom.offset;
     for (uint64_t source = 0; destination + width <= region.size();) {
         uint8_t* d = region.data() + destination;
         const uint8_t* s = file.data() + source;
         if (rom.reverse)
-            for (uint64_t j = 0; j < width; ++j)
-                d[j] = s[width - 1 - j];
+            for (uint64_t j = 0; j < width; ++j) d[j] = s[width - 1 - j];
         else
             std::memcpy(d, s, width);
         source += width;
         destination += rom.stride;
-        if (source + width > file.size())
-            break;
+        if (source + width > file.size()) break;
     }
 }
 
@@ -84,15 +79,12 @@ bool RomSetLoader::read_directory(ZipDirectory& directory, const std::string& pa
     const fs::path file = from_utf8(path);
     std::error_code error;
     const uint64_t size = fs::file_size(file, error);
-    if (error || size < 22 || size > max_archive_size)
-        return false;
+    if (error || size < 22 || size > max_archive_size) return false;
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     const uint64_t start = tail_only && size > listing_tail_size ? size - listing_tail_size : 0;
     directory.bytes.assign(size, 0);
-    if (!read_range(in, directory.bytes, start, size))
-        return false;
+    if (!read_range(in, directory.bytes, start, size)) return false;
     uint64_t end = 0;
     if (start != 0 && directory.find_end_record(start, end) && directory.directory_offset(end) < start &&
         !read_range(in, directory.bytes, 0, start))
@@ -101,15 +93,12 @@ bool RomSetLoader::read_directory(ZipDirectory& directory, const std::string& pa
 }
 
 std::string RomSetLoader::zip_path(const std::string& zip, const char* set) {
-    if (set == nullptr)
-        return {};
+    if (set == nullptr) return {};
     const fs::path archive = from_utf8(zip);
     const fs::path candidate = archive.parent_path() / from_utf8(std::string(set) + ".zip");
     std::error_code error;
-    if (!fs::is_regular_file(candidate, error))
-        return {};
-    if (fs::equivalent(candidate, archive, error))
-        return {};
+    if (!fs::is_regular_file(candidate, error)) return {};
+    if (fs::equivalent(candidate, archive, error)) return {};
     return to_utf8(candidate);
 }
 
@@ -130,8 +119,7 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
     // that the memory is made in place (untouched room costs address space, not memory).
     std::vector<uint8_t> regions[5];
     for (int r = 0; r < 5; ++r) {
-        if (r == 1 || r == 2 || r == 4)
-            regions[r].reserve(2 * uint64_t(region_sizes[r]));
+        if (r == 1 || r == 2 || r == 4) regions[r].reserve(2 * uint64_t(region_sizes[r]));
         regions[r].assign(region_sizes[r], 0);
     }
 
@@ -141,8 +129,7 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
         const RomFile& rom = game.roms[i];
         const ZipDirectory* source = &archive;
         const ZipEntry* entry = first_with_crc(archive, rom.crc, rom.name);
-        if (entry == nullptr)
-            entry = first_with_crc(archive, rom.crc);
+        if (entry == nullptr) entry = first_with_crc(archive, rom.crc);
         if (entry == nullptr && parent_read) {
             source = &parent;
             entry = first_with_crc(parent, rom.crc);
@@ -150,7 +137,8 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
         // A chosen entry that proves unusable is not replaced by another candidate.
         if (entry == nullptr || rom.region < 0 || rom.region >= 5 || !source->extract(*entry, file)) {
             if (unusable.empty())
-                unusable = "This isn't a complete " + std::string(game.title) + " set, \"" + game.id + "\". Not usable:";
+                unusable =
+                    "This isn't a complete " + std::string(game.title) + " set, \"" + game.id + "\". Not usable:";
             unusable += " " + std::string(rom.name);
             continue;
         }
@@ -185,8 +173,7 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
 std::vector<const GameDesc*> RomSetLoader::list_sets(const std::string& zip, const GameDesc* const* games) {
     std::vector<const GameDesc*> listed;
     ZipDirectory archive;
-    if (games == nullptr || !read_directory(archive, zip, true))
-        return listed;
+    if (games == nullptr || !read_directory(archive, zip, true)) return listed;
     for (; *games != nullptr; ++games) {
         const GameDesc& game = **games;
         ZipDirectory parent;
@@ -195,8 +182,7 @@ std::vector<const GameDesc*> RomSetLoader::list_sets(const std::string& zip, con
         bool complete = true;
         for (uint64_t i = 0; i < game.rom_count && complete; ++i)
             complete = holds_crc(archive, game.roms[i].crc) || (parent_read && holds_crc(parent, game.roms[i].crc));
-        if (complete)
-            listed.push_back(&game);
+        if (complete) listed.push_back(&game);
     }
     return listed;
 }

@@ -72,25 +72,21 @@ struct Load {
             v = T(byte);
     }
     void flags(uint8_t (&values)[24]) {
-        for (uint8_t& v : values)
-            flag(v);
+        for (uint8_t& v : values) flag(v);
     }
     bool count(uint64_t& n, uint64_t limit, uint64_t entry_size) {
-        if (!r.value(n) || (!own && n > limit) || n > r.left() / entry_size)
-            return r.fail();
+        if (!r.value(n) || (!own && n > limit) || n > r.left() / entry_size) return r.fail();
         return true;
     }
     void queue(std::deque<uint8_t>& bytes) {
         uint64_t n = 0;
-        if (!count(n, max_state_sound_bytes, 1))
-            return;
+        if (!count(n, max_state_sound_bytes, 1)) return;
         bytes.assign(r.position, r.position + n);
         r.position += n;
     }
     void deferred(std::vector<DeferredWrite>& writes, uint32_t memory_words) {
         uint64_t n = 0;
-        if (!count(n, max_state_deferred_writes, 8))
-            return;
+        if (!count(n, max_state_deferred_writes, 8)) return;
         writes.resize(n);
         for (DeferredWrite& d : writes) {
             r.value(d.index);
@@ -104,8 +100,7 @@ struct Load {
     }
     void words(std::vector<uint32_t>& words) {
         uint64_t n = 0;
-        if (!count(n, max_state_fifo_words, 4))
-            return;
+        if (!count(n, max_state_fifo_words, 4)) return;
         words.resize(n);
         r.bytes(words.data(), n * 4);
     }
@@ -248,14 +243,11 @@ void transfer_tail(IO& io, B& b) {
 
 // The checks on the values a tail restored.
 bool restored_values_valid(const Tarsus& b) {
-    if (b.jtag.state > JtagChain::state_update_ir)
-        return false;
+    if (b.jtag.state > JtagChain::state_update_ir) return false;
     for (uint8_t field : b.cpu.cr)
-        if (field > 15)
-            return false;
+        if (field > 15) return false;
     for (uint32_t address : {b.cpu.pc, b.cpu.next_pc})
-        if ((address & 3) != 0 || (address >= 0x7FFFFD && address < 0xFF800000))
-            return false;
+        if ((address & 3) != 0 || (address >= 0x7FFFFD && address < 0xFF800000)) return false;
     return b.cpu.tb_divider > 0 && b.cpu.reserve <= 1;
 }
 
@@ -263,8 +255,7 @@ bool restored_values_valid(const Tarsus& b) {
 void bring_into_range(Tarsus& b) {
     b.eeprom.address &= 0x3F;
     for (JtagTap& tap : b.jtag.taps) {
-        if (tap.value_slot < -1 || tap.value_slot > 4)
-            tap.value_slot = -1;
+        if (tap.value_slot < -1 || tap.value_slot > 4) tap.value_slot = -1;
         tap.shift_length = std::clamp<uint32_t>(tap.shift_length, 1, 64);
     }
 }
@@ -278,8 +269,7 @@ uint32_t read_u32(const uint8_t* p) {
 // `size` bytes at `to` from a memory that may be shorter (an unloaded board): the rest zero.
 void copy_memory(uint8_t* to, const void* from, uint64_t have, uint64_t size) {
     uint64_t n = std::min(have, size);
-    if (n != 0)
-        std::memcpy(to, from, n);
+    if (n != 0) std::memcpy(to, from, n);
     std::memset(to + n, 0, size - n);
 }
 
@@ -293,15 +283,13 @@ void Tarsus::write_state_rest(StateWriter& writer) const {
 bool Tarsus::read_state_rest(StateReader& reader) {
     Load io{reader};
     transfer_tail(io, *this);
-    if (!reader.ok || !restored_values_valid(*this))
-        return false;
+    if (!reader.ok || !restored_values_valid(*this)) return false;
     bring_into_range(*this);
     return true;
 }
 
 void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* index) {
-    if (index != nullptr)
-        index->clear();
+    if (index != nullptr) index->clear();
     const uint64_t size = state_size();
     const bool delta = out.size() >= size && std::memcmp(out.data(), state_magic, 4) == 0 &&
                        read_u32(&out[4]) == state_version && read_u32(&out[8]) == session_id &&
@@ -323,23 +311,20 @@ void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* in
     const std::vector<uint8_t>* whole[3] = {&ram, &backup, &security};
     for (int m = 0; m < 3; ++m) {
         const StateMemory& memory = state_memories[m];
-        if (index != nullptr)
-            index->push_back({memory.name, memory.offset});
+        if (index != nullptr) index->push_back({memory.name, memory.offset});
         copy_memory(state + memory.offset, whole[m]->data(), whole[m]->size(), memory.size);
     }
     for (int i = 0; i < region_count; ++i) {
         const StateMemory& memory = state_memories[first_region_memory + i];
         const TrackedRegion& region = regions[i];
-        if (index != nullptr)
-            index->push_back({memory.name, memory.offset});
+        if (index != nullptr) index->push_back({memory.name, memory.offset});
         if (!delta) {
             copy_memory(state + memory.offset, region.data, region.length, memory.size);
             continue;
         }
         const uint64_t length_here = std::min(region.length, memory.size);
         for (uint64_t page = 0; page < region.stamps.size() && page * page_size < length_here; ++page) {
-            if (region.stamps[page] <= base)
-                continue;
+            if (region.stamps[page] <= base) continue;
             const uint64_t at = page * page_size;
             std::memcpy(state + memory.offset + at, region.data + at, std::min<uint64_t>(page_size, length_here - at));
         }
@@ -347,8 +332,7 @@ void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* in
 
     StateWriter writer{out, index};
     write_state_rest(writer);
-    if (index != nullptr)
-        index->push_back({"end", out.size()});
+    if (index != nullptr) index->push_back({"end", out.size()});
     ++change_stamp;
 }
 
@@ -389,12 +373,10 @@ bool Tarsus::load_state(const uint8_t* buffer, uint64_t length) {
             const uint64_t at = page * page_size;
             const uint64_t n = std::min<uint64_t>(page_size, length_here - at);
             const uint8_t* from = buffer + memory.offset + at;
-            if (same ? region.stamps[page] <= base : std::memcmp(region.data + at, from, n) == 0)
-                continue;
+            if (same ? region.stamps[page] <= base : std::memcmp(region.data + at, from, n) == 0) continue;
             std::memcpy(region.data + at, from, n);
             region.stamps[page] = change_stamp;
-            if (i != region_texture_ram)
-                continue;
+            if (i != region_texture_ram) continue;
             // A texture page is one row of texels: consecutive rows grow one rectangle.
             const uint32_t row = uint32_t(page);
             if (!uploads.empty() && uploads.back().x == 0 && uploads.back().width == texture_sheet_size &&
@@ -407,10 +389,8 @@ bool Tarsus::load_state(const uint8_t* buffer, uint64_t length) {
     }
 
     set_rom_bank(rom_bank);
-    if (cpu.rec != nullptr)
-        cpu.rec->revalidate();
-    if (textures_loaded)
-        ++upload_count;
+    if (cpu.rec != nullptr) cpu.rec->revalidate();
+    if (textures_loaded) ++upload_count;
     return true;
 }
 

@@ -46,7 +46,7 @@ inline constexpr StateMemory state_memories[8] = {
     {"polygon ram", 0xEE0018, 0x400000},
     {"texture ram", 0x12E0018, 0x800000},
 };
-inline constexpr int first_region_memory = 3;  // state_memories[3 + i] is TrackedRegion i
+inline constexpr int first_region_memory = 3;            // state_memories[3 + i] is TrackedRegion i
 inline constexpr uint64_t state_fixed_size = 0x1AE0018;  // 28,180,504 bytes
 
 // What a state may hold of queued work; more is refused.
@@ -66,8 +66,7 @@ struct StateWriter {
     std::vector<StateSection>* index = nullptr;
 
     void section(const char* name) {
-        if (index != nullptr)
-            index->push_back({name, out.size()});
+        if (index != nullptr) index->push_back({name, out.size()});
     }
     void bytes(const void* data, size_t size) {
         const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -89,8 +88,7 @@ struct StateReader {
     uint64_t left() const { return uint64_t(end - position); }
     bool fail() { return ok = false; }
     bool bytes(void* data, size_t size) {
-        if (!ok || left() < size)
-            return fail();
+        if (!ok || left() < size) return fail();
         if (size != 0)  // an empty vector's data may be null
             std::memcpy(data, position, size);
         position += size;

@@ -11,10 +11,10 @@
 namespace tk {
 namespace {
 
-constexpr uint8_t dstat_reset = 0x80;   // DMA FIFO empty
-constexpr uint8_t dstat_sir = 0x04;     // SCRIPTS interrupt instruction received
-constexpr uint8_t dstat_ssi = 0x08;     // single-step interrupt
-constexpr uint8_t istat_dip = 0x01;     // DMA interrupt pending
+constexpr uint8_t dstat_reset = 0x80;  // DMA FIFO empty
+constexpr uint8_t dstat_sir = 0x04;    // SCRIPTS interrupt instruction received
+constexpr uint8_t dstat_ssi = 0x08;    // single-step interrupt
+constexpr uint8_t istat_dip = 0x01;    // DMA interrupt pending
 constexpr uint8_t dcntl_start = 0x04;
 constexpr uint8_t dcntl_single_step = 0x10;
 constexpr uint8_t dmode_manual = 0x01;
@@ -39,8 +39,7 @@ void set_byte(uint32_t& value, uint32_t n, uint8_t byte) {
 
 void Scsi53C810::reset_registers() {
     std::memset(regs, 0, sizeof regs);
-    for (const RegisterValue& v : reset_values)
-        regs[v.r] = v.value;
+    for (const RegisterValue& v : reset_values) regs[v.r] = v.value;
     temp = dsp = dsps = dbc = 0;
     dcmd = dcntl = dmode = dien = istat = 0;
     dstat = dstat_reset;
@@ -57,11 +56,22 @@ uint8_t Scsi53C810::read_register(uint32_t r) {
         return value;
     }
     case 0x14: return istat;
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F: return byte_of(temp, r - 0x1C);
-    case 0x24: case 0x25: case 0x26: return byte_of(dbc, r - 0x24);
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F: return byte_of(temp, r - 0x1C);
+    case 0x24:
+    case 0x25:
+    case 0x26: return byte_of(dbc, r - 0x24);
     case 0x27: return dcmd;
-    case 0x2C: case 0x2D: case 0x2E: case 0x2F: return byte_of(dsp, r - 0x2C);
-    case 0x30: case 0x31: case 0x32: case 0x33: return byte_of(dsps, r - 0x30);
+    case 0x2C:
+    case 0x2D:
+    case 0x2E:
+    case 0x2F: return byte_of(dsp, r - 0x2C);
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x33: return byte_of(dsps, r - 0x30);
     case 0x38: return dmode;
     case 0x39: return dien;
     case 0x3B: return dcntl;
@@ -73,17 +83,26 @@ void Scsi53C810::write_register(uint32_t r, uint8_t value) {
     regs[r] = value;
     switch (r) {
     case 0x14: istat = value; break;
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F: set_byte(temp, r - 0x1C, value); break;
-    case 0x24: case 0x25: case 0x26: set_byte(dbc, r - 0x24, value); break;
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F: set_byte(temp, r - 0x1C, value); break;
+    case 0x24:
+    case 0x25:
+    case 0x26: set_byte(dbc, r - 0x24, value); break;
     case 0x27: dcmd = value; break;
-    case 0x2C: case 0x2D: case 0x2E: set_byte(dsp, r - 0x2C, value); break;
+    case 0x2C:
+    case 0x2D:
+    case 0x2E: set_byte(dsp, r - 0x2C, value); break;
     case 0x2F:  // the pointer's last byte starts the engine
         set_byte(dsp, 3, value);
         halted = false;
-        if (!(dmode & dmode_manual) && !running)
-            run_from_start(false);
+        if (!(dmode & dmode_manual) && !running) run_from_start(false);
         break;
-    case 0x30: case 0x31: case 0x32: case 0x33: set_byte(dsps, r - 0x30, value); break;
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x33: set_byte(dsps, r - 0x30, value); break;
     case 0x38: dmode = value; break;
     case 0x39: dien = value; break;
     case 0x3B:
@@ -105,10 +124,8 @@ void Scsi53C810::write_register(uint32_t r, uint8_t value) {
 void Scsi53C810::run_from_start(bool stop_when_halted) {
     running = true;
     for (int i = 0; i < step_limit; ++i) {
-        if (stop_when_halted && halted)
-            break;
-        if (!step() || halted)
-            break;
+        if (stop_when_halted && halted) break;
+        if (!step() || halted) break;
     }
     running = false;
 }
@@ -142,8 +159,7 @@ bool Scsi53C810::step() {
         istat |= istat_dip;
         dstat |= dstat_sir;
         halted = true;
-        if (dien & dstat_sir)
-            board->irq.raise(irq_device);
+        if (dien & dstat_sir) board->irq.raise(irq_device);
         return false;
     }
     return false;  // other instruction kinds are not modelled: the engine stops on them
@@ -154,20 +170,17 @@ void Scsi53C810::run(bool single_step) {
         step();
         istat |= istat_dip;
         dstat |= dstat_ssi;
-        if (dien & dstat_ssi)
-            board->irq.raise(irq_device);
+        if (dien & dstat_ssi) board->irq.raise(irq_device);
         return;
     }
     for (int i = 0; i < step_limit && !halted; ++i)
-        if (!step())
-            break;
+        if (!step()) break;
 }
 
 bool Scsi53C810::operator==(const Scsi53C810& o) const {
     return std::memcmp(regs, o.regs, sizeof regs) == 0 && temp == o.temp && dsp == o.dsp && dsps == o.dsps &&
            dbc == o.dbc && dcmd == o.dcmd && dcntl == o.dcntl && dmode == o.dmode && dstat == o.dstat &&
-           dien == o.dien && istat == o.istat && halted == o.halted && pci_base == o.pci_base &&
-           running == o.running;
+           dien == o.dien && istat == o.istat && halted == o.halted && pci_base == o.pci_base && running == o.running;
 }
 
 }  // namespace tk

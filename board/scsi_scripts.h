@@ -13,22 +13,22 @@ struct Scsi53C810 {
     static constexpr uint32_t register_count = 96;
     static constexpr int step_limit = 100;  // instructions per start
 
-    Tarsus* board = nullptr;       // its bus and interrupt controller
+    Tarsus* board = nullptr;            // its bus and interrupt controller
     uint8_t regs[register_count] = {};  // the raw register file
     // The 32-bit registers are little-endian: register byte n is bits 8n to 8n + 7.
-    uint32_t temp = 0;   // 0x1C-0x1F
-    uint32_t dsp = 0;    // 0x2C-0x2F, the SCRIPTS pointer
-    uint32_t dsps = 0;   // 0x30-0x33
-    uint32_t dbc = 0;    // 0x24-0x26, 24 bits
-    uint8_t dcmd = 0;    // 0x27
-    uint8_t dcntl = 0;   // 0x3B
-    uint8_t dmode = 0;   // 0x38; bit 0 is manual start
-    uint8_t dstat = 0;   // 0x0C
-    uint8_t dien = 0;    // 0x39
-    uint8_t istat = 0;   // 0x14
-    bool halted = false;    // an INT stopped the engine
-    uint8_t pci_base = 0;   // top byte of the PCI base address; 0xC0 maps the registers there too
-    bool running = false;   // re-entry guard while SCRIPTS execute
+    uint32_t temp = 0;     // 0x1C-0x1F
+    uint32_t dsp = 0;      // 0x2C-0x2F, the SCRIPTS pointer
+    uint32_t dsps = 0;     // 0x30-0x33
+    uint32_t dbc = 0;      // 0x24-0x26, 24 bits
+    uint8_t dcmd = 0;      // 0x27
+    uint8_t dcntl = 0;     // 0x3B
+    uint8_t dmode = 0;     // 0x38; bit 0 is manual start
+    uint8_t dstat = 0;     // 0x0C
+    uint8_t dien = 0;      // 0x39
+    uint8_t istat = 0;     // 0x14
+    bool halted = false;   // an INT stopped the engine
+    uint8_t pci_base = 0;  // top byte of the PCI base address; 0xC0 maps the registers there too
+    bool running = false;  // re-entry guard while SCRIPTS execute
 
     // The reset values of the register file and fields; `board`, `pci_base` and `running` stay.
     void reset_registers();

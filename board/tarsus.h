@@ -56,7 +56,7 @@ inline constexpr uint32_t culling_ram_size = 0x440000;       // bytes
 inline constexpr uint32_t culling_ram_high_size = 0x140000;  // bytes
 inline constexpr uint32_t polygon_ram_size = 0x400000;       // bytes
 inline constexpr uint32_t texture_ram_texels = texture_sheet_size * texture_sheet_size;
-inline constexpr uint32_t texture_fifo_words = 0x40000;      // 1 MB; further words are dropped
+inline constexpr uint32_t texture_fifo_words = 0x40000;  // 1 MB; further words are dropped
 
 // Timing: 424 scan lines a frame at 57.52416 Hz; the CPU gets a fixed budget of bus cycles a line.
 inline constexpr int lines_per_frame = 424;
@@ -104,32 +104,32 @@ public:
     Eeprom93C46 eeprom;
     JtagChain jtag;
     Scsi53C810 scsi;
-    uint8_t inputs[24] = {};  // index 2 x input + player; coin, start, test, service, up, down,
-                              // left, right, punch, kick, guard, escape; 1 = pressed
-    const GameDesc* desc = nullptr;   // set by the host before load
-    std::vector<uint8_t> ram;         // 8 MB
-    std::vector<uint8_t> fixed_rom;   // 8 MB, seen at 0xFF800000
-    std::vector<uint8_t> banked_rom;  // 128 MB, seen 8 MB at a time at 0xFF000000
-    std::vector<uint32_t> vrom;       // 64 MB video ROM, the bytes read as little-endian words
+    uint8_t inputs[24] = {};             // index 2 x input + player; coin, start, test, service, up, down,
+                                         // left, right, punch, kick, guard, escape; 1 = pressed
+    const GameDesc* desc = nullptr;      // set by the host before load
+    std::vector<uint8_t> ram;            // 8 MB
+    std::vector<uint8_t> fixed_rom;      // 8 MB, seen at 0xFF800000
+    std::vector<uint8_t> banked_rom;     // 128 MB, seen 8 MB at a time at 0xFF000000
+    std::vector<uint32_t> vrom;          // 64 MB video ROM, the bytes read as little-endian words
     std::vector<uint8_t> sound_program;  // 512 KB, for the sound board
     std::vector<uint8_t> samples;        // 16 MB, for the sound board
     std::vector<uint8_t> backup;         // 128 KB battery-backed RAM; the host keeps it as a file
-    bool debug_mode = false;  // set by the host every frame, only offline
-    bool patch_extra = false;    // options of the applied patch table
+    bool debug_mode = false;             // set by the host every frame, only offline
+    bool patch_extra = false;            // options of the applied patch table
     bool patch_variant = false;
     std::vector<PatchedWord> patches;
-    std::vector<uint8_t> security;       // 128 KB
+    std::vector<uint8_t> security;  // 128 KB
     std::vector<PatchedSpan> free_play_undo;
-    std::vector<uint8_t> tile_ram;       // 0x120000 bytes in guest byte order
+    std::vector<uint8_t> tile_ram;                 // 0x120000 bytes in guest byte order
     uint32_t tile_regs[tile_register_count] = {};  // each in guest byte order
-    std::vector<uint32_t> culling_ram;       // display lists
+    std::vector<uint32_t> culling_ram;             // display lists
     std::vector<uint32_t> culling_ram_high;
     std::vector<uint32_t> polygon_ram;
-    std::vector<uint32_t> texture_fifo;      // room for texture_fifo_words reserved at load
+    std::vector<uint32_t> texture_fifo;  // room for texture_fifo_words reserved at load
     uint32_t chip3d_regs[4] = {};
-    uint64_t reserved64 = 0;  // cleared at reset, saved and restored; nothing else uses it
-    bool dma_busy = false;    // a DMA copy runs
-    uint32_t reserved32 = 0;  // cleared at reset, saved and restored
+    uint64_t reserved64 = 0;          // cleared at reset, saved and restored; nothing else uses it
+    bool dma_busy = false;            // a DMA copy runs
+    uint32_t reserved32 = 0;          // cleared at reset, saved and restored
     bool chip3d_status = false;       // flips at the toggle line of every frame
     bool chip3d_status_seen = false;  // chip3d_status as of the frame start
     uint32_t fifo_flushes = 0;
@@ -139,20 +139,20 @@ public:
     uint32_t dma_id = 0;
     uint8_t dma_status = 0;
     uint8_t dma_control = 0;
-    std::vector<uint16_t> texture_ram;  // 2048 x 2048 texels, row-major
-    int upload_count = 0;               // bumped whenever `uploads` gains entries or is reset
-    std::vector<TextureUpload> uploads; // changed since the renderer last took them
-    bool fifo_pending = false;          // flushed, waiting to be processed
-    bool tile_flag = false;             // cleared at the toggle line; nothing sets it
+    std::vector<uint16_t> texture_ram;   // 2048 x 2048 texels, row-major
+    int upload_count = 0;                // bumped whenever `uploads` gains entries or is reset
+    std::vector<TextureUpload> uploads;  // changed since the renderer last took them
+    bool fifo_pending = false;           // flushed, waiting to be processed
+    bool tile_flag = false;              // cleared at the toggle line; nothing sets it
     std::vector<DeferredWrite> pending_culling_high;
     std::vector<DeferredWrite> pending_polygon;
-    std::deque<uint8_t> sound_queue;    // command bytes for the sound board, in write order
-    uint8_t sound_control = 0;          // the last byte written to 0xF0080004
-    uint64_t frame_count = 0;           // frames completed
-    std::function<void()> on_slice;     // after every CPU run slice; may be empty
-    std::function<void(int)> on_line;   // before every scan line, with its number; may be empty
-    uint32_t toggle_line = 0;  // tile register 2 as stored (guest byte order), read at frame start
-    int64_t rtc_time = -1;     // seconds since 1970 the clock reads; negative: the host's local time
+    std::deque<uint8_t> sound_queue;   // command bytes for the sound board, in write order
+    uint8_t sound_control = 0;         // the last byte written to 0xF0080004
+    uint64_t frame_count = 0;          // frames completed
+    std::function<void()> on_slice;    // after every CPU run slice; may be empty
+    std::function<void(int)> on_line;  // before every scan line, with its number; may be empty
+    uint32_t toggle_line = 0;          // tile register 2 as stored (guest byte order), read at frame start
+    int64_t rtc_time = -1;             // seconds since 1970 the clock reads; negative: the host's local time
     uint8_t rom_bank = 0xFF;
     const uint8_t* bank_window = nullptr;  // the 8 MB of banked_rom seen at 0xFF000000
     uint8_t port0 = 0;
@@ -162,7 +162,7 @@ public:
     uint8_t port36_latch = 0;
     uint8_t port16 = 0;
     uint8_t port20 = 0;
-    bool frame_done = false;   // a second half has run since reset: the next frame has a prologue
+    bool frame_done = false;       // a second half has run since reset: the next frame has a prologue
     uint8_t pci_config[256] = {};  // the MPC105's configuration space, big-endian bytes
     uint32_t pci_bus = 0;
     uint32_t pci_device = 0;
@@ -308,8 +308,8 @@ private:
     bool scsi_at(uint32_t prefix) const;
     // Both return false when this frame's bulk work ran out: the rest of the FIFO is dropped.
     bool decode_packet(uint32_t header, uint64_t data, uint64_t data_end);
-    bool decode_level(uint32_t x, uint32_t y, uint32_t width, uint32_t height, bool mode16, uint16_t kept,
-                      bool writes, uint64_t& data, uint64_t data_end);
+    bool decode_level(uint32_t x, uint32_t y, uint32_t width, uint32_t height, bool mode16, uint16_t kept, bool writes,
+                      uint64_t& data, uint64_t data_end);
     void add_upload(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     void dma_start(uint32_t length);
     void dma_command(uint32_t value);

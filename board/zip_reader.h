@@ -30,8 +30,8 @@ struct ZipEntry {
 };
 
 struct ZipDirectory {
-    std::vector<uint8_t> bytes;      // the archive, zero-filled where it was not read
-    std::vector<ZipEntry> entries;   // in directory order
+    std::vector<uint8_t> bytes;     // the archive, zero-filled where it was not read
+    std::vector<ZipEntry> entries;  // in directory order
 
     // Where the end record lies: the last signature at or above `lowest` within the final
     // 65,557 bytes of `bytes`. False when there is none.

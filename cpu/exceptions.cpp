@@ -37,8 +37,7 @@ Vector vector_of(int type) {
 
 void Cpu::raise_exception(int type) {
     Vector vector = vector_of(type);
-    if (vector.needs_ee && !(msr & msr_ee))
-        return;
+    if (vector.needs_ee && !(msr & msr_ee)) return;
     // A trap returns to the trapping instruction; everything else to the one after it.
     srr0 = type == exception_program ? pc : next_pc;
     srr1 = vector.srr1_bits | (msr & msr_saved_in_srr1);
@@ -58,8 +57,7 @@ void Cpu::raise_exception(int type) {
 }
 
 void Cpu::check_interrupts() {
-    if (!(msr & msr_ee))
-        return;
+    if (!(msr & msr_ee)) return;
     if (pending & pending_external)
         raise_exception(exception_external);
     else if (pending & pending_decrementer)
@@ -78,8 +76,7 @@ void Cpu::set_external_interrupt(bool level) {
 }
 
 void Cpu::set_msr(uint32_t value) {
-    if (value & (msr_le | msr_ile))
-        fail("little-endian mode, MSR", value);
+    if (value & (msr_le | msr_ile)) fail("little-endian mode, MSR", value);
     msr = value;
     check_interrupts();
 }
@@ -91,8 +88,7 @@ void trap_if(Cpu& cpu, uint32_t to, uint32_t a, uint32_t b) {
     int32_t sa = int32_t(a), sb = int32_t(b);
     bool taken = ((to & 0x10) && sa < sb) || ((to & 0x08) && sa > sb) || ((to & 0x04) && a == b) ||
                  ((to & 0x02) && a < b) || ((to & 0x01) && a > b);
-    if (taken)
-        cpu.raise_exception(exception_program);
+    if (taken) cpu.raise_exception(exception_program);
 }
 
 }  // namespace

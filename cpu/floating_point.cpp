@@ -45,12 +45,9 @@ double cut_nan_to_single(double d) { return from_bits((bits_of(d) & single_nan_b
 // One host operation's NaN: the first of its operands that is a NaN, quieted, or the default
 // NaN when neither is.
 double settle(double result, double first, double second) {
-    if (!is_nan(result))
-        return result;
-    if (is_nan(first))
-        return quieted(first);
-    if (is_nan(second))
-        return quieted(second);
+    if (!is_nan(result)) return result;
+    if (is_nan(first)) return quieted(first);
+    if (is_nan(second)) return quieted(second);
     return from_bits(default_nan);
 }
 
@@ -68,12 +65,10 @@ double pinned(double v) {
 class GuestRounding {
 public:
     explicit GuestRounding(uint32_t fpscr) : rn_(fpscr & 3) {
-        if (rn_ != 0)
-            std::fesetround(host_mode(rn_));
+        if (rn_ != 0) std::fesetround(host_mode(rn_));
     }
     ~GuestRounding() {
-        if (rn_ != 0)
-            std::fesetround(FE_TONEAREST);
+        if (rn_ != 0) std::fesetround(FE_TONEAREST);
     }
     GuestRounding(const GuestRounding&) = delete;
     GuestRounding& operator=(const GuestRounding&) = delete;
@@ -90,18 +85,15 @@ uint32_t fprf_of(double d) {
     bool negative = (b & sign_bit) != 0;
     uint64_t exponent = (b >> 52) & 0x7FF;
     uint64_t mantissa = b & 0x000FFFFFFFFFFFFFull;
-    if (exponent == 0x7FF)
-        return mantissa ? 0x11000 : negative ? 0x9000 : 0x5000;
-    if (exponent == 0)
-        return mantissa ? (negative ? 0x18000 : 0x14000) : (negative ? 0x12000 : 0x2000);
+    if (exponent == 0x7FF) return mantissa ? 0x11000 : negative ? 0x9000 : 0x5000;
+    if (exponent == 0) return mantissa ? (negative ? 0x18000 : 0x14000) : (negative ? 0x12000 : 0x2000);
     return negative ? 0x8000 : 0x4000;
 }
 
 void set_fprf(Cpu& cpu, double result) { cpu.fpscr = (cpu.fpscr & ~fpscr_fprf) | fprf_of(result); }
 
 void record_cr1(Cpu& cpu, uint32_t w) {
-    if (rc(w))
-        cpu.cr[1] = uint8_t(cpu.fpscr >> 28);
+    if (rc(w)) cpu.cr[1] = uint8_t(cpu.fpscr >> 28);
 }
 
 // The host operations with the guest's NaN order. The operands are checked in a different
@@ -135,8 +127,7 @@ void arithmetic(Cpu& cpu, uint32_t w, Op op) {
     {
         GuestRounding rounding(cpu.fpscr);
         result = op(pinned(a), pinned(b), pinned(c), rounding.nearest());
-        if constexpr (single)
-            result = is_nan(result) ? cut_nan_to_single(result) : double(float(result));
+        if constexpr (single) result = is_nan(result) ? cut_nan_to_single(result) : double(float(result));
         result = pinned(result);
     }
     cpu.fpr[rd(w)] = result;
@@ -174,8 +165,7 @@ void move(Cpu& cpu, uint32_t w, Op op) {
 // fctiw and fctiwz: the rounded value saturated to 32 bits, in the low word of the register.
 void convert_to_integer(Cpu& cpu, uint32_t w, uint32_t rn) {
     double b = cpu.fpr[rb(w)];
-    if (is_snan(b))
-        cpu.fpscr |= fpscr_fx;
+    if (is_snan(b)) cpu.fpscr |= fpscr_fx;
     uint64_t bits;
     if (is_nan(b) || std::fabs(b) >= 9223372036854775808.0) {
         bits = 0xFFFFFFFF80000000ull;
@@ -200,8 +190,7 @@ void compare(Cpu& cpu, uint32_t w, bool ordered) {
     if (is_snan(a) || is_snan(b)) {
         cpu.fpscr |= fpscr_fx | fpscr_vxsnan;
         bool quiet_operand = (is_nan(a) && !is_snan(a)) || (is_nan(b) && !is_snan(b));
-        if (ordered && (!(cpu.fpscr & fpscr_fex) || quiet_operand))
-            cpu.fpscr |= fpscr_vxvc;
+        if (ordered && (!(cpu.fpscr & fpscr_fex) || quiet_operand)) cpu.fpscr |= fpscr_vxvc;
     }
 }
 
@@ -236,8 +225,7 @@ void op_fnmsub(Cpu& cpu, uint32_t w) { arithmetic<src_abc, false>(cpu, w, calc_n
 // Rounds to single in round-to-nearest whatever RN says.
 void op_frsp(Cpu& cpu, uint32_t w) {
     double b = cpu.fpr[rb(w)];
-    if (is_snan(b))
-        cpu.fpscr |= fpscr_fx;
+    if (is_snan(b)) cpu.fpscr |= fpscr_fx;
     double result = is_nan(b) ? cut_nan_to_single(b) : double(float(b));
     cpu.fpr[rd(w)] = result;
     set_fprf(cpu, result);
@@ -256,10 +244,18 @@ void op_fsel(Cpu& cpu, uint32_t w) {
     record_cr1(cpu, w);
 }
 
-void op_fmr(Cpu& cpu, uint32_t w) { move(cpu, w, [](uint64_t b) { return b; }); }
-void op_fneg(Cpu& cpu, uint32_t w) { move(cpu, w, [](uint64_t b) { return b ^ sign_bit; }); }
-void op_fabs(Cpu& cpu, uint32_t w) { move(cpu, w, [](uint64_t b) { return b & ~sign_bit; }); }
-void op_fnabs(Cpu& cpu, uint32_t w) { move(cpu, w, [](uint64_t b) { return b | sign_bit; }); }
+void op_fmr(Cpu& cpu, uint32_t w) {
+    move(cpu, w, [](uint64_t b) { return b; });
+}
+void op_fneg(Cpu& cpu, uint32_t w) {
+    move(cpu, w, [](uint64_t b) { return b ^ sign_bit; });
+}
+void op_fabs(Cpu& cpu, uint32_t w) {
+    move(cpu, w, [](uint64_t b) { return b & ~sign_bit; });
+}
+void op_fnabs(Cpu& cpu, uint32_t w) {
+    move(cpu, w, [](uint64_t b) { return b | sign_bit; });
+}
 
 // --- FPSCR moves -------------------------------------------------------------------------------
 
@@ -271,15 +267,13 @@ void op_mffs(Cpu& cpu, uint32_t w) {
 // FEX and VX (bits 1 and 2) are summaries that these moves leave alone.
 void op_mtfsb0(Cpu& cpu, uint32_t w) {
     uint32_t bit = rd(w);
-    if (bit != 1 && bit != 2)
-        cpu.fpscr &= ~(0x80000000u >> bit);
+    if (bit != 1 && bit != 2) cpu.fpscr &= ~(0x80000000u >> bit);
     record_cr1(cpu, w);
 }
 
 void op_mtfsb1(Cpu& cpu, uint32_t w) {
     uint32_t bit = rd(w);
-    if (bit != 1 && bit != 2)
-        cpu.fpscr |= 0x80000000u >> bit;
+    if (bit != 1 && bit != 2) cpu.fpscr |= 0x80000000u >> bit;
     record_cr1(cpu, w);
 }
 
@@ -299,8 +293,7 @@ void op_mtfsfi(Cpu& cpu, uint32_t w) {
 // The exception bits of the copied field are cleared: FX and OX of field 0, the VX causes
 // of fields 1, 2, 3 and 5.
 void op_mcrfs(Cpu& cpu, uint32_t w) {
-    static constexpr uint32_t cleared[8] = {0x90000000, 0x0F000000, 0x00F00000, 0x00080000,
-                                            0,          0x00000700, 0,          0};
+    static constexpr uint32_t cleared[8] = {0x90000000, 0x0F000000, 0x00F00000, 0x00080000, 0, 0x00000700, 0, 0};
     uint32_t source = crfs(w);
     cpu.cr[crfd(w)] = uint8_t((cpu.fpscr >> (28 - 4 * source)) & 0xF);
     cpu.fpscr &= ~cleared[source];

@@ -233,8 +233,7 @@ constexpr int group_of(uint32_t primary) {
 void two_rows_claim_one_slot() {}
 
 constexpr void claim(DecodeTable& table, uint32_t slot, uint16_t row) {
-    if (table.rows[slot] != decode_no_row)
-        two_rows_claim_one_slot();
+    if (table.rows[slot] != decode_no_row) two_rows_claim_one_slot();
     table.rows[slot] = row;
     table.handlers[slot] = rows[row].handler;
 }
@@ -253,19 +252,14 @@ constexpr DecodeTable build_decode_table() {
         const Instruction& r = rows[row];
         uint32_t first = table.primary[r.primary] & 0xFFFF;
         switch (r.form) {
-        case Form::primary:
-            claim(table, first, row);
-            break;
-        case Form::x:
-            claim(table, first + r.extended, row);
-            break;
+        case Form::primary: claim(table, first, row); break;
+        case Form::x: claim(table, first + r.extended, row); break;
         case Form::xo:
             claim(table, first + r.extended, row);
             claim(table, first + (r.extended | 0x200), row);
             break;
         case Form::a:
-            for (uint32_t c = 0; c < 32; ++c)
-                claim(table, first + ((c << 5) | r.extended), row);
+            for (uint32_t c = 0; c < 32; ++c) claim(table, first + ((c << 5) | r.extended), row);
             break;
         }
     }
@@ -285,17 +279,12 @@ const Instruction* find_instruction(uint32_t word) {
 
 std::string instruction_name(uint32_t word) {
     const Instruction* row = find_instruction(word);
-    if (row == nullptr)
-        return "invalid";
+    if (row == nullptr) return "invalid";
     std::string name = row->name;
-    if ((row->flags & flag::overflow) && field::oe(word))
-        name += 'o';
-    if ((row->flags & flag::record) && field::rc(word))
-        name += '.';
-    if ((row->flags & flag::link) && field::lk(word))
-        name += 'l';
-    if ((row->flags & flag::absolute) && field::aa(word))
-        name += 'a';
+    if ((row->flags & flag::overflow) && field::oe(word)) name += 'o';
+    if ((row->flags & flag::record) && field::rc(word)) name += '.';
+    if ((row->flags & flag::link) && field::lk(word)) name += 'l';
+    if ((row->flags & flag::absolute) && field::aa(word)) name += 'a';
     return name;
 }
 

@@ -22,9 +22,7 @@ void record_cr0(Cpu& cpu, uint32_t result) { cpu.cr[0] = compare_signed(int32_t(
 void set_carry(Cpu& cpu, bool carry) { cpu.xer = carry ? cpu.xer | xer_ca : cpu.xer & ~xer_ca; }
 
 // OE forms set OV and SO on overflow and clear OV otherwise; they never clear SO.
-void set_overflow(Cpu& cpu, bool overflow) {
-    cpu.xer = overflow ? cpu.xer | xer_ov | xer_so : cpu.xer & ~xer_ov;
-}
+void set_overflow(Cpu& cpu, bool overflow) { cpu.xer = overflow ? cpu.xer | xer_ov | xer_so : cpu.xer & ~xer_ov; }
 
 uint32_t carry_in(const Cpu& cpu) { return (cpu.xer & xer_ca) ? 1 : 0; }
 
@@ -47,19 +45,15 @@ Sum add3(uint32_t a, uint32_t b, uint32_t carry) {
 void add_family(Cpu& cpu, uint32_t w, uint32_t a, uint32_t b, uint32_t carry, bool sets_carry) {
     Sum sum = add3(a, b, carry);
     cpu.gpr[rd(w)] = sum.value;
-    if (sets_carry)
-        set_carry(cpu, sum.carry);
-    if (oe(w))
-        set_overflow(cpu, sum.overflow);
-    if (rc(w))
-        record_cr0(cpu, sum.value);
+    if (sets_carry) set_carry(cpu, sum.carry);
+    if (oe(w)) set_overflow(cpu, sum.overflow);
+    if (rc(w)) record_cr0(cpu, sum.value);
 }
 
 // Logic, shift and extend instructions write rA from rS.
 void logic_result(Cpu& cpu, uint32_t w, uint32_t value) {
     cpu.gpr[ra(w)] = value;
-    if (rc(w))
-        record_cr0(cpu, value);
+    if (rc(w)) record_cr0(cpu, value);
 }
 
 uint32_t rs_value(const Cpu& cpu, uint32_t w) { return cpu.gpr[rd(w)]; }
@@ -142,9 +136,7 @@ void op_cmpi(Cpu& cpu, uint32_t w) {
     cpu.cr[crfd(w)] = compare_signed(int32_t(cpu.gpr[ra(w)]), int32_t(simm(w))) | so_bit(cpu);
 }
 
-void op_cmpli(Cpu& cpu, uint32_t w) {
-    cpu.cr[crfd(w)] = compare_unsigned(cpu.gpr[ra(w)], uimm(w)) | so_bit(cpu);
-}
+void op_cmpli(Cpu& cpu, uint32_t w) { cpu.cr[crfd(w)] = compare_unsigned(cpu.gpr[ra(w)], uimm(w)) | so_bit(cpu); }
 
 void op_cmp(Cpu& cpu, uint32_t w) {
     cpu.cr[crfd(w)] = compare_signed(int32_t(cpu.gpr[ra(w)]), int32_t(rb_value(cpu, w))) | so_bit(cpu);
@@ -174,10 +166,8 @@ void op_mullw(Cpu& cpu, uint32_t w) {
     int64_t product = int64_t(int32_t(cpu.gpr[ra(w)])) * int32_t(rb_value(cpu, w));
     uint32_t value = uint32_t(product);
     cpu.gpr[rd(w)] = value;
-    if (oe(w))
-        set_overflow(cpu, product != int64_t(int32_t(value)));
-    if (rc(w))
-        record_cr0(cpu, value);
+    if (oe(w)) set_overflow(cpu, product != int64_t(int32_t(value)));
+    if (rc(w)) record_cr0(cpu, value);
 }
 
 // CR0 comes from the high word: LT for a negative product, EQ for one below 2^32.
@@ -185,16 +175,14 @@ void op_mulhw(Cpu& cpu, uint32_t w) {
     int64_t product = int64_t(int32_t(cpu.gpr[ra(w)])) * int32_t(rb_value(cpu, w));
     uint32_t value = uint32_t(uint64_t(product) >> 32);
     cpu.gpr[rd(w)] = value;
-    if (rc(w))
-        record_cr0(cpu, value);
+    if (rc(w)) record_cr0(cpu, value);
 }
 
 void op_mulhwu(Cpu& cpu, uint32_t w) {
     uint64_t product = uint64_t(cpu.gpr[ra(w)]) * rb_value(cpu, w);
     uint32_t value = uint32_t(product >> 32);
     cpu.gpr[rd(w)] = value;
-    if (rc(w))
-        record_cr0(cpu, value);
+    if (rc(w)) record_cr0(cpu, value);
 }
 
 // Division by zero gives 0 for a non-negative dividend and all ones for a negative one;
@@ -211,10 +199,8 @@ void op_divw(Cpu& cpu, uint32_t w) {
     else
         value = uint32_t(dividend / divisor);
     cpu.gpr[rd(w)] = value;
-    if (oe(w))
-        set_overflow(cpu, overflow);
-    if (rc(w))
-        record_cr0(cpu, value);
+    if (oe(w)) set_overflow(cpu, overflow);
+    if (rc(w)) record_cr0(cpu, value);
 }
 
 void op_divwu(Cpu& cpu, uint32_t w) {
@@ -222,10 +208,8 @@ void op_divwu(Cpu& cpu, uint32_t w) {
     uint32_t divisor = rb_value(cpu, w);
     uint32_t value = divisor == 0 ? 0 : dividend / divisor;
     cpu.gpr[rd(w)] = value;
-    if (oe(w))
-        set_overflow(cpu, divisor == 0);
-    if (rc(w))
-        record_cr0(cpu, value);
+    if (oe(w)) set_overflow(cpu, divisor == 0);
+    if (rc(w)) record_cr0(cpu, value);
 }
 
 // --- logic ---------------------------------------------------------------------------------------

@@ -33,8 +33,7 @@ uint32_t effective_address(const Cpu& cpu, uint32_t w) {
 
 template <Ea mode>
 void update(Cpu& cpu, uint32_t w, uint32_t address) {
-    if constexpr (mode == Ea::d_update || mode == Ea::x_update)
-        cpu.gpr[ra(w)] = address;
+    if constexpr (mode == Ea::d_update || mode == Ea::x_update) cpu.gpr[ra(w)] = address;
 }
 
 uint16_t byte_reversed(uint16_t v) { return __builtin_bswap16(v); }
@@ -121,8 +120,7 @@ void load_string(Cpu& cpu, uint32_t w, uint32_t address, uint32_t count) {
     uint32_t reg = rd(w);
     for (uint32_t i = 0; i < count; ++i) {
         if (i % 4 == 0) {
-            if (i != 0)
-                reg = (reg + 1) & 31;
+            if (i != 0) reg = (reg + 1) & 31;
             cpu.gpr[reg] = 0;
         }
         cpu.gpr[reg] |= uint32_t(cpu.load8(address + i)) << (24 - 8 * (i % 4));
@@ -132,8 +130,7 @@ void load_string(Cpu& cpu, uint32_t w, uint32_t address, uint32_t count) {
 void store_string(Cpu& cpu, uint32_t w, uint32_t address, uint32_t count) {
     uint32_t reg = rd(w);
     for (uint32_t i = 0; i < count; ++i) {
-        if (i % 4 == 0 && i != 0)
-            reg = (reg + 1) & 31;
+        if (i % 4 == 0 && i != 0) reg = (reg + 1) & 31;
         cpu.store8(address + i, uint8_t(cpu.gpr[reg] >> (24 - 8 * (i % 4))));
     }
 }
@@ -201,14 +198,12 @@ void op_stfiwx(Cpu& cpu, uint32_t w) {
 
 void op_lmw(Cpu& cpu, uint32_t w) {
     uint32_t address = effective_address<Ea::d>(cpu, w);
-    for (uint32_t reg = rd(w); reg < 32; ++reg, address += 4)
-        cpu.gpr[reg] = cpu.load32(address);
+    for (uint32_t reg = rd(w); reg < 32; ++reg, address += 4) cpu.gpr[reg] = cpu.load32(address);
 }
 
 void op_stmw(Cpu& cpu, uint32_t w) {
     uint32_t address = effective_address<Ea::d>(cpu, w);
-    for (uint32_t reg = rd(w); reg < 32; ++reg, address += 4)
-        cpu.store32(address, cpu.gpr[reg]);
+    for (uint32_t reg = rd(w); reg < 32; ++reg, address += 4) cpu.store32(address, cpu.gpr[reg]);
 }
 
 void op_lswi(Cpu& cpu, uint32_t w) { load_string(cpu, w, ra_or_zero(cpu, w), immediate_count(w)); }

@@ -29,10 +29,10 @@
 namespace ppc {
 
 // MSR bits the core acts on; every other bit is stored and returned without effect.
-inline constexpr uint32_t msr_le = 0x1;        // little-endian mode: only latches an error
-inline constexpr uint32_t msr_ip = 0x40;       // exceptions vector to 0xFFF00000 + vector
-inline constexpr uint32_t msr_ee = 0x8000;     // external, decrementer and system management interrupts
-inline constexpr uint32_t msr_ile = 0x10000;   // little-endian exceptions: only latches an error
+inline constexpr uint32_t msr_le = 0x1;       // little-endian mode: only latches an error
+inline constexpr uint32_t msr_ip = 0x40;      // exceptions vector to 0xFFF00000 + vector
+inline constexpr uint32_t msr_ee = 0x8000;    // external, decrementer and system management interrupts
+inline constexpr uint32_t msr_ile = 0x10000;  // little-endian exceptions: only latches an error
 
 inline constexpr uint32_t xer_so = 0x80000000;
 inline constexpr uint32_t xer_ov = 0x40000000;
@@ -45,9 +45,9 @@ inline constexpr uint8_t cr_eq = 2;
 inline constexpr uint8_t cr_so = 1;
 
 // Pending-interrupt bits.
-inline constexpr uint32_t pending_external = 1;            // a level, held by the board
-inline constexpr uint32_t pending_decrementer = 2;         // set when the decrementer passes 0 -> -1
-inline constexpr uint32_t pending_system_management = 4;   // nothing on the board sets it
+inline constexpr uint32_t pending_external = 1;           // a level, held by the board
+inline constexpr uint32_t pending_decrementer = 2;        // set when the decrementer passes 0 -> -1
+inline constexpr uint32_t pending_system_management = 4;  // nothing on the board sets it
 
 // Exception types as raise_exception takes them; any other number enters vector 0.
 enum ExceptionType : int {
@@ -63,27 +63,25 @@ enum ExceptionType : int {
 inline constexpr int32_t no_decrementer_event = 0x7FFFFFFF;
 inline constexpr uint32_t address_off = 0xFFFFFFFF;  // store watch and trace switched off
 inline constexpr uint32_t reset_address = 0xFFF00100;
-inline constexpr uint32_t ram_size = 0x800000;           // main RAM, guest 0x00000000-0x007FFFFF
+inline constexpr uint32_t ram_size = 0x800000;             // main RAM, guest 0x00000000-0x007FFFFF
 inline constexpr uint32_t fixed_rom_address = 0xFF800000;  // fixed program ROM, 8 MB up to the top
 inline constexpr int error_text_size = 160;
 inline constexpr int snapshot_size = 512;
 
 // Main RAM and the fixed program ROM: the only addresses instructions are fetched from.
-constexpr bool is_program_address(uint32_t address) {
-    return address - ram_size >= 0xFF000000u;
-}
+constexpr bool is_program_address(uint32_t address) { return address - ram_size >= 0xFF000000u; }
 
 struct Cpu {
     uint32_t gpr[32] = {};
-    double fpr[32] = {};          // host doubles; single results are stored widened
-    uint8_t cr[8] = {};           // CR0-CR7, each field's LT GT EQ SO in the low nibble
-    uint32_t xer = 0;             // SO OV CA in the top bits, string byte count in the low 7
+    double fpr[32] = {};  // host doubles; single results are stored widened
+    uint8_t cr[8] = {};   // CR0-CR7, each field's LT GT EQ SO in the low nibble
+    uint32_t xer = 0;     // SO OV CA in the top bits, string byte count in the low 7
     uint32_t lr = 0;
     uint32_t ctr = 0;
     uint32_t msr = 0;
-    uint32_t fpscr = 0;           // rounding mode in the low 2 bits
-    uint32_t pc = 0;              // the instruction being executed; every error message quotes it
-    uint32_t next_pc = 0;         // where execution continues; branches and exceptions write it
+    uint32_t fpscr = 0;    // rounding mode in the low 2 bits
+    uint32_t pc = 0;       // the instruction being executed; every error message quotes it
+    uint32_t next_pc = 0;  // where execution continues; branches and exceptions write it
     uint32_t srr0 = 0;
     uint32_t srr1 = 0;
     uint32_t sprg[4] = {};        // SPR 272-275
@@ -102,27 +100,27 @@ struct Cpu {
     uint32_t sr[16] = {};         // segment registers
     uint32_t reserve = 0;         // reservation flag, set by lwarx, cleared by stwcx.
     uint32_t reserve_address = 0;
-    uint32_t pending = 0;         // pending_* bits
-    uint64_t time_base = 0;       // as of the last synchronisation
-    uint32_t dec = 0;             // decrementer as of the last synchronisation
-    int32_t tb_divider = 0;       // cycles per time-base tick, 2 x bus multiplier
-    int32_t tick_remainder = 0;   // cycles carried from one run to the next, less than a tick
-    int32_t tb_base = 0;          // cycles-left value at which the time base was last synchronised
-    int32_t dec_base = 0;         // the same for the decrementer
-    int32_t dec_event = 0;        // cycles-left value at which the decrementer passes 0 -> -1 in this run
-    uint64_t total_cycles = 0;    // since reset
-    int32_t cycles_left = 0;      // of the current run; the dudodiiled code decrements it too
-    int32_t run_budget = 0;       // the budget the current run started with
-    uint8_t error = 0;            // an error is latched
+    uint32_t pending = 0;                   // pending_* bits
+    uint64_t time_base = 0;                 // as of the last synchronisation
+    uint32_t dec = 0;                       // decrementer as of the last synchronisation
+    int32_t tb_divider = 0;                 // cycles per time-base tick, 2 x bus multiplier
+    int32_t tick_remainder = 0;             // cycles carried from one run to the next, less than a tick
+    int32_t tb_base = 0;                    // cycles-left value at which the time base was last synchronised
+    int32_t dec_base = 0;                   // the same for the decrementer
+    int32_t dec_event = 0;                  // cycles-left value at which the decrementer passes 0 -> -1 in this run
+    uint64_t total_cycles = 0;              // since reset
+    int32_t cycles_left = 0;                // of the current run; the dudodiiled code decrements it too
+    int32_t run_budget = 0;                 // the budget the current run started with
+    uint8_t error = 0;                      // an error is latched
     char error_text[error_text_size] = {};  // the first error message, NUL-terminated
     uint32_t store_watch = address_off;     // debug aid: report stores to this word
     uint32_t trace_address = address_off;   // debug aid: report registers at this instruction
-    Dudodiiler* rec = nullptr;    // null: interpreter only
+    Dudodiiler* rec = nullptr;              // null: interpreter only
     Bus* bus = nullptr;
-    uint8_t* ram = nullptr;       // 8 MB of host-order words
-    uint8_t* fixed_rom = nullptr; // 8 MB of host-order words
-    int32_t bus_multiplier = 0;   // core clock / bus clock
-    int32_t bus_clock = 0;        // Hz
+    uint8_t* ram = nullptr;        // 8 MB of host-order words
+    uint8_t* fixed_rom = nullptr;  // 8 MB of host-order words
+    int32_t bus_multiplier = 0;    // core clock / bus clock
+    int32_t bus_clock = 0;         // Hz
 
     // --- state.cpp ---------------------------------------------------------------------------
     void attach(Bus* bus, uint8_t* ram, uint8_t* fixed_rom);
@@ -137,7 +135,7 @@ struct Cpu {
     bool check_pc(uint32_t address);
     // The registers as 128 host-order words (layout in state.cpp); timers as stored.
     void snapshot(uint8_t (&buffer)[snapshot_size]) const;
-    uint32_t cr_word() const;                // the condition register packed, CR0 in the top nibble
+    uint32_t cr_word() const;  // the condition register packed, CR0 in the top nibble
     void set_cr_word(uint32_t value);
     bool operator==(const Cpu& other) const;  // floating registers compared by their bits
 
@@ -156,7 +154,7 @@ struct Cpu {
     uint32_t read_dec() const;
     void write_dec(uint32_t value);
     void start_timers(int32_t budget);  // at the start of a run
-    void sync_timers();                  // at the end of a run
+    void sync_timers();                 // at the end of a run
 
     // --- system_registers.cpp ----------------------------------------------------------------
     uint32_t mfspr(uint32_t spr);

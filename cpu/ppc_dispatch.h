@@ -8,7 +8,7 @@
 
 namespace ppc {
 
-inline constexpr int decode_groups = 4;           // primary opcodes 19, 31, 59 and 63
+inline constexpr int decode_groups = 4;  // primary opcodes 19, 31, 59 and 63
 inline constexpr int decode_slots = 64 + decode_groups * 1024;
 inline constexpr uint16_t decode_no_row = 0xFFFF;
 

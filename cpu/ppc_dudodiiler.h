@@ -26,9 +26,7 @@ public:
     virtual ~Dudodiiler() = default;
 
     // True when a store to the address must be reported through note_write.
-    bool holds_code(uint32_t address) const {
-        return address < compiled_range && compiled_flags[address >> 2] != 0;
-    }
+    bool holds_code(uint32_t address) const { return address < compiled_range && compiled_flags[address >> 2] != 0; }
 };
 
 }  // namespace ppc

@@ -25,8 +25,8 @@ constexpr uint32_t crfd(uint32_t w) { return (w >> 23) & 7; }
 constexpr uint32_t crfs(uint32_t w) { return (w >> 18) & 7; }
 constexpr uint32_t crm(uint32_t w) { return (w >> 12) & 0xFF; }
 constexpr uint32_t fm(uint32_t w) { return (w >> 17) & 0xFF; }
-constexpr uint32_t imm4(uint32_t w) { return (w >> 12) & 0xF; }   // mtfsfi
-constexpr uint32_t sr(uint32_t w) { return (w >> 16) & 15; }      // mtsr, mfsr
+constexpr uint32_t imm4(uint32_t w) { return (w >> 12) & 0xF; }  // mtfsfi
+constexpr uint32_t sr(uint32_t w) { return (w >> 16) & 15; }     // mtsr, mfsr
 // SPR and time-base register numbers are stored with their two 5-bit halves swapped.
 constexpr uint32_t spr(uint32_t w) { return ((w >> 16) & 31) | ((w >> 6) & 0x3E0); }
 // Branch displacements, sign-extended, low two bits clear.
@@ -54,8 +54,7 @@ inline constexpr std::array<uint32_t, 256> fpscr_field_masks = [] {
     std::array<uint32_t, 256> masks{};
     for (uint32_t m = 0; m < 256; ++m)
         for (uint32_t i = 0; i < 8; ++i)
-            if (m & (0x80u >> i))
-                masks[m] |= 0xF0000000u >> (4 * i);
+            if (m & (0x80u >> i)) masks[m] |= 0xF0000000u >> (4 * i);
     return masks;
 }();
 

@@ -23,25 +23,25 @@ enum class Form : uint8_t {
 
 // What an instruction does, for the readers of the table.
 namespace flag {
-inline constexpr uint32_t record = 1u << 0;    // Rc selects a recording form (CR0, or CR1 for floating point)
-inline constexpr uint32_t overflow = 1u << 1;  // OE selects a form that sets OV and SO
-inline constexpr uint32_t sets_cr0 = 1u << 2;  // always writes CR0 (andi., stwcx., ...)
-inline constexpr uint32_t carry = 1u << 3;     // writes XER CA
-inline constexpr uint32_t link = 1u << 4;      // LK writes LR
-inline constexpr uint32_t absolute = 1u << 5;  // AA selects an absolute target
-inline constexpr uint32_t branch = 1u << 6;    // writes the next instruction address: ends a block
-inline constexpr uint32_t trap = 1u << 7;      // may enter an exception (sc, tw, twi)
-inline constexpr uint32_t load = 1u << 8;      // reads guest memory
-inline constexpr uint32_t store = 1u << 9;     // writes guest memory
-inline constexpr uint32_t no_pc = 1u << 10;    // reads and writes registers only: needs no instruction address
-inline constexpr uint32_t floating = 1u << 11; // reads or writes floating registers or FPSCR
+inline constexpr uint32_t record = 1u << 0;     // Rc selects a recording form (CR0, or CR1 for floating point)
+inline constexpr uint32_t overflow = 1u << 1;   // OE selects a form that sets OV and SO
+inline constexpr uint32_t sets_cr0 = 1u << 2;   // always writes CR0 (andi., stwcx., ...)
+inline constexpr uint32_t carry = 1u << 3;      // writes XER CA
+inline constexpr uint32_t link = 1u << 4;       // LK writes LR
+inline constexpr uint32_t absolute = 1u << 5;   // AA selects an absolute target
+inline constexpr uint32_t branch = 1u << 6;     // writes the next instruction address: ends a block
+inline constexpr uint32_t trap = 1u << 7;       // may enter an exception (sc, tw, twi)
+inline constexpr uint32_t load = 1u << 8;       // reads guest memory
+inline constexpr uint32_t store = 1u << 9;      // writes guest memory
+inline constexpr uint32_t no_pc = 1u << 10;     // reads and writes registers only: needs no instruction address
+inline constexpr uint32_t floating = 1u << 11;  // reads or writes floating registers or FPSCR
 }  // namespace flag
 
 struct Instruction {
     uint8_t primary;    // bits 26-31
     uint16_t extended;  // by form: 0, the 10-bit or the 5-bit extended opcode
     Form form;
-    const char* name;   // the base mnemonic; suffixes for OE, Rc, LK and AA are added by instruction_name
+    const char* name;  // the base mnemonic; suffixes for OE, Rc, LK and AA are added by instruction_name
     Handler handler;
     uint32_t flags;
 };

@@ -16,8 +16,7 @@ inline uint32_t host_u32(const uint8_t* p) {
 }
 
 inline uint8_t Cpu::load8(uint32_t address) {
-    if (address < ram_size)
-        return ram[address ^ 3];
+    if (address < ram_size) return ram[address ^ 3];
     return bus->read8(address);
 }
 
@@ -31,8 +30,7 @@ inline uint16_t Cpu::load16(uint32_t address) {
 }
 
 inline uint32_t Cpu::load32(uint32_t address) {
-    if ((address & 0xFF800003) == 0)
-        return host_u32(ram + address);
+    if ((address & 0xFF800003) == 0) return host_u32(ram + address);
     return bus->read32(address);
 }
 
@@ -45,13 +43,11 @@ inline uint64_t Cpu::load64(uint32_t address) {
 // After a fast-path store: the dudodiiler must hear of writes into compiled words. Stores
 // through the bus are reported by the board.
 inline void report_to_dudodiiler(Dudodiiler* rec, uint32_t address) {
-    if (rec != nullptr && rec->holds_code(address))
-        rec->note_write(address);
+    if (rec != nullptr && rec->holds_code(address)) rec->note_write(address);
 }
 
 inline void Cpu::store8(uint32_t address, uint8_t value) {
-    if ((address & ~3u) == store_watch)
-        report_store(8, address, value);
+    if ((address & ~3u) == store_watch) report_store(8, address, value);
     if (address < ram_size) {
         ram[address ^ 3] = value;
         report_to_dudodiiler(rec, address);
@@ -61,8 +57,7 @@ inline void Cpu::store8(uint32_t address, uint8_t value) {
 }
 
 inline void Cpu::store16(uint32_t address, uint16_t value) {
-    if ((address & ~3u) == store_watch)
-        report_store(16, address, value);
+    if ((address & ~3u) == store_watch) report_store(16, address, value);
     if ((address & 0xFF800001) == 0) {
         std::memcpy(ram + (address ^ 2), &value, 2);
         report_to_dudodiiler(rec, address);
@@ -72,8 +67,7 @@ inline void Cpu::store16(uint32_t address, uint16_t value) {
 }
 
 inline void Cpu::store32(uint32_t address, uint32_t value) {
-    if ((address & ~3u) == store_watch)
-        report_store(32, address, value);
+    if ((address & ~3u) == store_watch) report_store(32, address, value);
     if ((address & 0xFF800003) == 0) {
         std::memcpy(ram + address, &value, 4);
         report_to_dudodiiler(rec, address);

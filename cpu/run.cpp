@@ -11,13 +11,12 @@ namespace ppc {
 void op_invalid(Cpu& cpu, uint32_t w) { cpu.fail_invalid(w); }
 
 void Cpu::trace() const {
-    std::fprintf(stderr, "pc %08X r3 %08X r4 %08X r5 %08X r6 %08X r7 %08X r8 %08X LR %08X\n", pc, gpr[3],
-                 gpr[4], gpr[5], gpr[6], gpr[7], gpr[8], lr);
+    std::fprintf(stderr, "pc %08X r3 %08X r4 %08X r5 %08X r6 %08X r7 %08X r8 %08X LR %08X\n", pc, gpr[3], gpr[4],
+                 gpr[5], gpr[6], gpr[7], gpr[8], lr);
 }
 
 void Cpu::execute(uint32_t word) {
-    if (pc == trace_address)
-        trace();
+    if (pc == trace_address) trace();
     decode(word)(*this, word);
 }
 
@@ -25,15 +24,13 @@ uint32_t Cpu::run(int32_t budget) {
     run_budget = budget;
     cycles_left = budget;
     start_timers(budget);
-    if (!is_program_address(next_pc))
-        fail("PC out of bounds:", next_pc);
+    if (!is_program_address(next_pc)) fail("PC out of bounds:", next_pc);
     check_interrupts();
 
     while (cycles_left > 0 && !error) {
         // Native code first. Past the compiled range there is none, and asking would only cost
         // a virtual call per instruction.
-        if (rec != nullptr && next_pc < rec->compiled_range && rec->enter(*this))
-            continue;
+        if (rec != nullptr && next_pc < rec->compiled_range && rec->enter(*this)) continue;
         uint32_t address = next_pc;
         // Sequential flow off the end of RAM, or a jump into the space between, stops here.
         if (!is_program_address(address)) {
@@ -46,8 +43,7 @@ uint32_t Cpu::run(int32_t budget) {
         uint32_t word = host_u32(memory + (address & 0x7FFFFC));
         pc = address;
         next_pc = address + 4;
-        if (address == trace_address)
-            trace();
+        if (address == trace_address) trace();
         decode(word)(*this, word);
         if (--cycles_left == dec_event) {
             pending |= pending_decrementer;

@@ -19,7 +19,10 @@ uint32_t Cpu::mfspr(uint32_t spr) {
     case 25: return sdr1;
     case 26: return srr0;
     case 27: return srr1;
-    case 272: case 273: case 274: case 275: return sprg[spr - 272];
+    case 272:
+    case 273:
+    case 274:
+    case 275: return sprg[spr - 272];
     case 282: return ear;
     case 284: return uint32_t(read_time_base());
     case 285: return uint32_t(read_time_base() >> 32);
@@ -28,12 +31,9 @@ uint32_t Cpu::mfspr(uint32_t spr) {
     case 1009: return hid1;
     case 1011: return spr1011;
     default:
-        if (spr >= 528 && spr <= 535)
-            return ibat[spr - 528];
-        if (spr >= 536 && spr <= 543)
-            return dbat[spr - 536];
-        if (spr >= 976 && spr <= 982)
-            return table_walk[spr - 976];
+        if (spr >= 528 && spr <= 535) return ibat[spr - 528];
+        if (spr >= 536 && spr <= 543) return dbat[spr - 536];
+        if (spr >= 976 && spr <= 982) return table_walk[spr - 976];
         // 268 and 269 are the time base's write-only numbers here; 1010 (IABR) is write-only.
         fail("mfspr from unknown SPR", spr);
         return 0;
@@ -51,9 +51,14 @@ void Cpu::mtspr(uint32_t spr, uint32_t value) {
     case 25: sdr1 = value; return;
     case 26: srr0 = value; return;
     case 27: srr1 = value; return;
-    case 268: case 284: write_tbl(value); return;
-    case 269: case 285: write_tbu(value); return;
-    case 272: case 273: case 274: case 275: sprg[spr - 272] = value; return;
+    case 268:
+    case 284: write_tbl(value); return;
+    case 269:
+    case 285: write_tbu(value); return;
+    case 272:
+    case 273:
+    case 274:
+    case 275: sprg[spr - 272] = value; return;
     case 282: ear = value; return;
     case 287: return;  // PVR is read only
     case 1008: hid0 = value; return;
@@ -93,8 +98,7 @@ void op_mtcrf(Cpu& cpu, uint32_t w) {
     uint32_t value = cpu.gpr[rd(w)];
     uint32_t fields = crm(w);
     for (int i = 0; i < 8; ++i)
-        if (fields & (0x80u >> i))
-            cpu.cr[i] = uint8_t((value >> (28 - 4 * i)) & 0xF);
+        if (fields & (0x80u >> i)) cpu.cr[i] = uint8_t((value >> (28 - 4 * i)) & 0xF);
 }
 
 void op_mcrxr(Cpu& cpu, uint32_t w) {

@@ -14,8 +14,7 @@ int32_t divider_of(const Cpu& cpu) { return cpu.tb_divider > 0 ? cpu.tb_divider 
 // to -1; none when that lies beyond the run.
 int32_t dec_event_for(uint32_t dec, int32_t base, int32_t divider) {
     int32_t ticks_in_run = base / divider;
-    if (ticks_in_run > 0 && dec < uint32_t(ticks_in_run))
-        return base - divider * int32_t(dec + 1);
+    if (ticks_in_run > 0 && dec < uint32_t(ticks_in_run)) return base - divider * int32_t(dec + 1);
     return no_decrementer_event;
 }
 
@@ -25,9 +24,7 @@ uint64_t Cpu::read_time_base() const {
     return time_base + uint64_t(int64_t(tb_base - cycles_left) / divider_of(*this));
 }
 
-uint32_t Cpu::read_dec() const {
-    return dec - uint32_t((dec_base - cycles_left) / divider_of(*this));
-}
+uint32_t Cpu::read_dec() const { return dec - uint32_t((dec_base - cycles_left) / divider_of(*this)); }
 
 void Cpu::write_tbl(uint32_t value) {
     int32_t divider = divider_of(*this);

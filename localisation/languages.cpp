@@ -151,8 +151,8 @@ int from_system_locales() {
 int match_locale(const char* language_or_null, const char* country_or_null) {
     const std::string_view language = language_or_null ? language_or_null : "";
     const std::string_view country = country_or_null ? country_or_null : "";
-    const bool chinese =
-        language == "zh" || (language.size() > 2 && language.starts_with("zh") && (language[2] == '-' || language[2] == '_'));
+    const bool chinese = language == "zh" || (language.size() > 2 && language.starts_with("zh") &&
+                                              (language[2] == '-' || language[2] == '_'));
     if (chinese) return chinese_variant(language, country);
     if (language == "pt") return 6;
     if (language == "ko") return 1;

@@ -26,8 +26,7 @@ const lookup_tables& tables() {
 
 }  // namespace
 
-lookup_tables build_tables(const entry* const translations[language_count],
-                           const std::size_t counts[language_count]) {
+lookup_tables build_tables(const entry* const translations[language_count], const std::size_t counts[language_count]) {
     lookup_tables t;
     t.by_language[0].assign(english_texts, english_texts + text_count);
     for (int language = 1; language < pseudo_language; ++language) {

@@ -28,7 +28,6 @@ struct lookup_tables {
 // Builds the tables from the English texts and, for each language 1 to 12, its entries
 // (translations[L], counts[L] entries). An entry with an id outside the table, or a null or
 // empty text, is skipped; of two entries for one id the later wins.
-lookup_tables build_tables(const entry* const translations[language_count],
-                           const std::size_t counts[language_count]);
+lookup_tables build_tables(const entry* const translations[language_count], const std::size_t counts[language_count]);
 
 }  // namespace tr

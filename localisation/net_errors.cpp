@@ -80,7 +80,8 @@ line unknown(const std::string& english) { return line::from_text(english); }
 
 // A line of the id with raw pieces as its arguments; a name missing from the table leaves the
 // text untranslated.
-line with_args(int id, const std::string& english, std::initializer_list<std::pair<const char*, std::string_view>> pieces) {
+line with_args(int id, const std::string& english,
+               std::initializer_list<std::pair<const char*, std::string_view>> pieces) {
     if (id < 0) return unknown(english);
     line result;
     result.id = id;

@@ -88,12 +88,12 @@ constexpr std::initializer_list<entry> tr_tr = {
 }  // namespace
 
 constexpr const entry* const translation_tables[language_count] = {
-    nullptr,       ko.begin(), ja.begin(), zh_hans.begin(), zh_hant.begin(), es.begin(), pt_br.begin(),
-    fr.begin(),    ru.begin(), de.begin(), it.begin(),      pl.begin(),      tr_tr.begin(), nullptr,
+    nullptr,    ko.begin(), ja.begin(), zh_hans.begin(), zh_hant.begin(), es.begin(),    pt_br.begin(),
+    fr.begin(), ru.begin(), de.begin(), it.begin(),      pl.begin(),      tr_tr.begin(), nullptr,
 };
 
 constexpr std::size_t translation_counts[language_count] = {
-    0,         ko.size(), ja.size(), zh_hans.size(), zh_hant.size(), es.size(), pt_br.size(),
+    0,         ko.size(), ja.size(), zh_hans.size(), zh_hant.size(), es.size(),    pt_br.size(),
     fr.size(), ru.size(), de.size(), it.size(),      pl.size(),      tr_tr.size(), 0,
 };
 

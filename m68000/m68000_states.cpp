@@ -32,9 +32,6 @@ static_assert(sizeof(names) / sizeof(names[0]) == m68000_device::state_count);
 
 }  // namespace
 
-const char* name(unsigned state)
-{
-    return state < m68000_device::state_count ? names[state] : "?";
-}
+const char* name(unsigned state) { return state < m68000_device::state_count ? names[state] : "?"; }
 
 }  // namespace m68000_states

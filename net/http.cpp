@@ -15,9 +15,7 @@ std::atomic<int32_t> in_flight{0};
 const char* const user_agent = "DIZiviri";
 const char* const json_header = "Content-Type: application/json\r\n";
 
-std::string unreachable(int error) {
-    return "couldn't reach the online service (error " + std::to_string(error) + ")";
-}
+std::string unreachable(int error) { return "couldn't reach the online service (error " + std::to_string(error) + ")"; }
 
 }  // namespace
 
@@ -125,8 +123,8 @@ Client::~Client() {
     impl_->session.reset();
 }
 
-Result Client::request(const std::string& method, const std::string& url, const std::string& body,
-                       int32_t timeout_ms, uint64_t cap) {
+Result Client::request(const std::string& method, const std::string& url, const std::string& body, int32_t timeout_ms,
+                       uint64_t cap) {
     Result result;
     if (quitting()) {
         result.error = "quitting";

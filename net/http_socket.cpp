@@ -31,7 +31,7 @@ struct Socket::Impl {
     std::string error;
     std::atomic<bool> stop{false};
     std::thread thread;
-    std::mutex handle_mutex;  // guards request and request_closed; taken before `mutex`
+    std::mutex handle_mutex;                 // guards request and request_closed; taken before `mutex`
     platform::WebSocket* request = nullptr;  // the upgrade under way
     bool request_closed = false;
 

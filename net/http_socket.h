@@ -29,8 +29,8 @@ public:
 
     // The oldest received message, when there is one.
     bool pop(Message& out);
-    int state() const;  // 0 connecting, 1 open, 2 closed
-    int status() const; // the HTTP status of the answer to the upgrade; 0 until known
+    int state() const;          // 0 connecting, 1 open, 2 closed
+    int status() const;         // the HTTP status of the answer to the upgrade; 0 until known
     std::string error() const;  // why it closed; empty while open and when the owner stopped it
     // Queues a message unless the socket is closed or 256 wait already; sent once it is open.
     void send(std::string data, bool binary);

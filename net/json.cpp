@@ -18,9 +18,7 @@ locale_t c_locale() {
     return locale;
 }
 
-bool number_byte(char c) {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
+bool number_byte(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'; }
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

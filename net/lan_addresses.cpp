@@ -6,10 +6,9 @@
 
 namespace {
 
-const char* const contained_names[] = {"vethernet", "virtualbox", "vmware", "vmnet",
+const char* const contained_names[] = {"vethernet", "virtualbox", "vmware",  "vmnet",
                                        "docker",    "wsl",        "hyper-v", "vbox"};
-const char* const leading_names[] = {"virbr", "veth",    "br-",    "lxcbr", "lxdbr",
-                                     "cni",   "flannel", "podman", "utun"};
+const char* const leading_names[] = {"virbr", "veth", "br-", "lxcbr", "lxdbr", "cni", "flannel", "podman", "utun"};
 
 // The final choice and order, shared by the adapters and the test override.
 std::vector<LanAddress> finish(std::vector<LanAddress>& main, std::vector<LanAddress>& link_local,

@@ -13,8 +13,7 @@ namespace {
 
 constexpr size_t answer_cap = 1048576;
 
-answer fetch_http(const std::string& address, const std::string& agent, int timeout_ms,
-                  std::atomic<bool>& cancel) {
+answer fetch_http(const std::string& address, const std::string& agent, int timeout_ms, std::atomic<bool>& cancel) {
     answer out;
     platform::Url url;
     if (!platform::crack_url(address, url)) {

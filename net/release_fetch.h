@@ -8,9 +8,9 @@
 namespace update_check {
 
 struct answer {
-    int status = 0;    // the HTTP status; 0 without an answer; 200 for a file that opened
-    std::string body;  // as received, at most 1 MiB
-    std::string error; // empty on success
+    int status = 0;     // the HTTP status; 0 without an answer; 200 for a file that opened
+    std::string body;   // as received, at most 1 MiB
+    std::string error;  // empty on success
 };
 
 // `address` is http://, https:// (matched case-sensitively) or else a file path; `timeout_ms`

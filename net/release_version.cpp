@@ -10,9 +10,7 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool hex(char c) { return digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool all_digits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), digit);
-}
+bool all_digits(const std::string& text) { return !text.empty() && std::all_of(text.begin(), text.end(), digit); }
 
 // The pieces between the `separator` characters, empty ones included.
 std::vector<std::string> split_at(const std::string& text, char separator) {

@@ -108,7 +108,8 @@ report evaluate(int status, const std::string& body, const std::string& version_
     out.url = url;
     if (!mine_parsed) {
         out.kind = 1;
-        out.text = "the latest is " + tag + "; this build (" + version_text + ") has no release version, so it never says";
+        out.text =
+            "the latest is " + tag + "; this build (" + version_text + ") has no release version, so it never says";
     } else if (best_version.compare(mine) == 1) {
         out.kind = 0;
         out.text = tag + " is out (this is " + version_text + ")";

@@ -23,8 +23,8 @@ int error_number(IoWorker& worker, const error_code& ec, bool timed_out, int oth
     return otherwise;
 }
 
-bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::string& host,
-                 uint16_t port, const HttpTimeouts& timeouts, int& error) {
+bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::string& host, uint16_t port,
+                 const HttpTimeouts& timeouts, int& error) {
     auto resolver = std::make_shared<tcp::resolver>(worker.context());
     auto results = std::make_shared<tcp::resolver::results_type>();
     std::string name = resolver_host(host);
@@ -57,8 +57,7 @@ bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::
     return true;
 }
 
-bool handshake_tls(IoWorker& worker, TlsStream& stream, const std::string& host, int timeout_ms,
-                   int& error) {
+bool handshake_tls(IoWorker& worker, TlsStream& stream, const std::string& host, int timeout_ms, int& error) {
     if (!expect_host(stream.native_handle(), resolver_host(host))) {
         error = http_error::secure_failure;
         return false;

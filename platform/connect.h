@@ -16,12 +16,11 @@ namespace platform::detail {
 using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 
 // Resolves `host` and connects `stream` to the first address that answers.
-bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::string& host,
-                 uint16_t port, const HttpTimeouts& timeouts, int& error);
+bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::string& host, uint16_t port,
+                 const HttpTimeouts& timeouts, int& error);
 
 // The TLS handshake on a connected stream, with the certificate checked for `host`.
-bool handshake_tls(IoWorker& worker, TlsStream& stream, const std::string& host, int timeout_ms,
-                   int& error);
+bool handshake_tls(IoWorker& worker, TlsStream& stream, const std::string& host, int timeout_ms, int& error);
 
 // The error number for a failed operation: a time limit, an abort, a TLS failure, or else
 // `otherwise`, the number of the phase that failed.

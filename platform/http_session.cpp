@@ -47,8 +47,8 @@ std::string request_target(const std::string& path) {
 // connection error, anything the parser refused is an invalid answer.
 int read_error(IoWorker& worker, const error_code& ec, bool timed_out) {
     error_code partial = http::error::partial_message;
-    bool refused = ec.category() == partial.category() && ec != http::error::partial_message &&
-                   ec != http::error::end_of_stream;
+    bool refused =
+        ec.category() == partial.category() && ec != http::error::partial_message && ec != http::error::end_of_stream;
     return detail::error_number(worker, ec, timed_out,
                                 refused ? http_error::invalid_server_response : http_error::connection_error);
 }

@@ -26,8 +26,7 @@ enum class Redirects {
 
 class HttpSession {
 public:
-    HttpSession(std::string agent, HttpTimeouts timeouts)
-        : agent_(std::move(agent)), timeouts_(timeouts) {}
+    HttpSession(std::string agent, HttpTimeouts timeouts) : agent_(std::move(agent)), timeouts_(timeouts) {}
     const std::string& agent() const { return agent_; }
     const HttpTimeouts& timeouts() const { return timeouts_; }
 

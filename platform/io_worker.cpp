@@ -16,8 +16,7 @@ struct Completion {
 
 }  // namespace
 
-IoWorker::IoWorker()
-    : guard_(boost::asio::make_work_guard(context_)), thread_([this] { context_.run(); }) {}
+IoWorker::IoWorker() : guard_(boost::asio::make_work_guard(context_)), thread_([this] { context_.run(); }) {}
 
 IoWorker::~IoWorker() { stop(); }
 

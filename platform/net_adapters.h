@@ -18,7 +18,7 @@ struct NetAdapter {
     std::string description;  // the kind of link when the system names one ("veth", "bridge"), else empty
     bool up = false;          // administratively up and carrying traffic
     bool loopback = false;
-    bool tunnel = false;      // an IP-in-IP, GRE or IPv6-in-IPv4 tunnel
+    bool tunnel = false;                    // an IP-in-IP, GRE or IPv6-in-IPv4 tunnel
     std::vector<AdapterAddress> addresses;  // in the system's order
 };
 

@@ -14,9 +14,7 @@ bool starts_with_nocase(const std::string& text, const char* prefix) {
     return true;
 }
 
-bool host_byte(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_';
-}
+bool host_byte(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; }
 
 }  // namespace
 

@@ -106,8 +106,8 @@ WebSocket::Upgrade WebSocket::upgrade(const std::string& path, int& status, int&
                 ws.set_option(websocket::stream_base::decorator(
                     [agent](websocket::request_type& request) { request.set(beast::http::field::user_agent, agent); }));
                 // The time limits are ours; the stream keeps none of its own.
-                websocket::stream_base::timeout none{websocket::stream_base::none(),
-                                                     websocket::stream_base::none(), false};
+                websocket::stream_base::timeout none{websocket::stream_base::none(), websocket::stream_base::none(),
+                                                     false};
                 ws.set_option(none);
                 ws.read_message_max(static_cast<size_t>(w.limit));
                 ws.auto_fragment(false);
@@ -128,8 +128,9 @@ WebSocket::Upgrade WebSocket::upgrade(const std::string& path, int& status, int&
     status = 0;
     bool refused_by_parser = ec.category() == error_code(beast::http::error::bad_version).category() &&
                              ec != beast::http::error::end_of_stream && ec != beast::http::error::partial_message;
-    error = detail::error_number(w.worker, ec, timed_out,
-                                 refused_by_parser ? http_error::invalid_server_response : http_error::connection_error);
+    error =
+        detail::error_number(w.worker, ec, timed_out,
+                             refused_by_parser ? http_error::invalid_server_response : http_error::connection_error);
     return Upgrade::no_answer;
 }
 

@@ -35,7 +35,7 @@ public:
     virtual void notify() {}
     virtual std::unique_ptr<cpu_device> make_handle() { return nullptr; }
 
-    std::function<void(uint32_t address)> instruction_hook;          // before each instruction
+    std::function<void(uint32_t address)> instruction_hook;           // before each instruction
     std::function<void(int32_t line, uint32_t pc)> acknowledge_hook;  // when an interrupt is taken
     std::vector<state_entry> state_entries;
     int32_t* cycle_counter = nullptr;  // cycles left in the running slice

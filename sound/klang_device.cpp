@@ -24,8 +24,7 @@ klang_device::klang_device(uint32_t clock_hz, uint16_t* ram_words, uint32_t ram_
         slots[i].active = false;
         slots[i].eg_state = 3;
     }
-    for (uint32_t& counter : timer_counter)
-        counter = 0xFFFF;
+    for (uint32_t& counter : timer_counter) counter = 0xFFFF;
     common_reg(0x420) = 0;
     stack_entry = &sound_stack[0];
 }
@@ -42,11 +41,9 @@ void klang_device::bus_write(uint32_t index, uint16_t data, uint16_t mask) {
 }
 
 void klang_device::catch_up() {
-    if (generating || !host.sample_clock || (host.clock_is_zero && host.clock_is_zero()))
-        return;
+    if (generating || !host.sample_clock || (host.clock_is_zero && host.clock_is_zero())) return;
     const int64_t count = int64_t(host.sample_clock() - samples_generated + 1);
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     generating = true;
     generate_and_monitor(count);
     generating = false;
@@ -60,16 +57,13 @@ void klang_device::generate_and_monitor(int64_t count) {
 
 uint16_t klang_device::read_register(uint32_t address) {
     address &= 0xFFE;
-    if (address < 0x400)
-        return slots[address / 0x20].regs[(address & 0x1F) / 2];
+    if (address < 0x400) return slots[address / 0x20].regs[(address & 0x1F) / 2];
     if (address < 0x430) {
         control_read(address - 0x400);
         return common_reg(address);
     }
-    if (address < 0x600)
-        return 0;
-    if (address < 0x700)
-        return uint16_t(sound_stack[(address - 0x600) / 2]);
+    if (address < 0x600) return 0;
+    if (address < 0x700) return uint16_t(sound_stack[(address - 0x600) / 2]);
     return dsp.read(address);
 }
 
@@ -103,8 +97,7 @@ void klang_device::slot_write(int slot_index, uint32_t offset) {
         if (s.regs[0] & 0x1000) {
             for (slot& other : slots) {
                 if (other.regs[0] & 0x0800) {
-                    if (other.eg_state == 3)
-                        slot_key_on(other);
+                    if (other.eg_state == 3) slot_key_on(other);
                 } else {
                     other.eg_state = 3;
                 }
@@ -116,14 +109,9 @@ void klang_device::slot_write(int slot_index, uint32_t offset) {
         s.release_step = decay_table[2 * (s.regs[5] & 0x1F)];
         s.decay_level = 31 - ((s.regs[5] >> 5) & 0x1F);
         break;
-    case 0x10:
-        s.step = pitch_step(s.regs[8]);
-        break;
-    case 0x12:
-        lfo_setup(s);
-        break;
-    default:
-        break;
+    case 0x10: s.step = pitch_step(s.regs[8]); break;
+    case 0x12: lfo_setup(s); break;
+    default: break;
     }
 }
 

@@ -65,27 +65,27 @@ public:
     };
 
     struct slot {
-        uint16_t regs[16];        // the slot's register words as last written
-        bool backwards;           // playing backwards in a reverse or alternating loop
-        bool active;              // sounding
-        uint32_t position;        // samples, 20.12 fixed point
-        uint32_t next_position;   // position + 4,096: the interpolation neighbour
-        uint32_t step;            // position increment per output sample
-        int32_t eg_level;         // level in bits 16-25, 0 to 0x3FF0000
-        int32_t eg_state;         // 0 attack, 1 decay 1, 2 decay 2, 3 release
+        uint16_t regs[16];       // the slot's register words as last written
+        bool backwards;          // playing backwards in a reverse or alternating loop
+        bool active;             // sounding
+        uint32_t position;       // samples, 20.12 fixed point
+        uint32_t next_position;  // position + 4,096: the interpolation neighbour
+        uint32_t step;           // position increment per output sample
+        int32_t eg_level;        // level in bits 16-25, 0 to 0x3FF0000
+        int32_t eg_state;        // 0 attack, 1 decay 1, 2 decay 2, 3 release
         int32_t attack_step;
         int32_t decay1_step;
         int32_t decay2_step;
         int32_t release_step;
-        int32_t decay_level;      // 31 minus the register's decay level
+        int32_t decay_level;  // 31 minus the register's decay level
         bool hold;
         uint16_t plfo_phase;
         int32_t plfo_step;
-        const int32_t* plfo_wave;   // null while the pitch LFO is not in use
+        const int32_t* plfo_wave;  // null while the pitch LFO is not in use
         const int32_t* plfo_depth;
         uint16_t alfo_phase;
         int32_t alfo_step;
-        const int32_t* alfo_wave;   // null while the amplitude LFO is not in use
+        const int32_t* alfo_wave;  // null while the amplitude LFO is not in use
         const int32_t* alfo_depth;
         int32_t number;
     };
@@ -100,7 +100,7 @@ public:
     klang_device& operator=(const klang_device&) = delete;
 
     // --- the host's side (klang_device.cpp, klang_generate.cpp, klang_control.cpp)
-    uint16_t bus_read(uint32_t index);                          // catches up first
+    uint16_t bus_read(uint32_t index);  // catches up first
     void bus_write(uint32_t index, uint16_t data, uint16_t mask);
     void catch_up();
     void set_gain(int index, float value);
@@ -151,28 +151,28 @@ public:
     uint16_t& common_reg(uint32_t address) { return common[(address - 0x400) / 2]; }
 
     // ---- state, in the order the chip's record keeps it
-    std::vector<float> output;                          // generated samples, left then right
+    std::vector<float> output;  // generated samples, left then right
     std::function<void(const key_on&)> key_on_observer;
-    std::function<bool(int)> category_hook;             // slot number -> effects
-    float gains[2] = {1.0f, 1.0f};                      // music, effects
-    bool routing = false;                               // either gain differs from 1.0
+    std::function<bool(int)> category_hook;  // slot number -> effects
+    float gains[2] = {1.0f, 1.0f};           // music, effects
+    bool routing = false;                    // either gain differs from 1.0
     float compressor_level = 0.0f;
     float compressor_gain = 1.0f;
-    uint8_t category[slot_count] = {};                  // 0 music, 1 effects; set at key on
-    uint32_t clock = 0;                                 // chip clock in Hz, for timer delays
-    uint16_t* ram = nullptr;                            // sound RAM, host-order words
-    uint32_t ram_size = 0;                              // bytes
+    uint8_t category[slot_count] = {};  // 0 music, 1 effects; set at key on
+    uint32_t clock = 0;                 // chip clock in Hz, for timer delays
+    uint16_t* ram = nullptr;            // sound RAM, host-order words
+    uint32_t ram_size = 0;              // bytes
     callbacks host;
-    float output_gain = 0.0f;                           // master volume / 15
+    float output_gain = 0.0f;  // master volume / 15
     uint64_t samples_generated = 0;
     bool generating = false;
     uint32_t noise_state = 0x9D14ABD7;
-    uint16_t common[24] = {};                           // 0x400-0x42E as last written
+    uint16_t common[24] = {};  // 0x400-0x42E as last written
     slot slots[slot_count] = {};
     int16_t sound_stack[128] = {};
     bool dsp_alt = false;
     bool mslc_latch = false;
-    uint8_t stack_pos = 0;                              // 0-63
+    uint8_t stack_pos = 0;  // 0-63
 
     // interrupt source levels, by source: timer A, timers B and C, MIDI input, software, DMA end
     uint8_t level_timer_a = 0;
@@ -180,20 +180,20 @@ public:
     uint8_t level_midi = 0;
     uint8_t level_software = 0;
     uint8_t level_dma = 0;
-    uint32_t timer_counter[3] = {};                     // 0xFFFF once expired
+    uint32_t timer_counter[3] = {};  // 0xFFFF once expired
     uint8_t midi_in_fifo[midi_fifo_size] = {};
     uint8_t midi_in_write = 0;
     uint8_t midi_in_read = 0;
     uint8_t midi_out_fifo[midi_fifo_size] = {};
     uint8_t midi_out_write = 0;
     uint8_t midi_out_read = 0;
-    uint32_t dma_address = 0;                           // bytes, 20 bits, even
-    uint32_t dma_register = 0;                          // 12 bits, even
-    uint32_t dma_length = 0;                            // bytes, 12 bits, even
-    bool dma_direction = false;                         // true: registers to memory
-    bool dma_gate = false;                              // transfer zeros
+    uint32_t dma_address = 0;    // bytes, 20 bits, even
+    uint32_t dma_register = 0;   // 12 bits, even
+    uint32_t dma_length = 0;     // bytes, 12 bits, even
+    bool dma_direction = false;  // true: registers to memory
+    bool dma_gate = false;       // transfer zeros
     bool dma_running = false;
-    uint16_t main_irq_enable = 0;                       // towards the main CPU (not wired here)
+    uint16_t main_irq_enable = 0;  // towards the main CPU (not wired here)
     uint16_t main_irq_pending = 0;
 
     // serial link
@@ -202,24 +202,24 @@ public:
     int serial_rx_stop_bits = 1;
     int serial_tx_stop_bits = 1;
     uint16_t rx_shift = 0x8000;
-    int rx_state = 0;                                   // 0 waiting for a start bit, 1 receiving, 2 complete
+    int rx_state = 0;  // 0 waiting for a start bit, 1 receiving, 2 complete
     int rx_count = 0;
     int rx_frame_length = 9;
     uint32_t tx_shift = 0;
     int tx_count = 0;
     int tx_frame_length = 0;
     bool tx_idle = true;
-    klang_attoseconds rx_period = 16000000000000;       // 16 us
+    klang_attoseconds rx_period = 16000000000000;  // 16 us
     klang_attoseconds tx_period = 16000000000000;
-    int line_level = 1;                                 // the line idles high
+    int line_level = 1;  // the line idles high
     int rx_toggle = 0;
     int tx_toggle = 0;
 
     uint8_t monitor_slot = 0;
     uint16_t monitor_latched = 0;
 
-    std::vector<int32_t> envelope_table;   // 1,024
-    std::vector<int32_t> left_table;       // 65,536: send << 13 | pan << 8 | total level
+    std::vector<int32_t> envelope_table;  // 1,024
+    std::vector<int32_t> left_table;      // 65,536: send << 13 | pan << 8 | total level
     std::vector<int32_t> right_table;
     int32_t attack_table[64] = {};
     int32_t decay_table[64] = {};
@@ -231,5 +231,5 @@ public:
     float lfo_frequency[32] = {};
 
     klang_dsp dsp;
-    int16_t* stack_entry = nullptr;        // the sound stack word of the slot being generated
+    int16_t* stack_entry = nullptr;  // the sound stack word of the slot being generated
 };

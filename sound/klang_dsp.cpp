@@ -19,9 +19,7 @@ inline int32_t pick(int flag, int32_t a, int32_t b) {
     return __builtin_expect_with_probability(flag != 0, 1, 0.5) ? a : b;
 }
 
-int32_t clamp24(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, -0x800000, 0x7FFFFF));
-}
+int32_t clamp24(int64_t value) { return int32_t(std::clamp<int64_t>(value, -0x800000, 0x7FFFFF)); }
 
 }  // namespace
 
@@ -81,22 +79,20 @@ void klang_dsp::start() {
     stopped = false;
     program_length = 0;
     for (int s = 0; s < 128; ++s) {
-        if (program[4 * s] | program[4 * s + 1] | program[4 * s + 2] | program[4 * s + 3])
-            program_length = s + 1;
+        if (program[4 * s] | program[4 * s + 1] | program[4 * s + 2] | program[4 * s + 3]) program_length = s + 1;
         decode_step(s);
     }
 }
 
 int klang_dsp::steps_to_run() const {
-    const int first_end = ending_steps[0] ? __builtin_ctzll(ending_steps[0])
+    const int first_end = ending_steps[0]   ? __builtin_ctzll(ending_steps[0])
                           : ending_steps[1] ? 64 + __builtin_ctzll(ending_steps[1])
                                             : 128;
     return std::min(program_length, first_end);
 }
 
 void klang_dsp::step() {
-    if (stopped)
-        return;
+    if (stopped) return;
     if (native_allowed && !native.run && ++unchanged_passes >= native_after && !build_native()) {
         std::fprintf(stderr, "klang: the effects program could not be made native; it stays interpreted\n");
         native_allowed = false;
@@ -124,18 +120,17 @@ void klang_dsp::interpret() {
     // outputs they end in.
     int32_t bank[51];
     std::memcpy(bank, mem_in, sizeof mem_in);
-    for (int k = 0; k < 16; ++k)
-        bank[32 + k] = int32_t(uint32_t(mix[k]) << 4);
+    for (int k = 0; k < 16; ++k) bank[32 + k] = int32_t(uint32_t(mix[k]) << 4);
     bank[48] = external[0] * 256;
     bank[49] = external[1] * 256;
     int32_t effects[17] = {};
 
     int32_t acc = 0;
-    int32_t frac = 0;       // the fraction register as a signed 13-bit value
-    int32_t y_reg = 0;      // 24 bits
-    int32_t y_high = 0;     // bits 11-23 of the Y register, signed
-    int32_t y_mid = 0;      // bits 4-15 of the Y register
-    int32_t addr_reg = 0;   // 12 bits
+    int32_t frac = 0;      // the fraction register as a signed 13-bit value
+    int32_t y_reg = 0;     // 24 bits
+    int32_t y_high = 0;    // bits 11-23 of the Y register, signed
+    int32_t y_mid = 0;     // bits 4-15 of the Y register
+    int32_t addr_reg = 0;  // 12 bits
     int32_t mem_value = 0;
 
     const int last = steps_to_run();
@@ -167,8 +162,7 @@ void klang_dsp::interpret() {
         const int64_t v = int64_t(acc) << d.doubles;
         const int32_t shifted = pick(d.clamps, clamp24(v), sign_extend(int32_t(v), 24));
 
-        if (d.temp_write)
-            temp[(now + d.temp_write_addr) & 127] = shifted;
+        if (d.temp_write) temp[(now + d.temp_write_addr) & 127] = shifted;
         const int32_t latched_frac = sign_extend(pick(d.shift == 3, acc & 0xFFF, (shifted >> 11) & 0x1FFF), 13);
         frac = pick(d.frac_latch, latched_frac, frac);
 
@@ -182,72 +176,52 @@ void klang_dsp::interpret() {
             const int32_t unpacked = pick(exists, klang_dsp_unpack(word), 0);
             mem_value = pick(d.mem_read, pick(d.no_float, plain, unpacked), mem_value);
             const uint16_t packed = klang_dsp_pack(shifted);
-            if (d.mem_write && exists)
-                ram[address] = d.no_float ? uint16_t(shifted >> 8) : packed;
+            if (d.mem_write && exists) ram[address] = d.no_float ? uint16_t(shifted >> 8) : packed;
         }
 
         const int32_t latched_addr = pick(d.shift == 3, (shifted >> 12) & 0xFFF, inputs >> 16);
         addr_reg = pick(d.addr_latch, latched_addr, addr_reg);
-        if (d.effect_write)
-            effects[d.effect_addr] += shifted >> 8;
+        if (d.effect_write) effects[d.effect_addr] += shifted >> 8;
         y_reg = pick(d.y_latch, inputs, y_reg);
         y_high = sign_extend((y_reg >> 11) & 0x1FFF, 13);
         y_mid = (y_reg >> 4) & 0xFFF;
         acc = next_acc;
     }
     std::memcpy(mem_in, bank, sizeof mem_in);
-    for (int k = 0; k < 16; ++k)
-        effect_out[k] = int16_t(effects[k]);
-    if (last < program_length)
-        return;  // an input address past 49 ended the pass: mix keeps its sums, counter stays
+    for (int k = 0; k < 16; ++k) effect_out[k] = int16_t(effects[k]);
+    if (last < program_length) return;  // an input address past 49 ended the pass: mix keeps its sums, counter stays
     std::memset(mix, 0, sizeof mix);
     counter -= 1;
 }
 
 uint16_t klang_dsp::read(uint32_t address) const {
-    if (address >= 0xEE0)
-        sound_log_uint("KLANG Reading from EXTS register %08x\n", address);
-    if (address < 0x700)
-        return 0;
-    if (address < 0x780)
-        return uint16_t(coef[(address - 0x700) / 2]);
-    if (address < 0x7C0)
-        return addr[(address - 0x780) / 2];
-    if (address < 0x800)
-        return alt ? addr[(address - 0x7C0) / 2] : 0;
-    if (address < 0xC00)
-        return program[(address - 0x800) / 2];
-    auto half = [address](int32_t value) {
-        return uint16_t((address & 2) ? uint32_t(value) : uint32_t(value) >> 16);
-    };
-    if (address < 0xE00)
-        return half(temp[(address / 4) & 127]);
-    if (address < 0xE80)
-        return half(mem_in[(address / 4) & 31]);
-    if (address < 0xEC0)
-        return half(mix[(address / 4) & 15]);
-    if (address < 0xEE0)
-        return uint16_t(effect_out[(address - 0xEC0) / 2]);
-    if (address < 0xEE4)
-        return uint16_t(external[(address - 0xEE0) / 2]);
+    if (address >= 0xEE0) sound_log_uint("KLANG Reading from EXTS register %08x\n", address);
+    if (address < 0x700) return 0;
+    if (address < 0x780) return uint16_t(coef[(address - 0x700) / 2]);
+    if (address < 0x7C0) return addr[(address - 0x780) / 2];
+    if (address < 0x800) return alt ? addr[(address - 0x7C0) / 2] : 0;
+    if (address < 0xC00) return program[(address - 0x800) / 2];
+    auto half = [address](int32_t value) { return uint16_t((address & 2) ? uint32_t(value) : uint32_t(value) >> 16); };
+    if (address < 0xE00) return half(temp[(address / 4) & 127]);
+    if (address < 0xE80) return half(mem_in[(address / 4) & 31]);
+    if (address < 0xEC0) return half(mix[(address / 4) & 15]);
+    if (address < 0xEE0) return uint16_t(effect_out[(address - 0xEC0) / 2]);
+    if (address < 0xEE4) return uint16_t(external[(address - 0xEE0) / 2]);
     return 0;
 }
 
 void klang_dsp::write(uint32_t address, uint16_t value) {
-    if (address < 0x700)
-        return;
+    if (address < 0x700) return;
     if (address < 0x780) {
         coef[(address - 0x700) / 2] = int16_t(value);
     } else if (address < 0x7C0) {
         addr[(address - 0x780) / 2] = value;
     } else if (address < 0x800) {
-        if (alt)
-            addr[(address - 0x7C0) / 2] = value;
+        if (alt) addr[(address - 0x7C0) / 2] = value;
     } else if (address < 0xC00) {
         const uint32_t word = (address - 0x800) / 2;
         program[word] = value;
         decode_step(int(word / 4));
-        if (address == 0xBF0)
-            start();
+        if (address == 0xBF0) start();
     }
 }

@@ -13,8 +13,8 @@ struct klang_dsp;
 struct klang_dsp_code {
     using pass_function = void (*)(klang_dsp*);
     pass_function run = nullptr;
-    int steps = 0;                     // the steps it runs: up to the first that ends the pass
-    const uint16_t* ram = nullptr;     // the sound RAM it was built for
+    int steps = 0;                  // the steps it runs: up to the first that ends the pass
+    const uint16_t* ram = nullptr;  // the sound RAM it was built for
     uint32_t ram_size = 0;
 
     klang_dsp_code() = default;
@@ -58,53 +58,53 @@ inline uint16_t klang_dsp_pack(int32_t value) {
 struct klang_dsp {
     // The fields of one program step, split out when the step is written.
     struct decoded_step {
-        uint8_t temp_read;         // work value read address
-        uint8_t temp_write;        // write the shifter output to a work value
+        uint8_t temp_read;   // work value read address
+        uint8_t temp_write;  // write the shifter output to a work value
         uint8_t temp_write_addr;
-        uint8_t x_input;           // X is the inputs value, else the work value read
-        uint8_t y_select;          // 0 fraction, 1 coefficient, 2 and 3 parts of the Y register
-        uint8_t input_read;        // 0-31 mem_in, 32-47 mix, 48-49 external; higher ends the pass
-        uint8_t input_write;       // store the memory value into mem_in
+        uint8_t x_input;      // X is the inputs value, else the work value read
+        uint8_t y_select;     // 0 fraction, 1 coefficient, 2 and 3 parts of the Y register
+        uint8_t input_read;   // 0-31 mem_in, 32-47 mix, 48-49 external; higher ends the pass
+        uint8_t input_write;  // store the memory value into mem_in
         uint8_t input_write_addr;
-        uint8_t table;             // memory address outside the ring
+        uint8_t table;  // memory address outside the ring
         uint8_t mem_write;
         uint8_t mem_read;
         uint8_t effect_write;
         uint8_t effect_addr;
         uint8_t addr_latch;
         uint8_t frac_latch;
-        uint8_t shift;             // shifter mode 0-3
+        uint8_t shift;  // shifter mode 0-3
         uint8_t y_latch;
         uint8_t negate_b;
         uint8_t zero_b;
-        uint8_t b_select;          // B is the accumulator, else the work value read
-        uint8_t no_float;          // memory holds plain 16-bit words
+        uint8_t b_select;  // B is the accumulator, else the work value read
+        uint8_t no_float;  // memory holds plain 16-bit words
         uint8_t coef_index;
-        uint8_t mem_addr;          // index into addr
-        uint8_t add_addr;          // add the address register
-        uint8_t next_addr;         // add 1
+        uint8_t mem_addr;   // index into addr
+        uint8_t add_addr;   // add the address register
+        uint8_t next_addr;  // add 1
         // derived when decoded, so that a pass runs with few branches
-        uint8_t input_store;       // mem_in index the memory value goes to, 50 for none
-        uint8_t reads_own_store;   // input_write and input_read equal input_write_addr
-        uint8_t doubles;           // shifter modes 1 and 2 work on twice the accumulator
-        uint8_t clamps;            // shifter modes 0 and 1 clamp
-        uint8_t effect_index;      // effect_addr, 16 for none
-        uint8_t memory_access;     // an odd step that reads or writes memory
-        int32_t counter_mask;      // all ones unless table
-        int32_t add_addr_mask;     // 0xFFF with add_addr
+        uint8_t input_store;      // mem_in index the memory value goes to, 50 for none
+        uint8_t reads_own_store;  // input_write and input_read equal input_write_addr
+        uint8_t doubles;          // shifter modes 1 and 2 work on twice the accumulator
+        uint8_t clamps;           // shifter modes 0 and 1 clamp
+        uint8_t effect_index;     // effect_addr, 16 for none
+        uint8_t memory_access;    // an odd step that reads or writes memory
+        int32_t counter_mask;     // all ones unless table
+        int32_t add_addr_mask;    // 0xFFF with add_addr
     };
 
-    uint16_t* ram = nullptr;       // the chip's sound RAM, host-order words
-    uint32_t ram_size = 0;         // bytes
-    uint32_t ring_base = 0;        // units of 4,096 words
-    uint32_t ring_length = 8192;   // words, a power of two
+    uint16_t* ram = nullptr;      // the chip's sound RAM, host-order words
+    uint32_t ram_size = 0;        // bytes
+    uint32_t ring_base = 0;       // units of 4,096 words
+    uint32_t ring_length = 8192;  // words, a power of two
     int16_t coef[64] = {};
     uint16_t addr[32] = {};
-    uint16_t program[512] = {};    // step s in words 4s to 4s + 3
+    uint16_t program[512] = {};  // step s in words 4s to 4s + 3
     int32_t temp[128] = {};
     int32_t mem_in[32] = {};
-    uint32_t counter = 0;          // decremented once per pass; only its low bits are ever used
-    int32_t mix[16] = {};          // sums of the slots' sends, wrapping
+    uint32_t counter = 0;  // decremented once per pass; only its low bits are ever used
+    int32_t mix[16] = {};  // sums of the slots' sends, wrapping
     int16_t external[2] = {};
     int16_t effect_out[16] = {};
     bool alt = false;
@@ -124,9 +124,7 @@ struct klang_dsp {
     void init(uint16_t* ram_words, uint32_t ram_bytes, bool alt_variant);
     void decode_step(int step);
     void start();
-    void add_input(int32_t value, int channel) {
-        mix[channel] = int32_t(uint32_t(mix[channel]) + uint32_t(value));
-    }
+    void add_input(int32_t value, int channel) { mix[channel] = int32_t(uint32_t(mix[channel]) + uint32_t(value)); }
     void step();
     // The parts of a pass: the interpreter, or the native code (built on demand; false when it
     // cannot be built, and the interpreter stays).

@@ -36,7 +36,7 @@ struct unpack_parts {
                     p.base = s ? -0x800000 : 0x400000;  // the implied leading bit, sign-extended
                     p.shift = e;
                 } else {
-                    p.base = s ? -0x400000 : 0;         // a plain 12-bit value
+                    p.base = s ? -0x400000 : 0;  // a plain 12-bit value
                     p.shift = 11;
                 }
             }
@@ -71,12 +71,10 @@ public:
 
     void pass(int steps) {
         sljit_emit_enter(c, 0, SLJIT_ARGS1V(P), 7, 6, 0);
-        for (sljit_s32 r : {acc, frac, y_reg, addr_reg, mem_value})
-            sljit_emit_op1(c, SLJIT_MOV, r, 0, SLJIT_IMM, 0);
+        for (sljit_s32 r : {acc, frac, y_reg, addr_reg, mem_value}) sljit_emit_op1(c, SLJIT_MOV, r, 0, SLJIT_IMM, 0);
         sljit_emit_op1(c, SLJIT_MOV_U32, now, 0, FIELD(counter));
         sljit_emit_op2(c, SLJIT_ADD, temp_base, 0, dsp_ptr, 0, SLJIT_IMM, sljit_sw(offsetof(klang_dsp, temp)));
-        for (int i = 0; i < steps; ++i)
-            step(d.steps[i]);
+        for (int i = 0; i < steps; ++i) step(d.steps[i]);
         sljit_emit_return_void(c);
     }
 
@@ -119,10 +117,8 @@ private:
             op1(SLJIT_MOV_S16, inputs, 0, ELEMENT(external, s.input_read - 48));
             imm2(SLJIT_SHL32, inputs, inputs, 8);
         }
-        if (s.input_write)
-            op1(SLJIT_MOV32, ELEMENT(mem_in, s.input_write_addr), mem_value, 0);
-        if (d.alt && s.reads_own_store)
-            op1(SLJIT_MOV32, inputs, 0, mem_value, 0);
+        if (s.input_write) op1(SLJIT_MOV32, ELEMENT(mem_in, s.input_write_addr), mem_value, 0);
+        if (d.alt && s.reads_own_store) op1(SLJIT_MOV32, inputs, 0, mem_value, 0);
 
         // 3-5. The work value, B and X.
         const bool b_from_temp = !s.zero_b && !s.b_select;
@@ -141,9 +137,7 @@ private:
 
         // 6-7. Y, and the next accumulator ((X x Y) >> 12) + B with a 64-bit product.
         switch (s.y_select) {
-        case 0:
-            op1(SLJIT_MOV_S32, scratch3, 0, frac, 0);
-            break;
+        case 0: op1(SLJIT_MOV_S32, scratch3, 0, frac, 0); break;
         case 1:
             op1(SLJIT_MOV_S16, scratch3, 0, ELEMENT(coef, s.coef_index));
             imm2(SLJIT_ASHR, scratch3, scratch3, 3);
@@ -163,8 +157,7 @@ private:
         op1(SLJIT_MOV_S32, next_acc, 0, x, 0);
         op2(SLJIT_MUL, next_acc, next_acc, 0, scratch3, 0);
         imm2(SLJIT_ASHR, next_acc, next_acc, 12);
-        if (!s.zero_b)
-            op2(SLJIT_ADD32, next_acc, next_acc, 0, shifted, 0);
+        if (!s.zero_b) op2(SLJIT_ADD32, next_acc, next_acc, 0, shifted, 0);
 
         // 8. The shifter, on the current accumulator, when anything takes its output.
         const bool memory_write = s.memory_access && s.mem_write;
@@ -209,8 +202,7 @@ private:
         // The old accumulator and the inputs value are done with now, except for the address
         // latch, whose new value waits in R0 until the memory access has used the old one.
         op1(SLJIT_MOV32, acc, 0, next_acc, 0);
-        if (s.y_latch)
-            op1(SLJIT_MOV32, y_reg, 0, inputs, 0);
+        if (s.y_latch) op1(SLJIT_MOV32, y_reg, 0, inputs, 0);
         if (s.effect_write) {
             op1(SLJIT_MOV_U16, t_value, 0, ELEMENT(effect_out, s.effect_addr));
             imm2(SLJIT_ASHR32, scratch3, shifted, 8);
@@ -227,24 +219,20 @@ private:
         }
 
         // 11. Memory, in odd steps.
-        if (s.memory_access)
-            memory(s);
-        if (s.addr_latch)
-            op1(SLJIT_MOV32, addr_reg, 0, inputs, 0);
+        if (s.memory_access) memory(s);
+        if (s.addr_latch) op1(SLJIT_MOV32, addr_reg, 0, inputs, 0);
     }
 
     // Uses R1, R3 and R4; R2 holds the shifter output.
     void memory(const klang_dsp::decoded_step& s) {
         const sljit_s32 address = t_value, pointer = scratch3, word = next_acc;
         op1(SLJIT_MOV_U16, address, 0, ELEMENT(addr, s.mem_addr));
-        if (!s.table)
-            op2(SLJIT_ADD, address, address, 0, now, 0);
+        if (!s.table) op2(SLJIT_ADD, address, address, 0, now, 0);
         if (s.add_addr) {
             imm2(SLJIT_AND, pointer, addr_reg, 0xFFF);
             op2(SLJIT_ADD, address, address, 0, pointer, 0);
         }
-        if (s.next_addr)
-            imm2(SLJIT_ADD, address, address, 1);
+        if (s.next_addr) imm2(SLJIT_ADD, address, address, 1);
         if (s.table) {
             imm2(SLJIT_AND, address, address, 0xFFFF);
         } else {
@@ -270,8 +258,7 @@ private:
                 imm2(SLJIT_SHL, address, address, 3);  // sizeof(unpack_part)
                 imm2(SLJIT_AND32, mem_value, word, 0x7FF);
                 imm2(SLJIT_SHL32, mem_value, mem_value, 11);
-                op2(SLJIT_ADD32, mem_value, mem_value, 0, SLJIT_MEM1(address),
-                    sljit_sw(&unpack_table.part[0].base));
+                op2(SLJIT_ADD32, mem_value, mem_value, 0, SLJIT_MEM1(address), sljit_sw(&unpack_table.part[0].base));
                 op1(SLJIT_MOV32, address, 0, SLJIT_MEM1(address), sljit_sw(&unpack_table.part[0].shift));
                 op2(SLJIT_ASHR32, mem_value, mem_value, 0, address, 0);
             }
@@ -285,10 +272,8 @@ private:
         }
         sljit_jump* done = s.mem_read ? sljit_emit_jump(c, SLJIT_JUMP) : nullptr;
         sljit_set_label(missing, sljit_emit_label(c));
-        if (s.mem_read)
-            op1(SLJIT_MOV, mem_value, 0, SLJIT_IMM, 0);
-        if (done)
-            sljit_set_label(done, sljit_emit_label(c));
+        if (s.mem_read) op1(SLJIT_MOV, mem_value, 0, SLJIT_IMM, 0);
+        if (done) sljit_set_label(done, sljit_emit_label(c));
     }
 
     // out = pack(shifter output), with `spare` as scratch. The exponent counts the copies of
@@ -321,8 +306,7 @@ private:
 }  // namespace
 
 void klang_dsp_code::release() {
-    if (run)
-        sljit_free_code(reinterpret_cast<void*>(run), nullptr);
+    if (run) sljit_free_code(reinterpret_cast<void*>(run), nullptr);
     run = nullptr;
     steps = 0;
 }
@@ -330,14 +314,13 @@ void klang_dsp_code::release() {
 bool klang_dsp::build_native() {
     native.release();
     sljit_compiler* compiler = sljit_create_compiler(nullptr);
-    if (!compiler)
-        return false;
+    if (!compiler) return false;
     const int steps = steps_to_run();
     Translator(*this, compiler).pass(steps);
-    void* code = sljit_get_compiler_error(compiler) == SLJIT_SUCCESS ? sljit_generate_code(compiler, 0, nullptr) : nullptr;
+    void* code =
+        sljit_get_compiler_error(compiler) == SLJIT_SUCCESS ? sljit_generate_code(compiler, 0, nullptr) : nullptr;
     sljit_free_compiler(compiler);
-    if (!code)
-        return false;
+    if (!code) return false;
     native.run = reinterpret_cast<klang_dsp_code::pass_function>(code);
     native.steps = steps;
     native.ram = ram;

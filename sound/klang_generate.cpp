@@ -9,8 +9,7 @@ namespace {
 // huge gain is kept from overflowing the level arithmetic that follows.
 int32_t scale(float gain, int32_t x) {
     const float v = gain * float(x);
-    if (std::isnan(v))
-        return 0;
+    if (std::isnan(v)) return 0;
     return int32_t(std::clamp(v, -131071.0f, 131071.0f));
 }
 
@@ -69,8 +68,8 @@ void klang_device::generate(int64_t count) {
             if (compressor_level <= 0.0015849f)
                 compressor_gain = 1.0f;
             else
-                compressor_gain = std::pow(compressor_level / 0.0015849f,
-                                           std::clamp(1.0f - gains[0], 0.0f, 1.0f) * -0.3333333f);
+                compressor_gain =
+                    std::pow(compressor_level / 0.0015849f, std::clamp(1.0f - gains[0], 0.0f, 1.0f) * -0.3333333f);
         }
 
         for (int k = 0; k < 16; ++k) {

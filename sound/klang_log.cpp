@@ -14,12 +14,9 @@ std::atomic<bool> fatal_raised{false};
 // Doubles reach integer conversions only through here: NaN and out-of-range values must not
 // become undefined behaviour.
 int64_t to_int64(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return std::numeric_limits<int64_t>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<int64_t>::min();
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
     return int64_t(value);
 }
 
@@ -31,13 +28,10 @@ uint64_t unsigned_of(const sound_log_arg& arg) {
     switch (arg.kind) {
     case sound_log_arg::signed_value:
         // A negative int prints as its 32-bit pattern, as the chip code's %x of an int expects.
-        if (arg.s >= -2147483648LL && arg.s <= -1)
-            return uint32_t(int32_t(arg.s));
+        if (arg.s >= -2147483648LL && arg.s <= -1) return uint32_t(int32_t(arg.s));
         return arg.u;
-    case sound_log_arg::floating_value:
-        return uint64_t(to_int64(arg.f));
-    default:
-        return arg.u;
+    case sound_log_arg::floating_value: return uint64_t(to_int64(arg.f));
+    default: return arg.u;
     }
 }
 
@@ -54,13 +48,10 @@ template <typename T>
 void append_piece(std::string& out, const std::string& directive, T value) {
     char buffer[256];
     int n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
-    if (n > 0)
-        out.append(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
+    if (n > 0) out.append(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));
 }
 
-void write_stderr(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
+void write_stderr(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 }  // namespace
 
@@ -70,8 +61,7 @@ bool sound_log_enabled() {
 }
 
 void sound_log_int(const char* format, int value) {
-    if (!sound_log_enabled())
-        return;
+    if (!sound_log_enabled()) return;
     sound_log_arg arg;
     arg.kind = sound_log_arg::signed_value;
     arg.s = value;
@@ -80,8 +70,7 @@ void sound_log_int(const char* format, int value) {
 }
 
 void sound_log_uint(const char* format, unsigned value) {
-    if (!sound_log_enabled())
-        return;
+    if (!sound_log_enabled()) return;
     sound_log_arg arg;
     arg.kind = sound_log_arg::unsigned_value;
     arg.s = value;
@@ -116,13 +105,10 @@ std::string sound_log_format(const char* format, const sound_log_arg* args, size
             continue;
         }
         const char* directive_start = p++;
-        while (*p && std::strchr("-+ #0", *p))
-            ++p;
-        while (*p && ((*p >= '0' && *p <= '9') || *p == '.'))
-            ++p;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        while (*p && ((*p >= '0' && *p <= '9') || *p == '.')) ++p;
         const size_t directive_length = size_t(p - directive_start);
-        while (*p && std::strchr("hlLqjzt", *p))
-            ++p;
+        while (*p && std::strchr("hlLqjzt", *p)) ++p;
         const bool have_value = next < count;
         const sound_log_arg& arg = have_value ? args[next++] : zero;
         if (!*p) {
@@ -132,13 +118,24 @@ std::string sound_log_format(const char* format, const sound_log_arg* args, size
         const char conversion = *p++;
         const char conversion_text[2] = {conversion, 0};
         switch (conversion) {
-        case 'a': case 'A': case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
+        case 'a':
+        case 'A':
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
             append_piece(out, sound_log_append(directive_start, directive_length, conversion_text), double_of(arg));
             break;
-        case 'd': case 'i':
+        case 'd':
+        case 'i':
             append_piece(out, sound_log_append(directive_start, directive_length, "lld"), (long long)signed_of(arg));
             break;
-        case 'o': case 'u': case 'x': case 'X': {
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X': {
             const char ll[4] = {'l', 'l', conversion, 0};
             append_piece(out, sound_log_append(directive_start, directive_length, ll),
                          (unsigned long long)unsigned_of(arg));
@@ -146,33 +143,28 @@ std::string sound_log_format(const char* format, const sound_log_arg* args, size
         }
         case 'c':
             if (have_value)
-                append_piece(out, sound_log_append(directive_start, directive_length, "c"), int(uint8_t(signed_of(arg))));
+                append_piece(out, sound_log_append(directive_start, directive_length, "c"),
+                             int(uint8_t(signed_of(arg))));
             break;
-        case 'p':
-            append_piece(out, std::string("%llx"), (unsigned long long)unsigned_of(arg));
-            break;
+        case 'p': append_piece(out, std::string("%llx"), (unsigned long long)unsigned_of(arg)); break;
         case 's':
             if (arg.kind == sound_log_arg::text_value)
-                append_piece(out, sound_log_append(directive_start, directive_length, "s"), arg.text ? arg.text : "(null)");
+                append_piece(out, sound_log_append(directive_start, directive_length, "s"),
+                             arg.text ? arg.text : "(null)");
             else
                 append_piece(out, std::string("%lld"), (long long)signed_of(arg));
             break;
-        default:
-            out += conversion;
-            break;
+        default: out += conversion; break;
         }
     }
     return out;
 }
 
 void sound_fatal(const char* text) {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     const size_t length = std::strlen(text);
     std::fprintf(stderr, "fatal: %s%s", text, length && text[length - 1] == '\n' ? "" : "\n");
     fatal_raised.store(true);
 }
 
-bool sound_fatal_raised() {
-    return fatal_raised.load();
-}
+bool sound_fatal_raised() { return fatal_raised.load(); }

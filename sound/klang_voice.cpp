@@ -5,9 +5,7 @@
 
 namespace {
 
-int octave_of(uint16_t pitch_word) {
-    return int32_t(uint32_t(pitch_word) << 17) >> 28;
-}
+int octave_of(uint16_t pitch_word) { return int32_t(uint32_t(pitch_word) << 17) >> 28; }
 
 // Loop handling for one of the two playing positions, in 20.12 fixed point.
 [[gnu::always_inline]] inline void apply_loop(klang_device::slot& s, uint32_t& value, uint32_t index) {
@@ -23,8 +21,7 @@ int octave_of(uint16_t pitch_word) {
         }
         break;
     case 1:
-        if (index >= loop_end)
-            value -= le - ls;
+        if (index >= loop_end) value -= le - ls;
         break;
     case 2:
         if (index >= loop_start && !s.backwards) {
@@ -98,14 +95,12 @@ int32_t klang_device::eg_step(slot& s) {
         s.eg_level += s.attack_step;
         if (s.eg_level > 0x3FEFFFF) {
             s.eg_level = 0x3FF0000;
-            if (!(s.regs[5] & 0x4000))
-                s.eg_state = s.decay1_step > 0x3FFFFFF ? 2 : 1;
+            if (!(s.regs[5] & 0x4000)) s.eg_state = s.decay1_step > 0x3FFFFFF ? 2 : 1;
         }
         return s.hold ? 0xFFC : (s.eg_level >> 16) * 4;
     case 1:
         s.eg_level = std::max(s.eg_level - s.decay1_step, 0);
-        if ((s.eg_level >> 21) <= s.decay_level)
-            s.eg_state = 2;
+        if ((s.eg_level >> 21) <= s.decay_level) s.eg_state = 2;
         return (s.eg_level >> 16) * 4;
     case 2:
         if (s.regs[4] & 0xF800) {
@@ -170,8 +165,7 @@ int32_t klang_device::slot_step(slot& s) {
         if (eight_bit) {
             auto byte_at = [this](uint32_t address) -> int32_t {
                 address &= 0xFFFFF;
-                if (address >= ram_size)
-                    return 0;
+                if (address >= ram_size) return 0;
                 const uint16_t word = ram[address >> 1];
                 return int32_t(int8_t((address & 1) ? word : word >> 8)) * 256;
             };
@@ -192,10 +186,8 @@ int32_t klang_device::slot_step(slot& s) {
         sample = int32_t(noise_state) >> 16;
     }
 
-    if (r[0] & 0x0200)
-        sample ^= 0x7FFF;
-    if (r[0] & 0x0400)
-        sample = int16_t(uint16_t(sample - 0x8000));
+    if (r[0] & 0x0200) sample ^= 0x7FFF;
+    if (r[0] & 0x0400) sample = int16_t(uint16_t(sample - 0x8000));
 
     if (s.backwards)
         s.position -= step;
@@ -204,14 +196,12 @@ int32_t klang_device::slot_step(slot& s) {
     s.next_position = s.position + 4096;
     const uint32_t p = s.position >> 12;
     const uint32_t q = s.next_position >> 12;
-    if (!s.backwards && p >= r[2] && (r[5] & 0x4000) && s.eg_state == 0)
-        s.eg_state = 1;
+    if (!s.backwards && p >= r[2] && (r[5] & 0x4000) && s.eg_state == 0) s.eg_state = 1;
     apply_loop(s, s.position, p);
     apply_loop(s, s.next_position, q);
 
     if (r[6] & 0x0100) {
-        if (!(r[6] & 0x0200))
-            *stack_entry = int16_t((sample * left_table[0xE000]) >> 13);
+        if (!(r[6] & 0x0200)) *stack_entry = int16_t((sample * left_table[0xE000]) >> 13);
         return sample;
     }
     if (s.alfo_wave) {
@@ -221,7 +211,6 @@ int32_t klang_device::slot_step(slot& s) {
     const bool attacking = s.eg_state == 0;
     const int32_t level = eg_step(s);
     sample = attacking ? (sample * level) >> 12 : (sample * envelope_table[level >> 2]) >> 12;
-    if (!(r[6] & 0x0200))
-        *stack_entry = int16_t((sample * left_table[0xE000 | (r[6] & 0xFF)]) >> 13);
+    if (!(r[6] & 0x0200)) *stack_entry = int16_t((sample * left_table[0xE000 | (r[6] & 0xFF)]) >> 13);
     return sample;
 }

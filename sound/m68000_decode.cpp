@@ -1,8 +1,7 @@
 // The opcode table: every opcode's execution state, from the decode entries.
 #include "sound/m68000_device.h"
 
-void m68000_device::build_decode_table()
-{
+void m68000_device::build_decode_table() {
     opcode_states.resize(0x10000, illegal_state);
     for (const decode_entry* entry = decode_entries; entry->mask != 0; ++entry) {
         // Every combination of the bits outside the mask; the first entry to claim an opcode
@@ -11,8 +10,7 @@ void m68000_device::build_decode_table()
         u16 v = 0;
         do {
             u16& slot = opcode_states[u16(v | entry->value)];
-            if (slot == illegal_state)
-                slot = entry->state;
+            if (slot == illegal_state) slot = entry->state;
             v = u16(((v | entry->mask) + 1) & free_bits);
         } while (v != 0);
     }

@@ -1,8 +1,7 @@
 // The 68000's life cycle: construction on its bus, start (tables and a cleared record), reset.
 #include "sound/m68000_device.h"
 
-m68000_device::m68000_device(m68000_bus* bus, u32 clock_hz)
-{
+m68000_device::m68000_device(m68000_bus* bus, u32 clock_hz) {
     clock = clock_hz;
     data_space = {bus, 0};
     program_space = {bus, 1};
@@ -11,8 +10,7 @@ m68000_device::m68000_device(m68000_bus* bus, u32 clock_hz)
 
 m68000_device::~m68000_device() = default;
 
-void m68000_device::start()
-{
+void m68000_device::start() {
     build_decode_table();
     full_handlers = full_handler_table;
     partial_handlers = partial_handler_table;
@@ -37,8 +35,7 @@ void m68000_device::start()
     cycle_counter = &cycles;
 }
 
-void m68000_device::reset()
-{
+void m68000_device::reset() {
     select_stack_pointer();
     state = reset_state;
     resume_step = 0;

@@ -67,53 +67,41 @@ public:
     static u16 nz_flags(u16 word) { return u16((word & 0x8000 ? 0x08 : 0) | (word == 0 ? 0x04 : 0)); }
     static u16 nz_flags_byte(u8 byte) { return u16((byte & 0x80 ? 0x08 : 0) | (byte == 0 ? 0x04 : 0)); }
     // A plain pass of a word through the ALU: X from sr, N and Z of the word.
-    void alu_pass(u16 word)
-    {
+    void alu_pass(u16 word) {
         alu_result = word;
         alu_flags = u16((sr & 0x10) | nz_flags(word));
     }
     // The interrupt state is sampled into pending_state unless a trace is pending.
-    void sample_interrupt()
-    {
-        if (pending_state != trace_state)
-            pending_state = pending_interrupt;
+    void sample_interrupt() {
+        if (pending_state != trace_state) pending_state = pending_interrupt;
     }
     // The end of every instruction after its last bus access: the constant of the next opcode,
     // the next state, and the trace request when T is set.
-    void end_instruction()
-    {
+    void end_instruction() {
         predecode_constant();
         state = pending_state != 0 ? exec_state(pending_state) : opcode_states[next_opcode];
-        if (sr & 0x8000)
-            pending_state = trace_state;
+        if (sr & 0x8000) pending_state = trace_state;
     }
     // Bus calls at bus_address, and the exits after an access.
     u16 byte_lane() const { return (bus_address & 1) ? 0x00ff : 0xff00; }
-    u16 read_bus(const space_binding& binding, u16 mask)
-    {
+    u16 read_bus(const space_binding& binding, u16 mask) {
         return binding.bus->read_word(binding.space, bus_address & 0xfffffe, mask);
     }
     // The byte of a byte read, in the low half.
-    u16 read_byte_bus(const space_binding& binding)
-    {
+    u16 read_byte_bus(const space_binding& binding) {
         const u16 word = read_bus(binding, byte_lane());
         return (bus_address & 1) ? word : u16(word >> 8);
     }
     void write_bus(u16 mask) { data_space.bus->write_word(bus_address & 0xfffffe, data_out, mask); }
-    bool out_of_cycles_exit(u16 step)
-    {
-        if (cycles > 0)
-            return false;
+    bool out_of_cycles_exit(u16 step) {
+        if (cycles > 0) return false;
         resume_step = retry_access ? u16(step - 1) : step;
-        if (retry_access)
-            cycles += 4;
+        if (retry_access) cycles += 4;
         retry_access = false;
         return true;
     }
-    bool odd_address_exit()
-    {
-        if (!(bus_address & 1))
-            return false;
+    bool odd_address_exit() {
+        if (!(bus_address & 1)) return false;
         cycles -= 4;
         if (state <= address_error_state)
             double_fault();
@@ -130,7 +118,9 @@ public:
     // The handler pairs, by state.
     static const handler full_handler_table[state_count];
     static const handler partial_handler_table[state_count];
-#define M68000_SEQUENCE(number, stem) void stem##_full(); void stem##_partial();
+#define M68000_SEQUENCE(number, stem) \
+    void stem##_full();               \
+    void stem##_partial();
 #define M68000_FORM(number, stem, value, mask) M68000_SEQUENCE(number, stem)
 #include "m68000/m68000_states.inc"
 #undef M68000_FORM
@@ -140,32 +130,20 @@ public:
     void not_built_partial();
 };
 
-inline void m68000_device::predecode_constant()
-{
+inline void m68000_device::predecode_constant() {
     switch (next_opcode >> 12) {
-    case 0x4:
-        opcode_constant = 128;
-        break;
+    case 0x4: opcode_constant = 128; break;
     case 0x5:
-    case 0xe:
-        opcode_constant = ((next_opcode >> 9) & 7) ? (next_opcode >> 9) & 7 : 8;
-        break;
+    case 0xe: opcode_constant = ((next_opcode >> 9) & 7) ? (next_opcode >> 9) & 7 : 8; break;
     case 0x6:
-    case 0x7:
-        opcode_constant = u16(i16(i8(next_opcode & 0xff)));
-        break;
+    case 0x7: opcode_constant = u16(i16(i8(next_opcode & 0xff))); break;
     case 0x8:
-    case 0xc:
-        opcode_constant = 15;
-        break;
-    default:
-        opcode_constant = 0;
-        break;
+    case 0xc: opcode_constant = 15; break;
+    default: opcode_constant = 0; break;
     }
 }
 
-inline m68000_device::u32 m68000_device::index_value(u16 extension) const
-{
+inline m68000_device::u32 m68000_device::index_value(u16 extension) const {
     const unsigned n = extension >> 12;
     const u32 value = n == 15 ? regs[sp_index] : regs[n];
     return (extension & 0x0800) ? value : u32(i32(i16(value & 0xffff)));

@@ -4,24 +4,20 @@
 namespace {
 
 // The highest of levels 1-6 among the asserted lines.
-uint32_t highest_level(uint32_t lines)
-{
+uint32_t highest_level(uint32_t lines) {
     for (uint32_t level = 6; level >= 1; --level)
-        if (lines & (1u << level))
-            return level;
+        if (lines & (1u << level)) return level;
     return 0;
 }
 
 }  // namespace
 
-void m68000_device::set_input_line(i32 line, i32 line_state)
-{
+void m68000_device::set_input_line(i32 line, i32 line_state) {
     const bool asserted = line_state == 1;
 
     if (!interrupt_mixer) {
         // Three encoded priority lines.
-        if (line < 0 || line > 3)
-            return;
+        if (line < 0 || line > 3) return;
         const u32 before = interrupt_level;
         if (asserted)
             input_lines |= 1u << line;
@@ -58,14 +54,12 @@ void m68000_device::set_input_line(i32 line, i32 line_state)
         return;
     }
 
-    if (line < 0 || line > 6)
-        return;
+    if (line < 0 || line > 6) return;
     if (asserted)
         input_lines |= 1u << line;
     else
         input_lines &= ~(1u << line);
     // Line 0 is recorded but never raises the level.
-    if (!(input_lines & 0x80))
-        interrupt_level = highest_level(input_lines);
+    if (!(input_lines & 0x80)) interrupt_level = highest_level(input_lines);
     update_interrupt_state();
 }

@@ -19,8 +19,7 @@ void SoundBoard::set_roms(const std::vector<uint8_t>* program, const std::vector
 }
 
 void SoundBoard::reset() {
-    for (std::vector<uint16_t>& words : ram)
-        words.assign(ram_bytes / 2, 0);
+    for (std::vector<uint16_t>& words : ram) words.assign(ram_bytes / 2, 0);
     // The 68000 fetches its reset vectors from address 0, which is chip 0's RAM.
     for (uint32_t k = 0; k < 8; ++k) {
         const uint32_t offset = 2 * k;
@@ -31,8 +30,7 @@ void SoundBoard::reset() {
     cycles = 0;
     in_slice = false;
     sample_fraction = 0.0;
-    for (Timer& t : timers)
-        t = Timer{};
+    for (Timer& t : timers) t = Timer{};
     // Bytes that waited for the old program's FIFO belong to the old program.
     held_commands.clear();
 
@@ -106,16 +104,14 @@ void SoundBoard::feed_commands() {
 }
 
 uint64_t SoundBoard::now() const {
-    if (!in_slice)
-        return cycles;
+    if (!in_slice) return cycles;
     return cycles + uint64_t(int64_t(cpu->cycles_requested) - int64_t(*cpu->cycle_counter));
 }
 
 bool SoundBoard::slot_is_effects(int chip, int slot) const {
     const std::vector<uint16_t>& words = ram[chip & 1];
     const uint32_t record = (0x400 + 32 * uint32_t(slot & 31)) / 2;
-    if (words.size() < record + 3)
-        return false;
+    if (words.size() < record + 3) return false;
     return words[record] == (chip == 0 ? 16 : 48) && words[record + 1] == 32 * (slot & 31) &&
            (words[record + 2] & 0xFF) > 14;
 }

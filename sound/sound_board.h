@@ -89,22 +89,22 @@ public:
     void log_register_write(uint32_t address, uint16_t data, uint16_t mask);
 
     // ---- state
-    double master_gain = 1.0;                // the volume setting x 4 / 100: 0 to 4
-    std::unique_ptr<Bus> bus;                // null until the first reset
-    std::unique_ptr<m68000_device> cpu;      // null until the first reset
-    std::unique_ptr<klang_device> chips[2];  // null until the first reset
-    std::vector<uint16_t> ram[2];            // host-order words; the 68000 word at byte 2k is [k]
-    int32_t run_count = 0;                   // counts every run, never reset
+    double master_gain = 1.0;                           // the volume setting x 4 / 100: 0 to 4
+    std::unique_ptr<Bus> bus;                           // null until the first reset
+    std::unique_ptr<m68000_device> cpu;                 // null until the first reset
+    std::unique_ptr<klang_device> chips[2];             // null until the first reset
+    std::vector<uint16_t> ram[2];                       // host-order words; the 68000 word at byte 2k is [k]
+    int32_t run_count = 0;                              // counts every run, never reset
     const std::vector<uint8_t>* program_rom = nullptr;  // not owned
     const std::vector<uint8_t>* sample_rom = nullptr;   // not owned
-    uint8_t bank = 0;                        // bit 4: the upper half of the sample ROM
-    uint64_t cycles = 0;                     // 68000 cycles completed since the last reset
-    bool in_slice = false;                   // the 68000 is running a slice
-    double sample_fraction = 0.0;            // of an output sample, carried between runs
+    uint8_t bank = 0;                                   // bit 4: the upper half of the sample ROM
+    uint64_t cycles = 0;                                // 68000 cycles completed since the last reset
+    bool in_slice = false;                              // the 68000 is running a slice
+    double sample_fraction = 0.0;                       // of an output sample, carried between runs
     double limiter_gain = 1.0;
-    float gains[2] = {1.0f, 1.0f};           // music, effects
+    float gains[2] = {1.0f, 1.0f};  // music, effects
     Timer timers[timer_count];
-    std::deque<uint8_t> held_commands;       // command bytes waiting for room in chip 0's FIFO
+    std::deque<uint8_t> held_commands;  // command bytes waiting for room in chip 0's FIFO
 
 private:
     klang_device::callbacks chip_callbacks(int chip);

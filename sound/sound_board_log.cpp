@@ -48,8 +48,7 @@ uint16_t ram_word(const SoundBoard& board, uint32_t address) {
 
 void SoundBoard::install_key_on_log(int chip) {
     const char* path = std::getenv("QZ3_KEYON_LOG");
-    if (!path)
-        return;
+    if (!path) return;
     {
         std::lock_guard<std::mutex> hold(key_on_log.lock);
         key_on_log.open(path, "key-on log");
@@ -60,8 +59,7 @@ void SoundBoard::install_key_on_log(int chip) {
 void SoundBoard::log_key_on(int chip, const klang_device::key_on& record) {
     std::lock_guard<std::mutex> hold(key_on_log.lock);
     FILE* f = key_on_log.file;
-    if (!f || !cpu)
-        return;
+    if (!f || !cpu) return;
     const uint32_t* r = cpu->regs;
     const uint32_t a0 = r[8], a1 = r[9], a2 = r[10], a3 = r[11];
     std::fprintf(f,
@@ -76,14 +74,12 @@ void SoundBoard::log_key_on(int chip, const klang_device::key_on& record) {
     const uint32_t ssp = r[16];
     for (uint32_t k = 0; k < 48; k += 2) {
         const uint32_t value = uint32_t(ram_word(*this, ssp + k)) << 16 | ram_word(*this, ssp + k + 2);
-        if (((value >> 16) & 0xFF) == 0x60)
-            std::fprintf(f, " +%u:%06x", unsigned(k), unsigned(value & 0xFFFFFF));
+        if (((value >> 16) & 0xFF) == 0x60) std::fprintf(f, " +%u:%06x", unsigned(k), unsigned(value & 0xFFFFFF));
     }
     std::fputs("\n", f);
     for (int n = 0; n < 2; ++n) {
         std::fprintf(f, "   a%d", n);
-        for (uint32_t k = 0; k < 32; k += 2)
-            std::fprintf(f, " %04x", ram_word(*this, r[8 + n] + k));
+        for (uint32_t k = 0; k < 32; k += 2) std::fprintf(f, " %04x", ram_word(*this, r[8 + n] + k));
         std::fputs("\n", f);
     }
     std::fflush(f);
@@ -91,13 +87,11 @@ void SoundBoard::log_key_on(int chip, const klang_device::key_on& record) {
 
 void SoundBoard::log_register_write(uint32_t address, uint16_t data, uint16_t mask) {
     static const char* const path = std::getenv("QZ3_KLANG_WLOG");
-    if (!path)
-        return;
+    if (!path) return;
     std::lock_guard<std::mutex> hold(write_log.lock);
     FILE* f = write_log.open(path, "register write log");
     // Only the slot and common registers at the start of the region, not their mirrors.
-    if (!f || (address & 0xFFFE) > 0x42F)
-        return;
+    if (!f || (address & 0xFFFE) > 0x42F) return;
     const unsigned at = address & 0xFFFE;
     if (mask == 0xFFFF)
         std::fprintf(f, "%d w %04x %04x\n", run_count, at, unsigned(data));

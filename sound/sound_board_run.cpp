@@ -26,10 +26,8 @@ uint64_t cycles_of(klang_attoseconds attoseconds) {
 int solo_chip() {
     static const int solo = [] {
         const char* value = std::getenv("QZ3_KLANG_SOLO");
-        if (value && std::strcmp(value, "0") == 0)
-            return 0;
-        if (value && std::strcmp(value, "1") == 0)
-            return 1;
+        if (value && std::strcmp(value, "0") == 0) return 0;
+        if (value && std::strcmp(value, "1") == 0) return 1;
         return -1;
     }();
     return solo;
@@ -37,16 +35,14 @@ int solo_chip() {
 
 int16_t to_pcm(double value) {
     const double scaled = value * 32768.0;
-    if (std::isnan(scaled))
-        return 0;
+    if (std::isnan(scaled)) return 0;
     return int16_t(std::lround(std::clamp(scaled, -32768.0, 32767.0)));
 }
 
 }  // namespace
 
 void SoundBoard::set_timer(int chip, int timer, klang_attoseconds delay, klang_attoseconds period) {
-    if (timer < 0 || timer > 4)
-        return;
+    if (timer < 0 || timer > 4) return;
     Timer& t = timers[5 * chip + timer];
     if (delay == 0) {
         t.armed = false;
@@ -63,8 +59,7 @@ void SoundBoard::set_timer(int chip, int timer, klang_attoseconds delay, klang_a
 void SoundBoard::fire_timers() {
     for (int i = 0; i < timer_count; ++i) {
         Timer& t = timers[i];
-        if (!t.armed || t.due > cycles)
-            continue;
+        if (!t.armed || t.due > cycles) continue;
         // Re-armed before the chip hears of it, so that a request the chip makes now wins.
         if (t.period)
             t.due += t.period;
@@ -78,8 +73,7 @@ void SoundBoard::run(double seconds, std::vector<int16_t>& out) {
     run_count = int32_t(uint32_t(run_count) + 1);
     if (!cpu) {
         static std::atomic<bool> said{false};
-        if (!said.exchange(true))
-            std::fprintf(stderr, "sound: the board runs before its first reset; no sound\n");
+        if (!said.exchange(true)) std::fprintf(stderr, "sound: the board runs before its first reset; no sound\n");
         return;
     }
     const double x = (seconds > 0 ? seconds : 0.0) * samples_per_second + sample_fraction;
@@ -95,12 +89,10 @@ void SoundBoard::run(double seconds, std::vector<int16_t>& out) {
     // Whole samples from the current sample index, so a slice's overshoot is not added twice.
     const uint64_t target = ((cycles >> 8) + n) << 8;
     while (cycles < target) {
-        if (!held_commands.empty())
-            feed_commands();
+        if (!held_commands.empty()) feed_commands();
         uint64_t end = std::min((cycles & ~uint64_t(255)) + 256, target);
         for (const Timer& t : timers)
-            if (t.armed && t.due > cycles)
-                end = std::min(end, t.due);
+            if (t.armed && t.due > cycles) end = std::min(end, t.due);
 
         const int32_t length = int32_t(end - cycles);
         in_slice = true;

@@ -84,12 +84,10 @@ int parse(int argc, char** argv, Options& options, bool& help) {
             options.images.push_back(image);
             i += 3;
         } else if (arg == "--zip") {
-            if (!has(1))
-                return usage_error("--zip needs a file");
+            if (!has(1)) return usage_error("--zip needs a file");
             options.zip = argv[++i];
         } else if (arg == "--game") {
-            if (!has(1))
-                return usage_error("--game needs qz3 or qz3tm");
+            if (!has(1)) return usage_error("--game needs qz3 or qz3tm");
             options.game = argv[++i];
         } else if (arg == "--frames") {
             if (!has(1) || !ppctool::parse_number(argv[i + 1], 10, options.frames))
@@ -141,21 +139,18 @@ bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
             bool words;
         };
         const Region regions[] = {
-            {"fixed", &set.fixed_rom, true},   {"banked", &set.banked_rom, true},
-            {"video", &set.video_rom, false},  {"sound", &set.sound_program, false},
-            {"samples", &set.samples, false},
+            {"fixed", &set.fixed_rom, true},      {"banked", &set.banked_rom, true}, {"video", &set.video_rom, false},
+            {"sound", &set.sound_program, false}, {"samples", &set.samples, false},
         };
         const Region* region = nullptr;
         for (const Region& r : regions)
-            if (image.region == r.name)
-                region = &r;
+            if (image.region == r.name) region = &r;
         if (region == nullptr) {
             error = "unknown region " + image.region + " (fixed, banked, video, sound, samples)";
             return false;
         }
         std::vector<uint8_t> bytes;
-        if (!read_whole(image.path, bytes, error))
-            return false;
+        if (!read_whole(image.path, bytes, error)) return false;
         std::vector<uint8_t>& memory = *region->memory;
         if (image.offset > memory.size() || bytes.size() > memory.size() - image.offset) {
             error = image.path + ": " + std::to_string(bytes.size()) + " bytes do not fit in the " + image.region +
@@ -208,8 +203,7 @@ void dudodiile(tk::Tarsus& board, ppcrec::Rec& rec) {
 int main(int argc, char** argv) {
     Options options;
     bool help;
-    if (int status = parse(argc, argv, options, help))
-        return status;
+    if (int status = parse(argc, argv, options, help)) return status;
     if (help) {
         std::fputs(usage_text, stdout);
         return 0;
@@ -226,8 +220,7 @@ int main(int argc, char** argv) {
         board.desc = tk::RomSetLoader::find_game(options.game.c_str());
         if (board.desc == nullptr)
             board.desc = tk::RomSetLoader::find_game(options.game.c_str(), qz3test::mini_game_list());
-        if (board.desc == nullptr)
-            return usage_error("no game " + options.game + " (qz3, qz3tm or mini)");
+        if (board.desc == nullptr) return usage_error("no game " + options.game + " (qz3, qz3tm or mini)");
         tk::RomSet set;
         bool loaded = options.zip.empty() ? make_raw_set(options, set, error) && board.load(std::move(set), error)
                                           : board.load(options.zip, error);
@@ -238,15 +231,13 @@ int main(int argc, char** argv) {
         board.reset();
     }
     board.rtc_time = 0;
-    if (options.native)
-        dudodiile(board, rec);
+    if (options.native) dudodiile(board, rec);
 
     for (uint64_t frame = 0; frame < options.frames; ++frame) {
         board.run_frame();
         std::printf("frame %llu %016llX\n", static_cast<unsigned long long>(board.frame_count),
                     static_cast<unsigned long long>(ram_hash(board.ram)));
-        if (board.cpu.error)
-            break;
+        if (board.cpu.error) break;
     }
     if (options.dump) {
         ppctool::print_snapshot(board.cpu);

@@ -13,10 +13,8 @@ FlatBus::FlatBus() : ram(ppc::ram_size), rom(0x800000) {}
 
 // The host byte that holds guest byte `address`, or null where there is no memory.
 uint8_t* FlatBus::byte_at(uint32_t address, bool for_write) {
-    if (address < ppc::ram_size)
-        return &ram[address ^ 3];
-    if (address >= ppc::fixed_rom_address && !for_write)
-        return &rom[(address - ppc::fixed_rom_address) ^ 3];
+    if (address < ppc::ram_size) return &ram[address ^ 3];
+    if (address >= ppc::fixed_rom_address && !for_write) return &rom[(address - ppc::fixed_rom_address) ^ 3];
     return nullptr;
 }
 
@@ -29,8 +27,7 @@ void FlatBus::poke8(uint32_t address, uint8_t value) {
     if (uint8_t* p = byte_at(address, true)) {
         *p = value;
         ppc::Dudodiiler* rec = cpu != nullptr ? cpu->rec : nullptr;
-        if (rec != nullptr && rec->holds_code(address & ~3u))
-            rec->note_write(address & ~3u);
+        if (rec != nullptr && rec->holds_code(address & ~3u)) rec->note_write(address & ~3u);
     }
 }
 
@@ -38,61 +35,49 @@ void FlatBus::poke8(uint32_t address, uint8_t value) {
 // layout for aligned accesses, and the board's splitting for unaligned ones.
 uint8_t FlatBus::read8(uint32_t address) {
     uint8_t value = peek8(address);
-    if (logging)
-        log.push_back({'r', 8, address, value});
+    if (logging) log.push_back({'r', 8, address, value});
     return value;
 }
 
 uint16_t FlatBus::read16(uint32_t address) {
     uint16_t value = uint16_t((peek8(address) << 8) | peek8(address + 1));
-    if (logging)
-        log.push_back({'r', 16, address, value});
+    if (logging) log.push_back({'r', 16, address, value});
     return value;
 }
 
 uint32_t FlatBus::read32(uint32_t address) {
     uint32_t value = 0;
-    for (uint32_t i = 0; i < 4; ++i)
-        value = (value << 8) | peek8(address + i);
-    if (logging)
-        log.push_back({'r', 32, address, value});
+    for (uint32_t i = 0; i < 4; ++i) value = (value << 8) | peek8(address + i);
+    if (logging) log.push_back({'r', 32, address, value});
     return value;
 }
 
 uint64_t FlatBus::read64(uint32_t address) {
     uint64_t value = 0;
-    for (uint32_t i = 0; i < 8; ++i)
-        value = (value << 8) | peek8(address + i);
-    if (logging)
-        log.push_back({'r', 64, address, value});
+    for (uint32_t i = 0; i < 8; ++i) value = (value << 8) | peek8(address + i);
+    if (logging) log.push_back({'r', 64, address, value});
     return value;
 }
 
 void FlatBus::write8(uint32_t address, uint8_t value) {
-    if (logging)
-        log.push_back({'w', 8, address, value});
+    if (logging) log.push_back({'w', 8, address, value});
     poke8(address, value);
 }
 
 void FlatBus::write16(uint32_t address, uint16_t value) {
-    if (logging)
-        log.push_back({'w', 16, address, value});
+    if (logging) log.push_back({'w', 16, address, value});
     poke8(address, uint8_t(value >> 8));
     poke8(address + 1, uint8_t(value));
 }
 
 void FlatBus::write32(uint32_t address, uint32_t value) {
-    if (logging)
-        log.push_back({'w', 32, address, value});
-    for (uint32_t i = 0; i < 4; ++i)
-        poke8(address + i, uint8_t(value >> (24 - 8 * i)));
+    if (logging) log.push_back({'w', 32, address, value});
+    for (uint32_t i = 0; i < 4; ++i) poke8(address + i, uint8_t(value >> (24 - 8 * i)));
 }
 
 void FlatBus::write64(uint32_t address, uint64_t value) {
-    if (logging)
-        log.push_back({'w', 64, address, value});
-    for (uint32_t i = 0; i < 8; ++i)
-        poke8(address + i, uint8_t(value >> (56 - 8 * i)));
+    if (logging) log.push_back({'w', 64, address, value});
+    for (uint32_t i = 0; i < 8; ++i) poke8(address + i, uint8_t(value >> (56 - 8 * i)));
 }
 
 Machine::Machine() { restart(); }
@@ -117,8 +102,7 @@ bool Machine::load(uint32_t address, const std::vector<uint8_t>& bytes, std::str
     }
     std::vector<uint8_t>& memory = in_ram ? bus.ram : bus.rom;
     uint32_t offset = in_ram ? address : address - ppc::fixed_rom_address;
-    for (size_t i = 0; i < bytes.size(); ++i)
-        memory[(offset + i) ^ 3] = bytes[i];
+    for (size_t i = 0; i < bytes.size(); ++i) memory[(offset + i) ^ 3] = bytes[i];
     return true;
 }
 
@@ -144,8 +128,7 @@ std::vector<uint8_t> Machine::dump(uint32_t address, uint32_t length) {
     bool logging = bus.logging;
     bus.logging = false;
     std::vector<uint8_t> bytes(length);
-    for (uint32_t i = 0; i < length; ++i)
-        bytes[i] = bus.read8(address + i);
+    for (uint32_t i = 0; i < length; ++i) bytes[i] = bus.read8(address + i);
     bus.logging = logging;
     return bytes;
 }
@@ -154,11 +137,9 @@ namespace {
 
 // "r12" -> 12 for the prefix "r", within 0..limit-1.
 bool indexed(std::string_view name, std::string_view prefix, int limit, int& index) {
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
-        return false;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
     std::string_view digits = name.substr(prefix.size());
-    if (digits.size() > 1 && digits[0] == '0')
-        return false;
+    if (digits.size() > 1 && digits[0] == '0') return false;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
     return ec == std::errc() && end == digits.data() + digits.size() && index >= 0 && index < limit;
 }
@@ -171,13 +152,11 @@ auto plain_register(Record& cpu, std::string_view name) -> decltype(&cpu.xer) {
         uint32_t ppc::Cpu::*field;
     };
     static constexpr Named named[] = {
-        {"xer", &ppc::Cpu::xer},     {"lr", &ppc::Cpu::lr},     {"ctr", &ppc::Cpu::ctr},
-        {"msr", &ppc::Cpu::msr},     {"fpscr", &ppc::Cpu::fpscr}, {"srr0", &ppc::Cpu::srr0},
-        {"srr1", &ppc::Cpu::srr1},   {"dec", &ppc::Cpu::dec},
+        {"xer", &ppc::Cpu::xer},     {"lr", &ppc::Cpu::lr},     {"ctr", &ppc::Cpu::ctr},   {"msr", &ppc::Cpu::msr},
+        {"fpscr", &ppc::Cpu::fpscr}, {"srr0", &ppc::Cpu::srr0}, {"srr1", &ppc::Cpu::srr1}, {"dec", &ppc::Cpu::dec},
     };
     for (const Named& n : named)
-        if (name == n.name)
-            return &(cpu.*n.field);
+        if (name == n.name) return &(cpu.*n.field);
     return nullptr;
 }
 
@@ -246,15 +225,13 @@ bool parse_number(std::string_view text, int base, uint64_t& value) {
         text.remove_prefix(2);
         base = 16;
     }
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
 void print_snapshot(const ppc::Cpu& cpu) {
-    for (int i = 0; i < 32; ++i)
-        std::printf("r%d=%08X\n", i, cpu.gpr[i]);
+    for (int i = 0; i < 32; ++i) std::printf("r%d=%08X\n", i, cpu.gpr[i]);
     for (int i = 0; i < 32; ++i)
         std::printf("f%d=%016llX\n", i, static_cast<unsigned long long>(std::bit_cast<uint64_t>(cpu.fpr[i])));
     const char* names[] = {"cr", "xer", "lr", "ctr", "msr", "fpscr", "pc", "srr0", "srr1", "dec", "tbl", "tbu"};
@@ -270,8 +247,7 @@ void print_snapshot(const ppc::Cpu& cpu) {
 
 void print_memory(uint32_t address, const std::vector<uint8_t>& bytes) {
     std::printf("mem %08X:", address);
-    for (uint8_t byte : bytes)
-        std::printf(" %02X", byte);
+    for (uint8_t byte : bytes) std::printf(" %02X", byte);
     std::printf("\n");
 }
 

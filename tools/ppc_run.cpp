@@ -36,8 +36,7 @@ int usage_error(const std::string& message) {
 
 bool parse_address(std::string_view text, uint32_t& address) {
     uint64_t value;
-    if (!ppctool::parse_number(text, 16, value) || value > 0xFFFFFFFFull)
-        return false;
+    if (!ppctool::parse_number(text, 16, value) || value > 0xFFFFFFFFull) return false;
     address = uint32_t(value);
     return true;
 }
@@ -87,8 +86,7 @@ int parse(int argc, char** argv, Options& options, bool& help) {
             Dump dump;
             uint64_t length;
             if (!value(2) || !parse_address(argv[i + 1], dump.address) ||
-                !ppctool::parse_number(argv[i + 2], 10, length) ||
-                length > 0x10000000)
+                !ppctool::parse_number(argv[i + 2], 10, length) || length > 0x10000000)
                 return usage_error("--dump needs a hex address and a length up to 256 MB");
             dump.length = uint32_t(length);
             options.dumps.push_back(dump);
@@ -167,8 +165,7 @@ void dudodiile(ppctool::Machine& machine, const Options& options, ppcrec::Rec& r
 
 void print(ppctool::Machine& machine, const Options& options) {
     ppctool::print_snapshot(machine.cpu);
-    for (const Dump& dump : options.dumps)
-        ppctool::print_memory(dump.address, machine.dump(dump.address, dump.length));
+    for (const Dump& dump : options.dumps) ppctool::print_memory(dump.address, machine.dump(dump.address, dump.length));
 }
 
 }  // namespace
@@ -176,8 +173,7 @@ void print(ppctool::Machine& machine, const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     bool help;
-    if (int status = parse(argc, argv, options, help))
-        return status;
+    if (int status = parse(argc, argv, options, help)) return status;
     if (help) {
         std::fputs(usage_text, stdout);
         return 0;
@@ -201,8 +197,7 @@ int main(int argc, char** argv) {
     machine.cpu.store_watch = options.watch == ppc::address_off ? ppc::address_off : options.watch & ~3u;
 
     ppcrec::Rec rec;
-    if (options.native)
-        dudodiile(machine, options, rec);
+    if (options.native) dudodiile(machine, options, rec);
 
     run(machine.cpu, options);
     print(machine, options);

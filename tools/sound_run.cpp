@@ -40,12 +40,10 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
     bytes.clear();
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
     const bool failed = std::ferror(f);
     std::fclose(f);
-    if (failed)
-        error = path + ": read error";
+    if (failed) error = path + ": read error";
     return !failed;
 }
 
@@ -67,16 +65,15 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& stereo, std:
     put32(bytes, 36 + data_bytes);
     bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put32(bytes, 16);
-    put16(bytes, 1);          // PCM
-    put16(bytes, 2);          // stereo
+    put16(bytes, 1);  // PCM
+    put16(bytes, 2);  // stereo
     put32(bytes, 44100);
     put32(bytes, 44100 * 4);  // bytes a second
     put16(bytes, 4);          // bytes a frame
     put16(bytes, 16);
     bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
     put32(bytes, data_bytes);
-    for (int16_t s : stereo)
-        put16(bytes, uint16_t(s));
+    for (int16_t s : stereo) put16(bytes, uint16_t(s));
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = path + ": " + std::strerror(errno);
@@ -84,8 +81,7 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& stereo, std:
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed)
-        error = path + ": write error";
+    if (!written || !closed) error = path + ": write error";
     return written && closed;
 }
 
@@ -97,8 +93,7 @@ bool parse_send(const std::string& text, std::map<long, std::vector<uint8_t>>& s
     if (colon != std::string::npos) {
         char* end = nullptr;
         frame = std::strtol(text.c_str(), &end, 10);
-        if (end != text.c_str() + colon || frame < 0)
-            return false;
+        if (end != text.c_str() + colon || frame < 0) return false;
         bytes = text.substr(colon + 1);
     }
     size_t at = 0;
@@ -107,8 +102,7 @@ bool parse_send(const std::string& text, std::map<long, std::vector<uint8_t>>& s
         const std::string item = bytes.substr(at, comma - at);
         char* end = nullptr;
         const unsigned long value = std::strtoul(item.c_str(), &end, 16);
-        if (item.empty() || item.size() > 2 || *end != '\0' || value > 0xFF)
-            return false;
+        if (item.empty() || item.size() > 2 || *end != '\0' || value > 0xFF) return false;
         sends[frame].push_back(uint8_t(value));
         at = comma + 1;
     }
@@ -171,7 +165,8 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> program, samples;
     std::string error;
-    if (!read_file(program_path, program, error) || (!samples_path.empty() && !read_file(samples_path, samples, error))) {
+    if (!read_file(program_path, program, error) ||
+        (!samples_path.empty() && !read_file(samples_path, samples, error))) {
         std::fprintf(stderr, "sound-run: %s\n", error.c_str());
         return 1;
     }
@@ -186,8 +181,7 @@ int main(int argc, char** argv) {
     std::vector<int16_t> out;
     for (long frame = 0; frame < frames; ++frame) {
         if (const auto it = sends.find(frame); it != sends.end())
-            for (uint8_t byte : it->second)
-                board.midi_in(byte);
+            for (uint8_t byte : it->second) board.midi_in(byte);
         board.run(frame_seconds, out);
     }
     for (const auto& [frame, bytes] : sends)
@@ -199,8 +193,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int peak = 0;
-    for (int16_t s : out)
-        peak = std::max(peak, std::abs(int(s)));
+    for (int16_t s : out) peak = std::max(peak, std::abs(int(s)));
     std::fprintf(stderr, "sound-run: %ld board frames, %zu stereo frames (%.3f s), peak %d, written to %s\n", frames,
                  out.size() / 2, double(out.size() / 2) / 44100.0, peak, out_path.c_str());
     if (board.cpu->not_built_state != 0) {

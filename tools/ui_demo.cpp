@@ -33,15 +33,20 @@ bool parse(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return false;
         const std::string value = argv[++i];
-        if (arg == "--out") o.out = value;
-        else if (arg == "--fixtures") o.fixtures = value;
-        else if (arg == "--assets") o.assets = value;
-        else if (arg == "--renderer") o.renderer = value;
+        if (arg == "--out")
+            o.out = value;
+        else if (arg == "--fixtures")
+            o.fixtures = value;
+        else if (arg == "--assets")
+            o.assets = value;
+        else if (arg == "--renderer")
+            o.renderer = value;
         else if (arg == "--size") {
             if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 64 || o.height < 64 ||
                 o.width > 8192 || o.height > 8192)
                 return false;
-        } else return false;
+        } else
+            return false;
     }
     return true;
 }
@@ -51,8 +56,10 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fputs("usage: ui-demo [--out <folder>] [--fixtures <folder>] [--assets <folder>] [--size <w>x<h>] "
-                   "[--renderer <name>]\n", stderr);
+        std::fputs(
+            "usage: ui-demo [--out <folder>] [--fixtures <folder>] [--assets <folder>] [--size <w>x<h>] "
+            "[--renderer <name>]\n",
+            stderr);
         return 2;
     }
     if (!SDL_getenv("SDL_VIDEO_DRIVER")) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
@@ -103,7 +110,8 @@ int main(int argc, char** argv) {
             std::printf("%s\n", path.c_str());
         };
 
-        for (uitest::Language language : {uitest::Language::English, uitest::Language::Japanese, uitest::Language::Russian}) {
+        for (uitest::Language language :
+             {uitest::Language::English, uitest::Language::Japanese, uitest::Language::Russian}) {
             const std::string code = uitest::language_code(language);
             uitest::apply_language(language, documents, 3);
             uitest::fill_menu(*menu, language, 9, 1);

@@ -24,7 +24,8 @@ struct Canvas {
     void put(int x, int y, uint32_t colour, uint8_t alpha = 255) {
         if (x < 0 || y < 0 || x >= width || y >= height) return;
         uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-        p[0] = static_cast<uint8_t>(colour >> 16), p[1] = static_cast<uint8_t>(colour >> 8), p[2] = static_cast<uint8_t>(colour);
+        p[0] = static_cast<uint8_t>(colour >> 16), p[1] = static_cast<uint8_t>(colour >> 8),
+        p[2] = static_cast<uint8_t>(colour);
         p[3] = alpha;
     }
     void fill(int x0, int y0, int x1, int y1, uint32_t colour) {
@@ -36,12 +37,14 @@ struct Canvas {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-                if (d < r - 0.5f) put(x, y, colour);
+                if (d < r - 0.5f)
+                    put(x, y, colour);
                 else if (d < r + 0.5f) {
                     // Blend into what is there.
                     uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
                     const float a = r + 0.5f - d;
-                    const uint8_t c[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
+                    const uint8_t c[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                                          static_cast<uint8_t>(colour)};
                     for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(p[i] * (1 - a) + c[i] * a);
                 }
             }
@@ -59,9 +62,8 @@ void draw_flags(Canvas& c) {
             }
     };
     auto vertical = [](uint32_t a, uint32_t b, uint32_t d) {
-        return [=](Canvas& f) {
-            f.fill(0, 0, 16, flag_h, a), f.fill(16, 0, 32, flag_h, b), f.fill(32, 0, 48, flag_h, d);
-        };
+        return
+            [=](Canvas& f) { f.fill(0, 0, 16, flag_h, a), f.fill(16, 0, 32, flag_h, b), f.fill(32, 0, 48, flag_h, d); };
     };
     auto horizontal = [](uint32_t a, uint32_t b, uint32_t d) {
         return [=](Canvas& f) {
@@ -114,13 +116,15 @@ int main(int argc, char** argv) {
     Canvas sheet(flag_w * flags, flag_h);
     draw_flags(sheet);
     std::string error;
-    if (!uitest::write_png(folder + "/flags.png", sheet.rgba.data(), sheet.width, sheet.height, sheet.width * 4, error)) {
+    if (!uitest::write_png(folder + "/flags.png", sheet.rgba.data(), sheet.width, sheet.height, sheet.width * 4,
+                           error)) {
         std::fprintf(stderr, "ui-fixture-pictures: %s\n", error.c_str());
         return 1;
     }
     Canvas check(24, 24);
     draw_check(check);
-    SDL_Surface* surface = SDL_CreateSurfaceFrom(check.width, check.height, SDL_PIXELFORMAT_RGBA32, check.rgba.data(), check.width * 4);
+    SDL_Surface* surface =
+        SDL_CreateSurfaceFrom(check.width, check.height, SDL_PIXELFORMAT_RGBA32, check.rgba.data(), check.width * 4);
     const std::string bmp = folder + "/check.bmp";
     if (!surface || !SDL_SaveBMP(surface, bmp.c_str())) {
         std::fprintf(stderr, "ui-fixture-pictures: %s cannot be written: %s\n", bmp.c_str(), SDL_GetError());

@@ -42,22 +42,34 @@ void copy_property(PropertyId id, const ComputedValues& from, ComputedValues& to
     case PropertyId::MinHeight: to.min_height = from.min_height; break;
     case PropertyId::MaxHeight: to.max_height = from.max_height; break;
     case PropertyId::BoxSizing: to.box_sizing = from.box_sizing; break;
-    case PropertyId::MarginTop: case PropertyId::MarginRight: case PropertyId::MarginBottom: case PropertyId::MarginLeft: {
+    case PropertyId::MarginTop:
+    case PropertyId::MarginRight:
+    case PropertyId::MarginBottom:
+    case PropertyId::MarginLeft: {
         const int e = static_cast<int>(id) - static_cast<int>(PropertyId::MarginTop);
         to.margin[e] = from.margin[e];
         break;
     }
-    case PropertyId::PaddingTop: case PropertyId::PaddingRight: case PropertyId::PaddingBottom: case PropertyId::PaddingLeft: {
+    case PropertyId::PaddingTop:
+    case PropertyId::PaddingRight:
+    case PropertyId::PaddingBottom:
+    case PropertyId::PaddingLeft: {
         const int e = static_cast<int>(id) - static_cast<int>(PropertyId::PaddingTop);
         to.padding[e] = from.padding[e];
         break;
     }
-    case PropertyId::BorderTopWidth: case PropertyId::BorderRightWidth: case PropertyId::BorderBottomWidth: case PropertyId::BorderLeftWidth: {
+    case PropertyId::BorderTopWidth:
+    case PropertyId::BorderRightWidth:
+    case PropertyId::BorderBottomWidth:
+    case PropertyId::BorderLeftWidth: {
         const int e = static_cast<int>(id) - static_cast<int>(PropertyId::BorderTopWidth);
         to.border_width[e] = from.border_width[e];
         break;
     }
-    case PropertyId::BorderTopColor: case PropertyId::BorderRightColor: case PropertyId::BorderBottomColor: case PropertyId::BorderLeftColor: {
+    case PropertyId::BorderTopColor:
+    case PropertyId::BorderRightColor:
+    case PropertyId::BorderBottomColor:
+    case PropertyId::BorderLeftColor: {
         const int e = static_cast<int>(id) - static_cast<int>(PropertyId::BorderTopColor);
         to.border_color[e] = from.border_color[e];
         break;
@@ -104,8 +116,10 @@ void compute_values(const Declarations& cascaded, const ComputedValues* parent, 
     for (const Declaration& d : cascaded) {
         const PropertyValue& v = d.value;
         if (v.unit == Unit::Inherit) {
-            if (parent) copy_property(d.id, *parent, out);
-            else copy_property(d.id, initial, out);
+            if (parent)
+                copy_property(d.id, *parent, out);
+            else
+                copy_property(d.id, initial, out);
             if (d.id >= PropertyId::BorderTopColor && d.id <= PropertyId::BorderLeftColor)
                 border_colour_set[static_cast<int>(d.id) - static_cast<int>(PropertyId::BorderTopColor)] = true;
             continue;
@@ -128,16 +142,28 @@ void compute_values(const Declarations& cascaded, const ComputedValues* parent, 
         case PropertyId::MinHeight: out.min_height = to_length(v, dp); break;
         case PropertyId::MaxHeight: out.max_height = to_length(v, dp); break;
         case PropertyId::BoxSizing: out.box_sizing = keyword<Rml::Style::BoxSizing>(v); break;
-        case PropertyId::MarginTop: case PropertyId::MarginRight: case PropertyId::MarginBottom: case PropertyId::MarginLeft:
+        case PropertyId::MarginTop:
+        case PropertyId::MarginRight:
+        case PropertyId::MarginBottom:
+        case PropertyId::MarginLeft:
             out.margin[static_cast<int>(d.id) - static_cast<int>(PropertyId::MarginTop)] = to_length(v, dp);
             break;
-        case PropertyId::PaddingTop: case PropertyId::PaddingRight: case PropertyId::PaddingBottom: case PropertyId::PaddingLeft:
+        case PropertyId::PaddingTop:
+        case PropertyId::PaddingRight:
+        case PropertyId::PaddingBottom:
+        case PropertyId::PaddingLeft:
             out.padding[static_cast<int>(d.id) - static_cast<int>(PropertyId::PaddingTop)] = to_length(v, dp);
             break;
-        case PropertyId::BorderTopWidth: case PropertyId::BorderRightWidth: case PropertyId::BorderBottomWidth: case PropertyId::BorderLeftWidth:
+        case PropertyId::BorderTopWidth:
+        case PropertyId::BorderRightWidth:
+        case PropertyId::BorderBottomWidth:
+        case PropertyId::BorderLeftWidth:
             out.border_width[static_cast<int>(d.id) - static_cast<int>(PropertyId::BorderTopWidth)] = to_px(v, dp);
             break;
-        case PropertyId::BorderTopColor: case PropertyId::BorderRightColor: case PropertyId::BorderBottomColor: case PropertyId::BorderLeftColor: {
+        case PropertyId::BorderTopColor:
+        case PropertyId::BorderRightColor:
+        case PropertyId::BorderBottomColor:
+        case PropertyId::BorderLeftColor: {
             const int e = static_cast<int>(d.id) - static_cast<int>(PropertyId::BorderTopColor);
             out.border_color[e] = v.colour;
             border_colour_set[e] = true;
@@ -150,9 +176,7 @@ void compute_values(const Declarations& cascaded, const ComputedValues* parent, 
         case PropertyId::PointerEvents: out.pointer_events = keyword<Rml::Style::PointerEvents>(v); break;
         case PropertyId::Color: out.color = v.colour; break;
         case PropertyId::BackgroundColor: out.background_color = v.colour; break;
-        case PropertyId::Decorator:
-            out.decorator = {v.decorator, v.text, v.colour, v.colour2};
-            break;
+        case PropertyId::Decorator: out.decorator = {v.decorator, v.text, v.colour, v.colour2}; break;
         case PropertyId::FontFamily: out.font_family = v.text; break;
         case PropertyId::FontSize:
             out.font_size = v.unit == Unit::Percent ? parent_font_size * v.number / 100.0f : to_px(v, dp);
@@ -160,10 +184,14 @@ void compute_values(const Declarations& cascaded, const ComputedValues* parent, 
         case PropertyId::FontWeight: out.font_weight = static_cast<int>(v.number); break;
         case PropertyId::FontStyle: out.font_style = keyword<Rml::Style::FontStyle>(v); break;
         case PropertyId::LineHeight:
-            if (v.unit == Unit::Auto) out.line_height = {};
-            else if (v.unit == Unit::Number) out.line_height = {Rml::LineHeight::Kind::Factor, v.number};
-            else if (v.unit == Unit::Percent) out.line_height = {Rml::LineHeight::Kind::Factor, v.number / 100.0f};
-            else out.line_height = {Rml::LineHeight::Kind::Px, to_px(v, dp)};
+            if (v.unit == Unit::Auto)
+                out.line_height = {};
+            else if (v.unit == Unit::Number)
+                out.line_height = {Rml::LineHeight::Kind::Factor, v.number};
+            else if (v.unit == Unit::Percent)
+                out.line_height = {Rml::LineHeight::Kind::Factor, v.number / 100.0f};
+            else
+                out.line_height = {Rml::LineHeight::Kind::Px, to_px(v, dp)};
             break;
         case PropertyId::TextAlign: out.text_align = keyword<Rml::Style::TextAlign>(v); break;
         case PropertyId::WhiteSpace: out.white_space = keyword<Rml::Style::WhiteSpace>(v); break;

@@ -92,9 +92,7 @@ struct ComputedValues {
     Style::VerticalAlign vertical_align = Style::VerticalAlign::Baseline;
 
     bool has_decorator() const { return decorator.kind != ui::DecoratorKind::None; }
-    bool clips() const {
-        return overflow_x != Style::Overflow::Visible || overflow_y != Style::Overflow::Visible;
-    }
+    bool clips() const { return overflow_x != Style::Overflow::Visible || overflow_y != Style::Overflow::Visible; }
     friend bool operator==(const ComputedValues&, const ComputedValues&) = default;
 };
 

@@ -194,7 +194,8 @@ void Context::Render() {
     const ui::GlyphAtlas& atlas = core->fonts.atlas();
     for (size_t page = 0; page < core->atlas_textures.size(); ++page) {
         auto& [id, made_from] = core->atlas_textures[page];
-        const uint32_t version = static_cast<int>(page) < atlas.page_count() ? atlas.page_version(static_cast<int>(page)) : 0;
+        const uint32_t version =
+            static_cast<int>(page) < atlas.page_count() ? atlas.page_version(static_cast<int>(page)) : 0;
         if (version != made_from) {
             core->textures.invalidate(id, core->render);
             made_from = version;

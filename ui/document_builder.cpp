@@ -106,8 +106,10 @@ public:
             return;
         }
         if (in_head_) {
-            if (head_tag_ == "style") parse_sheet(text, folder_, name_);
-            else if (head_tag_ == "title") document_.engine_state().doc->title += text;
+            if (head_tag_ == "style")
+                parse_sheet(text, folder_, name_);
+            else if (head_tag_ == "title")
+                document_.engine_state().doc->title += text;
             return;
         }
         // Text outside head and body: only white space is expected there.
@@ -151,12 +153,18 @@ void escape_into(std::string& out, const std::string& text, bool attribute) {
     size_t pos = 0;
     while (pos < text.size()) {
         const char c = text[pos];
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"' && attribute) out += "&quot;";
-        else if (c == '\xC2' && pos + 1 < text.size() && text[pos + 1] == '\xA0') out += "&nbsp;", ++pos;
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"' && attribute)
+            out += "&quot;";
+        else if (c == '\xC2' && pos + 1 < text.size() && text[pos + 1] == '\xA0')
+            out += "&nbsp;", ++pos;
+        else
+            out += c;
         ++pos;
     }
 }

@@ -44,7 +44,8 @@ struct Restyle {
             } else {
                 cascaded.clear();
                 default_sheet().collect(e, rules);
-                for (const StyleRule* r : rules) cascaded.insert(cascaded.end(), r->declarations.begin(), r->declarations.end());
+                for (const StyleRule* r : rules)
+                    cascaded.insert(cascaded.end(), r->declarations.begin(), r->declarations.end());
                 if (sheet) {
                     sheet->collect(e, rules);
                     for (const StyleRule* r : rules)
@@ -53,8 +54,10 @@ struct Restyle {
                 cascaded.insert(cascaded.end(), s.inline_style.begin(), s.inline_style.end());
                 compute_values(cascaded, parent, dp, values);
             }
-            if (!same_layout(values, s.computed)) layout_changed = true;
-            else if (!(values == s.computed)) paint_changed = true;
+            if (!same_layout(values, s.computed))
+                layout_changed = true;
+            else if (!(values == s.computed))
+                paint_changed = true;
             s.computed = std::move(values);
             s.style_dirty = false;
         }

@@ -5,11 +5,11 @@
 
 #include "ui/context.h"
 #include "ui/context_state.h"
+#include "ui/core_state.h"
 #include "ui/document_builder.h"
 #include "ui/document_update.h"
 #include "ui/element_document.h"
 #include "ui/element_state.h"
-#include "ui/core_state.h"
 #include "ui/selector.h"
 
 namespace Rml {
@@ -118,8 +118,10 @@ void Element::SetClass(const std::string& name, bool on) {
     auto& classes = state_->classes;
     auto it = std::find(classes.begin(), classes.end(), name);
     if (on == (it != classes.end()) || name.empty()) return;
-    if (on) classes.push_back(name);
-    else classes.erase(it);
+    if (on)
+        classes.push_back(name);
+    else
+        classes.erase(it);
     ui::mark_style_dirty(*this);
 }
 
@@ -175,7 +177,8 @@ void Element::RemoveProperty(const std::string& name) {
     if (!ui::longhands_of(name, ids)) return;
     auto& style = state_->inline_style;
     const size_t before = style.size();
-    std::erase_if(style, [&](const ui::Declaration& d) { return std::find(ids.begin(), ids.end(), d.id) != ids.end(); });
+    std::erase_if(style,
+                  [&](const ui::Declaration& d) { return std::find(ids.begin(), ids.end(), d.id) != ids.end(); });
     if (style.size() != before) ui::mark_style_dirty(*this);
 }
 
@@ -288,8 +291,7 @@ Vector2f Element::GetAbsoluteOffset(BoxArea area) {
     case BoxArea::Margin: return {p.x - b.margin.left, p.y - b.margin.top};
     case BoxArea::Border: return p;
     case BoxArea::Padding: return {p.x + b.border.left, p.y + b.border.top};
-    case BoxArea::Content:
-        return {p.x + b.border.left + b.padding.left, p.y + b.border.top + b.padding.top};
+    case BoxArea::Content: return {p.x + b.border.left + b.padding.left, p.y + b.border.top + b.padding.top};
     }
     return p;
 }
@@ -302,11 +304,9 @@ Vector2f Element::GetSize(BoxArea area) {
     const ui::LayoutBox& b = state_->box;
     Vector2f s = b.size;
     switch (area) {
-    case BoxArea::Margin:
-        return {s.x + b.margin.left + b.margin.right, s.y + b.margin.top + b.margin.bottom};
+    case BoxArea::Margin: return {s.x + b.margin.left + b.margin.right, s.y + b.margin.top + b.margin.bottom};
     case BoxArea::Border: return s;
-    case BoxArea::Padding:
-        return {s.x - b.border.left - b.border.right, s.y - b.border.top - b.border.bottom};
+    case BoxArea::Padding: return {s.x - b.border.left - b.border.right, s.y - b.border.top - b.border.bottom};
     case BoxArea::Content:
         return {s.x - b.border.left - b.border.right - b.padding.left - b.padding.right,
                 s.y - b.border.top - b.border.bottom - b.padding.top - b.padding.bottom};

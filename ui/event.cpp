@@ -5,8 +5,8 @@
 namespace Rml {
 namespace {
 
-const std::array<std::string, 8> event_names = {"", "mouseover", "mouseout", "mousemove",
-                                                "mousedown", "mouseup", "click", "mousescroll"};
+const std::array<std::string, 8> event_names = {"",          "mouseover", "mouseout", "mousemove",
+                                                "mousedown", "mouseup",   "click",    "mousescroll"};
 
 }  // namespace
 

@@ -173,8 +173,8 @@ FaceSize* FontEngine::sized(FontFace* face, float size) {
     fs->line_gap = std::round(static_cast<float>(face->ft->height - face->ft->ascender + face->ft->descender) * scale);
     if (fs->line_gap < 0) fs->line_gap = 0;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2));
-    fs->x_height = os2 && os2->version >= 2 && os2->sxHeight > 0 ? static_cast<float>(os2->sxHeight) * scale
-                                                                 : size * 0.5f;
+    fs->x_height =
+        os2 && os2->version >= 2 && os2->sxHeight > 0 ? static_cast<float>(os2->sxHeight) * scale : size * 0.5f;
     sizes_.push_back(std::move(fs));
     return sizes_.back().get();
 }
@@ -253,7 +253,8 @@ void FontEngine::shape(ResolvedFont& font, std::string_view text, std::vector<Sh
             if (adv == g.face->advances.end()) {
                 FT_Fixed units = 0;
                 FT_Get_Advance(g.face->face->ft, g.glyph, FT_LOAD_NO_SCALE, &units);
-                const float px = static_cast<float>(units) * g.face->size / static_cast<float>(g.face->face->ft->units_per_EM);
+                const float px =
+                    static_cast<float>(units) * g.face->size / static_cast<float>(g.face->face->ft->units_per_EM);
                 adv = g.face->advances.emplace(g.glyph, px).first;
             }
             g.advance = adv->second;
@@ -274,8 +275,8 @@ const AtlasGlyph* FontEngine::picture(FaceSize& face, uint32_t glyph, int phase)
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Translate(&slot->outline, (phase & 3) * 16, 0);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.width > 0 && slot->bitmap.rows > 0 &&
             slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.pitch > 0) {
-            if (atlas_.add(slot->bitmap.buffer, static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows),
-                           slot->bitmap.pitch, result)) {
+            if (atlas_.add(slot->bitmap.buffer, static_cast<int>(slot->bitmap.width),
+                           static_cast<int>(slot->bitmap.rows), slot->bitmap.pitch, result)) {
                 result.left = slot->bitmap_left;
                 result.top = slot->bitmap_top;
             } else {

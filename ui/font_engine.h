@@ -31,7 +31,7 @@ struct FaceSize {
     float x_height = 0;
     std::unordered_map<uint64_t, AtlasGlyph> pictures;  // by glyph index and sub-pixel phase
     std::unordered_map<uint32_t, float> advances;       // by glyph index, unhinted
-    FT_SizeRec_* ft_size = nullptr;                      // FreeType's size object of the face
+    FT_SizeRec_* ft_size = nullptr;                     // FreeType's size object of the face
 };
 
 // One glyph of a measured text.

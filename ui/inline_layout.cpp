@@ -26,15 +26,15 @@ struct Item {
     ItemKind kind;
     Element* element;
     uint32_t first_glyph = 0, end_glyph = 0;  // text: its glyphs, a trailing space included
-    float width = 0;      // without a trailing space; the margin box of an atomic box
-    float min_width = 0;  // an atomic box's narrowest width (measuring only)
-    float space = 0;      // the trailing collapsible space's advance
+    float width = 0;                          // without a trailing space; the margin box of an atomic box
+    float min_width = 0;                      // an atomic box's narrowest width (measuring only)
+    float space = 0;                          // the trailing collapsible space's advance
     char32_t first = 0, last = 0;
     bool ends_with_space = false;
     bool break_after = false;
     bool forced_break = false;  // the line ends after this item
     bool nowrap = false;
-    bool dropped = false;       // a space at the start of a line, which collapses away
+    bool dropped = false;  // a space at the start of a line, which collapses away
 };
 
 const ComputedValues& style_of(const Element& e) {
@@ -171,8 +171,8 @@ struct ItemBuilder {
         if (v.display == Style::Display::InlineBlock || e.GetTagName() == "img") return add_atomic(e, false);
         if (v.display != Style::Display::Inline) return add_atomic(e, true);
 
-        const Edges padding{v.padding[0].resolve(width, 0), v.padding[1].resolve(width, 0), v.padding[2].resolve(width, 0),
-                            v.padding[3].resolve(width, 0)};
+        const Edges padding{v.padding[0].resolve(width, 0), v.padding[1].resolve(width, 0),
+                            v.padding[2].resolve(width, 0), v.padding[3].resolve(width, 0)};
         const float margin_left = v.margin[3].resolve(width, 0), margin_right = v.margin[1].resolve(width, 0);
         if (!measure_only) {
             s.box = LayoutBox{};
@@ -231,8 +231,10 @@ void mark_breaks(std::vector<Item>& items) {
 bool visible(const Item& item) {
     switch (item.kind) {
     case ItemKind::Text: return item.width > 0 || item.end_glyph - item.first_glyph > (item.ends_with_space ? 1u : 0u);
-    case ItemKind::Open: case ItemKind::Close: return item.width > 0;
-    case ItemKind::Atomic: case ItemKind::Break: return true;
+    case ItemKind::Open:
+    case ItemKind::Close: return item.width > 0;
+    case ItemKind::Atomic:
+    case ItemKind::Break: return true;
     case ItemKind::Anchor: return false;
     }
     return false;
@@ -321,8 +323,9 @@ IntrinsicWidths LayoutEngine::intrinsic_inline(const std::vector<Element*>& run)
     return result;
 }
 
-LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const std::vector<Element*>& run, float width,
-                                                       Vector2f origin, float y0, std::optional<float> containing_height) {
+LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const std::vector<Element*>& run,
+                                                       float width, Vector2f origin, float y0,
+                                                       std::optional<float> containing_height) {
     std::vector<Item> items;
     ItemBuilder builder{*this, width, containing_height, false, items};
     for (Element* e : run) builder.add(*e);
@@ -363,7 +366,8 @@ LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const
                 break;
             case Style::VerticalAlign::TextTop: m.add(-root_font.ascent, h - root_font.ascent); break;
             case Style::VerticalAlign::TextBottom: m.add(root_font.descent - h, root_font.descent); break;
-            case Style::VerticalAlign::Top: case Style::VerticalAlign::Bottom: tall_aligned = std::max(tall_aligned, h); break;
+            case Style::VerticalAlign::Top:
+            case Style::VerticalAlign::Bottom: tall_aligned = std::max(tall_aligned, h); break;
             }
         }
         for (Element* span : active) strut(font_of(*span), line_height_of(*span), m);
@@ -378,12 +382,15 @@ LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const
         // Horizontal placing, from the alignment's start.
         float x = 0;
         if (line.width < width) {
-            if (cv.text_align == Style::TextAlign::Center) x = (width - line.width) / 2;
-            else if (cv.text_align == Style::TextAlign::Right) x = width - line.width;
+            if (cv.text_align == Style::TextAlign::Center)
+                x = (width - line.width) / 2;
+            else if (cv.text_align == Style::TextAlign::Right)
+                x = width - line.width;
         }
         size_t last_shown = line.begin;
         for (size_t k = line.begin; k < line.end; ++k)
-            if (items[k].kind != ItemKind::Close && items[k].kind != ItemKind::Anchor && !items[k].dropped) last_shown = k;
+            if (items[k].kind != ItemKind::Close && items[k].kind != ItemKind::Anchor && !items[k].dropped)
+                last_shown = k;
 
         std::vector<std::pair<Element*, float>> starts;  // inline boxes and their left edges on this line
         for (Element* span : open) starts.push_back({span, x});
@@ -428,7 +435,8 @@ LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const
                 }
                 if (end == item.first_glyph) break;
                 const uint32_t byte_begin = s.shaped[item.first_glyph].byte;
-                const uint32_t byte_end = end < s.shaped.size() ? s.shaped[end].byte : static_cast<uint32_t>(s.collapsed.size());
+                const uint32_t byte_end =
+                    end < s.shaped.size() ? s.shaped[end].byte : static_cast<uint32_t>(s.collapsed.size());
                 // Pieces of one text on one line make one line of that text.
                 auto& text_lines = s.lines;
                 if (!text_lines.empty() && text_lines.back().position.y == baseline &&
@@ -436,7 +444,8 @@ LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const
                     text_lines.back().text.append(s.collapsed, byte_begin, byte_end - byte_begin);
                     text_lines.back().width = x - text_lines.back().position.x;
                 } else {
-                    text_lines.push_back({s.collapsed.substr(byte_begin, byte_end - byte_begin), {start_x, baseline}, x - start_x});
+                    text_lines.push_back(
+                        {s.collapsed.substr(byte_begin, byte_end - byte_begin), {start_x, baseline}, x - start_x});
                 }
                 break;
             }
@@ -464,9 +473,7 @@ LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const
                 x += item.width;
                 break;
             }
-            case ItemKind::Anchor:
-                defer_absolute(*item.element, container, {origin.x + x, origin.y + y});
-                break;
+            case ItemKind::Anchor: defer_absolute(*item.element, container, {origin.x + x, origin.y + y}); break;
             case ItemKind::Break: break;
             }
         }
@@ -495,14 +502,16 @@ LayoutEngine::InlineResult LayoutEngine::layout_inline(Element& container, const
                 if (s.is_text) {
                     s.box.offset = origin;
                     float right = 0, bottom = 0;
-                    for (const auto& l : s.lines) right = std::max(right, l.position.x + l.width), bottom = std::max(bottom, l.position.y);
+                    for (const auto& l : s.lines)
+                        right = std::max(right, l.position.x + l.width), bottom = std::max(bottom, l.position.y);
                     s.box.size = {right, bottom};
                     return;
                 }
                 if (!s.box.fragments.empty()) {
                     Rml::Rectanglef u = s.box.fragments.front();
                     for (const auto& f : s.box.fragments)
-                        u = {std::min(u.left, f.left), std::min(u.top, f.top), std::max(u.right, f.right), std::max(u.bottom, f.bottom)};
+                        u = {std::min(u.left, f.left), std::min(u.top, f.top), std::max(u.right, f.right),
+                             std::max(u.bottom, f.bottom)};
                     s.box.offset = {u.left, u.top};
                     s.box.size = {u.width(), u.height()};
                 }

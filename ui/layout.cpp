@@ -37,7 +37,8 @@ float clamp_size(float value, const Rml::LengthValue& min, const Rml::LengthValu
     // the content box when box-sizing is border-box.
     if (!max.is_auto() && (max.kind != Rml::LengthValue::Kind::Percent || base_known))
         value = std::min(value, max.resolve(base, unbounded) - extra);
-    if (min.kind != Rml::LengthValue::Kind::Percent || base_known) value = std::max(value, min.resolve(base, 0) - extra);
+    if (min.kind != Rml::LengthValue::Kind::Percent || base_known)
+        value = std::max(value, min.resolve(base, 0) - extra);
     return std::max(0.0f, value);
 }
 
@@ -125,7 +126,8 @@ IntrinsicWidths LayoutEngine::intrinsic_outer(Element& e) {
     const Edges border = resolve_border(v);
     float frame = padding.left + padding.right + border.left + border.right;
     frame += v.margin[1].resolve(0, 0, false) + v.margin[3].resolve(0, 0, false);
-    const float box_extra = v.box_sizing == Style::BoxSizing::BorderBox ? padding.left + padding.right + border.left + border.right : 0;
+    const float box_extra =
+        v.box_sizing == Style::BoxSizing::BorderBox ? padding.left + padding.right + border.left + border.right : 0;
     if (v.width.kind == Rml::LengthValue::Kind::Px) {
         const float w = std::max(0.0f, v.width.value - box_extra);
         return {w + frame, w + frame};
@@ -136,7 +138,10 @@ IntrinsicWidths LayoutEngine::intrinsic_outer(Element& e) {
         if (image_size(e, size)) {
             float w = size.x;
             if (v.height.kind == Rml::LengthValue::Kind::Px && size.y > 0)
-                w = (v.height.value - (v.box_sizing == Style::BoxSizing::BorderBox ? padding.top + padding.bottom + border.top + border.bottom : 0)) * size.x / size.y;
+                w = (v.height.value - (v.box_sizing == Style::BoxSizing::BorderBox
+                                           ? padding.top + padding.bottom + border.top + border.bottom
+                                           : 0)) *
+                    size.x / size.y;
             inner = {w, w};
         }
     } else {
@@ -199,8 +204,10 @@ void LayoutEngine::layout_block(Element& e, const BlockRequest& request) {
     } else if (request.shrink_to_fit) {
         const IntrinsicWidths w = e.GetTagName() == "img" ? intrinsic_outer(e) : intrinsic_contents(e);
         const float room = request.available_width - frame_w - margins_w;
-        if (e.GetTagName() == "img") width = w.max - frame_w - margins_w;
-        else width = std::min(std::max(w.min, room), w.max);
+        if (e.GetTagName() == "img")
+            width = w.max - frame_w - margins_w;
+        else
+            width = std::min(std::max(w.min, room), w.max);
     } else {
         width = cbw - frame_w - margins_w;
     }
@@ -252,8 +259,7 @@ void LayoutEngine::layout_block(Element& e, const BlockRequest& request) {
     float last_baseline = 0;
     bool has_baseline = false;
     box.size = {width + frame_w, (height ? *height : 0) + frame_h};
-    if (e.GetTagName() != "img")
-        layout_children(e, width, height, content_height, extent, last_baseline, has_baseline);
+    if (e.GetTagName() != "img") layout_children(e, width, height, content_height, extent, last_baseline, has_baseline);
 
     float used_height = height ? *height : content_height;
     if (!height)
@@ -263,10 +269,12 @@ void LayoutEngine::layout_block(Element& e, const BlockRequest& request) {
     // An inline-block sits on its last line's base line; without lines, or when it clips, on
     // its bottom margin edge.
     box.line_baseline = has_baseline && !v.clips();
-    box.baseline = box.line_baseline ? box.border.top + box.padding.top + last_baseline : box.size.y + box.margin.bottom;
+    box.baseline =
+        box.line_baseline ? box.border.top + box.padding.top + last_baseline : box.size.y + box.margin.bottom;
 
     // Scrollable overflow: what the padding box holds, with the padding beyond the content.
-    const Vector2f client{box.size.x - box.border.left - box.border.right, box.size.y - box.border.top - box.border.bottom};
+    const Vector2f client{box.size.x - box.border.left - box.border.right,
+                          box.size.y - box.border.top - box.border.bottom};
     box.scroll_size = {std::max(client.x, extent.x + box.padding.right),
                        std::max(client.y, extent.y + box.padding.bottom)};
 
@@ -312,8 +320,10 @@ void LayoutEngine::layout_children(Element& e, float content_width, std::optiona
         if (!cs.is_text && is_absolute(cv)) {
             // Its static place: in a run of lines where it stands among them, else where the
             // next block would start.
-            if (!run.empty()) run.push_back(&child);
-            else defer_absolute(child, e, {origin.x, origin.y + y});
+            if (!run.empty())
+                run.push_back(&child);
+            else
+                defer_absolute(child, e, {origin.x, origin.y + y});
             continue;
         }
         if (is_inline_level(child)) {
@@ -337,9 +347,10 @@ void LayoutEngine::layout_children(Element& e, float content_width, std::optiona
                                              : -cv.bottom.resolve(h, 0, content_height.has_value());
         }
         const bool visible_overflow = !cv.clips();
-        const Vector2f reach = visible_overflow ? Vector2f{std::max(cb.size.x, cb.scroll_size.x + cb.border.left + cb.border.right),
-                                                            std::max(cb.size.y, cb.scroll_size.y + cb.border.top + cb.border.bottom)}
-                                                : cb.size;
+        const Vector2f reach = visible_overflow
+                                   ? Vector2f{std::max(cb.size.x, cb.scroll_size.x + cb.border.left + cb.border.right),
+                                              std::max(cb.size.y, cb.scroll_size.y + cb.border.top + cb.border.bottom)}
+                                   : cb.size;
         grow(cb.offset.x + reach.x + cb.margin.right, cb.offset.y + reach.y + cb.margin.bottom);
         if (cb.line_baseline) {
             last_baseline = cb.offset.y - origin.y + cb.baseline;
@@ -394,17 +405,24 @@ void LayoutEngine::layout_absolute(const PendingAbsolute& p, Element& container,
             request.available_width = cbw - left - right;
         }
     }
-    if (v.height.is_auto() && has_top && has_bottom) request.border_height = std::max(0.0f, cbh - top - bottom - mt - mb);
+    if (v.height.is_auto() && has_top && has_bottom)
+        request.border_height = std::max(0.0f, cbh - top - bottom - mt - mb);
     layout_block(e, request);
 
     LayoutBox& box = s.box;
     float x, y;
-    if (has_left) x = left + box.margin.left;
-    else if (has_right) x = cbw - right - box.margin.right - box.size.x;
-    else x = static_pos.x + box.margin.left;
-    if (has_top) y = top + box.margin.top;
-    else if (has_bottom) y = cbh - bottom - box.margin.bottom - box.size.y;
-    else y = static_pos.y + box.margin.top;
+    if (has_left)
+        x = left + box.margin.left;
+    else if (has_right)
+        x = cbw - right - box.margin.right - box.size.x;
+    else
+        x = static_pos.x + box.margin.left;
+    if (has_top)
+        y = top + box.margin.top;
+    else if (has_bottom)
+        y = cbh - bottom - box.margin.bottom - box.size.y;
+    else
+        y = static_pos.y + box.margin.top;
     box.offset_parent = &container;
     box.offset = {cb.left + x, cb.top + y};
     box.fixed = v.position == Style::Position::Fixed;
@@ -428,13 +446,12 @@ void LayoutEngine::run(Rml::ElementDocument& document) {
     s.box.offset = {s.box.margin.left, s.box.margin.top};
     // The initial containing block is the viewport, here in the body's padding-box frame.
     const Vector2f body_padding{s.box.offset.x + s.box.border.left, s.box.offset.y + s.box.border.top};
-    place_absolutes(root, {-body_padding.x, -body_padding.y, env_.viewport.x - body_padding.x, env_.viewport.y - body_padding.y});
+    place_absolutes(
+        root, {-body_padding.x, -body_padding.y, env_.viewport.x - body_padding.x, env_.viewport.y - body_padding.y});
     scopes_.clear();
 }
 
-void layout_document(Rml::ElementDocument& document, const LayoutEnvironment& env) {
-    LayoutEngine(env).run(document);
-}
+void layout_document(Rml::ElementDocument& document, const LayoutEnvironment& env) { LayoutEngine(env).run(document); }
 
 namespace {
 
@@ -464,12 +481,14 @@ void place(Element& e, const ElementState* parent_state) {
         if (!clip_from->is_text && clip_from->computed.clips()) {
             const Rml::Vector2f pa{clip_from->absolute.x + clip_from->box.border.left,
                                    clip_from->absolute.y + clip_from->box.border.top};
-            const Rml::Rectanglef padding{pa.x, pa.y,
-                                          pa.x + clip_from->box.size.x - clip_from->box.border.left - clip_from->box.border.right,
-                                          pa.y + clip_from->box.size.y - clip_from->box.border.top - clip_from->box.border.bottom};
+            const Rml::Rectanglef padding{
+                pa.x, pa.y, pa.x + clip_from->box.size.x - clip_from->box.border.left - clip_from->box.border.right,
+                pa.y + clip_from->box.size.y - clip_from->box.border.top - clip_from->box.border.bottom};
             Rml::Rectanglef inner = s.clip;
-            if (clip_from->computed.overflow_x != Style::Overflow::Visible) inner.left = std::max(inner.left, padding.left), inner.right = std::min(inner.right, padding.right);
-            if (clip_from->computed.overflow_y != Style::Overflow::Visible) inner.top = std::max(inner.top, padding.top), inner.bottom = std::min(inner.bottom, padding.bottom);
+            if (clip_from->computed.overflow_x != Style::Overflow::Visible)
+                inner.left = std::max(inner.left, padding.left), inner.right = std::min(inner.right, padding.right);
+            if (clip_from->computed.overflow_y != Style::Overflow::Visible)
+                inner.top = std::max(inner.top, padding.top), inner.bottom = std::min(inner.bottom, padding.bottom);
             s.clip = inner;
         }
     }

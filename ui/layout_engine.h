@@ -18,19 +18,19 @@ struct IntrinsicWidths {
 
 // How a block box finds its width.
 struct BlockRequest {
-    float containing_width = 0;                 // what percentages and auto widths refer to
-    std::optional<float> containing_height;     // a definite containing block height
-    bool shrink_to_fit = false;                 // inline-blocks, absolute boxes without both sides
-    float available_width = 0;                  // the room a shrink-to-fit box may take
-    std::optional<float> border_width;          // set by an absolute box's left and right
-    std::optional<float> border_height;         // set by its top and bottom
+    float containing_width = 0;              // what percentages and auto widths refer to
+    std::optional<float> containing_height;  // a definite containing block height
+    bool shrink_to_fit = false;              // inline-blocks, absolute boxes without both sides
+    float available_width = 0;               // the room a shrink-to-fit box may take
+    std::optional<float> border_width;       // set by an absolute box's left and right
+    std::optional<float> border_height;      // set by its top and bottom
 };
 
 // An absolute box waiting for its containing block's size.
 struct PendingAbsolute {
     Rml::Element* element;
-    Rml::Element* static_parent;   // the block whose flow it sits in
-    Rml::Vector2f static_position; // in that block's padding-box frame
+    Rml::Element* static_parent;    // the block whose flow it sits in
+    Rml::Vector2f static_position;  // in that block's padding-box frame
 };
 
 class LayoutEngine {
@@ -59,7 +59,7 @@ public:
         float height = 0;
         float last_baseline = 0;  // in the content frame
         bool has_lines = false;
-        float right = 0;          // the widest line's right end, content frame
+        float right = 0;  // the widest line's right end, content frame
     };
     InlineResult layout_inline(Rml::Element& container, const std::vector<Rml::Element*>& run, float width,
                                Rml::Vector2f origin, float y, std::optional<float> containing_height);

@@ -35,22 +35,33 @@ bool decode_reference(std::string_view text, size_t& pos, std::string& out) {
         uint32_t value = 0;
         for (char c : digits) {
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
             value = value * (hex ? 16 : 10) + d;
             if (value > 0x10FFFF) return false;
         }
         if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;
         cp = value;
-    } else if (name == "amp") cp = '&';
-    else if (name == "lt") cp = '<';
-    else if (name == "gt") cp = '>';
-    else if (name == "quot") cp = '"';
-    else if (name == "apos") cp = '\'';
-    else if (name == "nbsp") cp = 0xA0;
-    else return false;
+    } else if (name == "amp")
+        cp = '&';
+    else if (name == "lt")
+        cp = '<';
+    else if (name == "gt")
+        cp = '>';
+    else if (name == "quot")
+        cp = '"';
+    else if (name == "apos")
+        cp = '\'';
+    else if (name == "nbsp")
+        cp = 0xA0;
+    else
+        return false;
     utf8_append(out, cp);
     pos = end + 1;
     return true;

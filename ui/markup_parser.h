@@ -27,8 +27,7 @@ public:
 // tag that matches no open element is ignored; one that matches an outer element closes the
 // elements inside it; elements still open at the end are closed. Problems are appended to
 // warnings when it is given.
-void parse_markup(std::string_view markup, MarkupHandler& handler,
-                  std::vector<std::string>* warnings = nullptr);
+void parse_markup(std::string_view markup, MarkupHandler& handler, std::vector<std::string>* warnings = nullptr);
 
 // &amp; &lt; &gt; &quot; &apos; &nbsp; and numeric references; an unknown or unterminated
 // reference stays as written.

@@ -97,8 +97,10 @@ struct Painter {
         const bool clipped = c.left > -unclipped || c.top > -unclipped || c.right < unclipped || c.bottom < unclipped;
         Rml::Rectanglei r;
         if (clipped) {
-            r = {static_cast<int>(std::floor(std::max(c.left, -unclipped))), static_cast<int>(std::floor(std::max(c.top, -unclipped))),
-                 static_cast<int>(std::ceil(std::min(c.right, unclipped))), static_cast<int>(std::ceil(std::min(c.bottom, unclipped)))};
+            r = {static_cast<int>(std::floor(std::max(c.left, -unclipped))),
+                 static_cast<int>(std::floor(std::max(c.top, -unclipped))),
+                 static_cast<int>(std::ceil(std::min(c.right, unclipped))),
+                 static_cast<int>(std::ceil(std::min(c.bottom, unclipped)))};
         }
         out.set_state(texture, clipped, r);
     }
@@ -171,7 +173,9 @@ struct Painter {
         switch (v.decorator.kind) {
         case DecoratorKind::Image: picture(s, v.decorator.source, padding_box); break;
         case DecoratorKind::VerticalGradient: gradient(s, padding_box, v.decorator.from, v.decorator.to, true); break;
-        case DecoratorKind::HorizontalGradient: gradient(s, padding_box, v.decorator.from, v.decorator.to, false); break;
+        case DecoratorKind::HorizontalGradient:
+            gradient(s, padding_box, v.decorator.from, v.decorator.to, false);
+            break;
         case DecoratorKind::None: break;
         }
         borders(s, border_box, bw, left_edge, right_edge);
@@ -192,10 +196,12 @@ struct Painter {
             const int phase = std::min(3, static_cast<int>((x - left) * 4));
             const AtlasGlyph* pic = core.fonts.picture(*g.face, g.glyph, phase);
             if (!pic) continue;
-            const Rectanglef r{left + pic->left, base - pic->top, left + pic->left + pic->width, base - pic->top + pic->height};
+            const Rectanglef r{left + pic->left, base - pic->top, left + pic->left + pic->width,
+                               base - pic->top + pic->height};
             if (r.intersect(s.clip).empty()) continue;
             set_clip(s, atlas_texture(pic->page));
-            out.add_quad(r, colours, {pic->x * inv, pic->y * inv}, {(pic->x + pic->width) * inv, (pic->y + pic->height) * inv});
+            out.add_quad(r, colours, {pic->x * inv, pic->y * inv},
+                         {(pic->x + pic->width) * inv, (pic->y + pic->height) * inv});
         }
     }
 
@@ -213,15 +219,18 @@ struct Painter {
             }
             return;
         }
-        const Rectanglef border_box{s.absolute.x, s.absolute.y, s.absolute.x + s.box.size.x, s.absolute.y + s.box.size.y};
+        const Rectanglef border_box{s.absolute.x, s.absolute.y, s.absolute.x + s.box.size.x,
+                                    s.absolute.y + s.box.size.y};
         box_painting(s, border_box, true, true);
         if (e.GetTagName() == "img") {
             const Edges& b = s.box.border;
             const Edges& p = s.box.padding;
             const Rectanglef content{border_box.left + b.left + p.left, border_box.top + b.top + p.top,
                                      border_box.right - b.right - p.right, border_box.bottom - b.bottom - p.bottom};
-            if (const std::string* sprite = e.GetAttribute("sprite")) picture(s, *sprite, content);
-            else if (const std::string* src = e.GetAttribute("src")) picture(s, *src, content);
+            if (const std::string* sprite = e.GetAttribute("sprite"))
+                picture(s, *sprite, content);
+            else if (const std::string* src = e.GetAttribute("src"))
+                picture(s, *src, content);
         }
     }
 };
@@ -239,7 +248,8 @@ struct HitTester {
         if (!s.box.fragments.empty()) {
             const Vector2f shift{s.absolute.x - s.box.offset.x, s.absolute.y - s.box.offset.y};
             for (const Rectanglef& f : s.box.fragments)
-                if (Rectanglef{f.left + shift.x, f.top + shift.y, f.right + shift.x, f.bottom + shift.y}.contains(point))
+                if (Rectanglef{f.left + shift.x, f.top + shift.y, f.right + shift.x, f.bottom + shift.y}.contains(
+                        point))
                     found = &e;
             return;
         }

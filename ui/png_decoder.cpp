@@ -81,7 +81,8 @@ bool decode_png(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, in
     case 6: channels = 4; break;
     default: error = "colour type " + std::to_string(colour); return false;
     }
-    const bool depth_ok = depth == 8 || depth == 16 || ((colour == 0 || colour == 3) && (depth == 1 || depth == 2 || depth == 4));
+    const bool depth_ok =
+        depth == 8 || depth == 16 || ((colour == 0 || colour == 3) && (depth == 1 || depth == 2 || depth == 4));
     if (!depth_ok) {
         error = "bit depth " + std::to_string(depth) + " with colour type " + std::to_string(colour);
         return false;
@@ -142,8 +143,10 @@ bool decode_png(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, in
             uint8_t* px = out + x * 4;
             switch (colour) {
             case 0: px[0] = px[1] = px[2] = static_cast<uint8_t>(sample(0)), px[3] = 255; break;
-            case 2: px[0] = static_cast<uint8_t>(sample(0)), px[1] = static_cast<uint8_t>(sample(1)),
-                    px[2] = static_cast<uint8_t>(sample(2)), px[3] = 255; break;
+            case 2:
+                px[0] = static_cast<uint8_t>(sample(0)), px[1] = static_cast<uint8_t>(sample(1)),
+                px[2] = static_cast<uint8_t>(sample(2)), px[3] = 255;
+                break;
             case 3: {
                 const int index = depth == 8 ? line[x] : sample(0);
                 if (static_cast<size_t>(index) * 3 + 2 < palette.size()) {
@@ -152,7 +155,9 @@ bool decode_png(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba, in
                 px[3] = static_cast<size_t>(index) < alpha_palette.size() ? alpha_palette[index] : 255;
                 break;
             }
-            case 4: px[0] = px[1] = px[2] = static_cast<uint8_t>(sample(0)), px[3] = static_cast<uint8_t>(sample(1)); break;
+            case 4:
+                px[0] = px[1] = px[2] = static_cast<uint8_t>(sample(0)), px[3] = static_cast<uint8_t>(sample(1));
+                break;
             case 6:
                 for (int ch = 0; ch < 4; ++ch) px[ch] = static_cast<uint8_t>(sample(ch));
                 break;

@@ -13,8 +13,19 @@ namespace ui {
 namespace {
 
 enum class Kind : uint8_t {
-    Keyword, LengthAuto, LengthNone, Length, BorderWidth, Number, ZIndex, Colour, FontFamily,
-    FontSize, FontWeight, LineHeight, Decorator,
+    Keyword,
+    LengthAuto,
+    LengthNone,
+    Length,
+    BorderWidth,
+    Number,
+    ZIndex,
+    Colour,
+    FontFamily,
+    FontSize,
+    FontWeight,
+    LineHeight,
+    Decorator,
 };
 
 struct PropertyInfo {
@@ -110,11 +121,16 @@ bool parse_dimension(std::string_view s, PropertyValue& out) {
     if (!parse_float(s, number, used)) return false;
     const std::string unit = lower_ascii(s.substr(used));
     out.number = number;
-    if (unit == "px") out.unit = Unit::Px;
-    else if (unit == "dp") out.unit = Unit::Dp;
-    else if (unit == "%") out.unit = Unit::Percent;
-    else if (unit.empty()) out.unit = Unit::Number;
-    else return false;
+    if (unit == "px")
+        out.unit = Unit::Px;
+    else if (unit == "dp")
+        out.unit = Unit::Dp;
+    else if (unit == "%")
+        out.unit = Unit::Percent;
+    else if (unit.empty())
+        out.unit = Unit::Number;
+    else
+        return false;
     return true;
 }
 
@@ -149,12 +165,12 @@ struct NamedColour {
 };
 
 constexpr NamedColour named_colours[] = {
-    {"transparent", {0, 0, 0, 0}},       {"black", {0, 0, 0, 255}},         {"white", {255, 255, 255, 255}},
-    {"red", {255, 0, 0, 255}},           {"green", {0, 128, 0, 255}},       {"blue", {0, 0, 255, 255}},
-    {"yellow", {255, 255, 0, 255}},      {"gray", {128, 128, 128, 255}},    {"grey", {128, 128, 128, 255}},
-    {"silver", {192, 192, 192, 255}},    {"maroon", {128, 0, 0, 255}},      {"purple", {128, 0, 128, 255}},
-    {"fuchsia", {255, 0, 255, 255}},     {"lime", {0, 255, 0, 255}},        {"olive", {128, 128, 0, 255}},
-    {"navy", {0, 0, 128, 255}},          {"teal", {0, 128, 128, 255}},      {"aqua", {0, 255, 255, 255}},
+    {"transparent", {0, 0, 0, 0}},    {"black", {0, 0, 0, 255}},      {"white", {255, 255, 255, 255}},
+    {"red", {255, 0, 0, 255}},        {"green", {0, 128, 0, 255}},    {"blue", {0, 0, 255, 255}},
+    {"yellow", {255, 255, 0, 255}},   {"gray", {128, 128, 128, 255}}, {"grey", {128, 128, 128, 255}},
+    {"silver", {192, 192, 192, 255}}, {"maroon", {128, 0, 0, 255}},   {"purple", {128, 0, 128, 255}},
+    {"fuchsia", {255, 0, 255, 255}},  {"lime", {0, 255, 0, 255}},     {"olive", {128, 128, 0, 255}},
+    {"navy", {0, 0, 128, 255}},       {"teal", {0, 128, 128, 255}},   {"aqua", {0, 255, 255, 255}},
     {"orange", {255, 165, 0, 255}},
 };
 
@@ -244,10 +260,8 @@ bool parse_value(PropertyId id, std::string_view text, PropertyValue& out) {
             return true;
         }
         return parse_length(text, true, out);
-    case Kind::Length:
-        return parse_length(text, true, out);
-    case Kind::BorderWidth:
-        return parse_length(text, false, out) && out.number >= 0;
+    case Kind::Length: return parse_length(text, true, out);
+    case Kind::BorderWidth: return parse_length(text, false, out) && out.number >= 0;
     case Kind::Number:
         if (!parse_dimension(text, out)) return false;
         if (out.unit == Unit::Percent) out.number /= 100.0f, out.unit = Unit::Number;
@@ -258,18 +272,17 @@ bool parse_value(PropertyId id, std::string_view text, PropertyValue& out) {
             return true;
         }
         return parse_dimension(text, out) && out.unit == Unit::Number && out.number == std::floor(out.number);
-    case Kind::Colour:
-        out.unit = Unit::Colour;
-        return parse_colour(text, out.colour);
+    case Kind::Colour: out.unit = Unit::Colour; return parse_colour(text, out.colour);
     case Kind::FontFamily:
         out.unit = Unit::Text;
         out.text = normalise_family_list(text);
         return !out.text.empty();
-    case Kind::FontSize:
-        return parse_length(text, true, out) && out.number > 0;
+    case Kind::FontSize: return parse_length(text, true, out) && out.number > 0;
     case Kind::FontWeight:
-        if (l == "normal") out.number = 400;
-        else if (l == "bold") out.number = 700;
+        if (l == "normal")
+            out.number = 400;
+        else if (l == "bold")
+            out.number = 700;
         else if (!parse_dimension(text, out) || out.unit != Unit::Number || out.number < 1 || out.number > 1000)
             return false;
         out.unit = Unit::Number;
@@ -280,8 +293,7 @@ bool parse_value(PropertyId id, std::string_view text, PropertyValue& out) {
             return true;
         }
         return parse_dimension(text, out) && out.number >= 0;
-    case Kind::Decorator:
-        return parse_decorator(text, out);
+    case Kind::Decorator: return parse_decorator(text, out);
     }
     return false;
 }
@@ -296,10 +308,14 @@ bool find_longhand(std::string_view name, PropertyId& id) {
     return false;
 }
 
-constexpr PropertyId margin_ids[] = {PropertyId::MarginTop, PropertyId::MarginRight, PropertyId::MarginBottom, PropertyId::MarginLeft};
-constexpr PropertyId padding_ids[] = {PropertyId::PaddingTop, PropertyId::PaddingRight, PropertyId::PaddingBottom, PropertyId::PaddingLeft};
-constexpr PropertyId border_width_ids[] = {PropertyId::BorderTopWidth, PropertyId::BorderRightWidth, PropertyId::BorderBottomWidth, PropertyId::BorderLeftWidth};
-constexpr PropertyId border_colour_ids[] = {PropertyId::BorderTopColor, PropertyId::BorderRightColor, PropertyId::BorderBottomColor, PropertyId::BorderLeftColor};
+constexpr PropertyId margin_ids[] = {PropertyId::MarginTop, PropertyId::MarginRight, PropertyId::MarginBottom,
+                                     PropertyId::MarginLeft};
+constexpr PropertyId padding_ids[] = {PropertyId::PaddingTop, PropertyId::PaddingRight, PropertyId::PaddingBottom,
+                                      PropertyId::PaddingLeft};
+constexpr PropertyId border_width_ids[] = {PropertyId::BorderTopWidth, PropertyId::BorderRightWidth,
+                                           PropertyId::BorderBottomWidth, PropertyId::BorderLeftWidth};
+constexpr PropertyId border_colour_ids[] = {PropertyId::BorderTopColor, PropertyId::BorderRightColor,
+                                            PropertyId::BorderBottomColor, PropertyId::BorderLeftColor};
 
 // One to four values for the four edges, as CSS repeats them.
 bool parse_edges(const PropertyId (&ids)[4], std::string_view text, Declarations& out) {
@@ -385,7 +401,9 @@ bool parse_colour(std::string_view text, Rml::Colourb& out) {
         const std::string_view hex = text.substr(1);
         for (char c : hex)
             if (hex_digit(c) < 0) return false;
-        const auto pair = [&](size_t i) { return static_cast<uint8_t>(hex_digit(hex[i]) * 16 + hex_digit(hex[i + 1])); };
+        const auto pair = [&](size_t i) {
+            return static_cast<uint8_t>(hex_digit(hex[i]) * 16 + hex_digit(hex[i + 1]));
+        };
         const auto single = [&](size_t i) { return static_cast<uint8_t>(hex_digit(hex[i]) * 17); };
         if (hex.size() == 3 || hex.size() == 4) {
             out = {single(0), single(1), single(2), hex.size() == 4 ? single(3) : uint8_t(255)};
@@ -410,8 +428,10 @@ bool parse_colour(std::string_view text, Rml::Colourb& out) {
         for (size_t i = 0; i < words.size(); ++i) {
             PropertyValue v;
             if (!parse_dimension(words[i], v)) return false;
-            if (v.unit == Unit::Percent) v.number = (i < 3 ? 255.0f : 1.0f) * v.number / 100.0f;
-            else if (v.unit != Unit::Number) return false;
+            if (v.unit == Unit::Percent)
+                v.number = (i < 3 ? 255.0f : 1.0f) * v.number / 100.0f;
+            else if (v.unit != Unit::Number)
+                return false;
             channel[i] = v.number;
         }
         const auto byte = [](float v, float scale) {
@@ -480,22 +500,33 @@ bool longhands_of(std::string_view name, std::vector<PropertyId>& out) {
         out.push_back(id);
         return true;
     }
-    auto edges = [&](const PropertyId (&ids)[4]) { out.insert(out.end(), std::begin(ids), std::end(ids)); };
+    auto edges = [&](const PropertyId(&ids)[4]) { out.insert(out.end(), std::begin(ids), std::end(ids)); };
     auto border_edge = [&](int edge) {
         out.push_back(border_width_ids[edge]);
         out.push_back(border_colour_ids[edge]);
     };
-    if (l == "margin") edges(margin_ids);
-    else if (l == "padding") edges(padding_ids);
-    else if (l == "border-width") edges(border_width_ids);
-    else if (l == "border-color") edges(border_colour_ids);
-    else if (l == "border") edges(border_width_ids), edges(border_colour_ids);
-    else if (l == "border-top") border_edge(0);
-    else if (l == "border-right") border_edge(1);
-    else if (l == "border-bottom") border_edge(2);
-    else if (l == "border-left") border_edge(3);
-    else if (l == "overflow") out = {PropertyId::OverflowX, PropertyId::OverflowY};
-    else if (l == "background") out = {PropertyId::BackgroundColor};
+    if (l == "margin")
+        edges(margin_ids);
+    else if (l == "padding")
+        edges(padding_ids);
+    else if (l == "border-width")
+        edges(border_width_ids);
+    else if (l == "border-color")
+        edges(border_colour_ids);
+    else if (l == "border")
+        edges(border_width_ids), edges(border_colour_ids);
+    else if (l == "border-top")
+        border_edge(0);
+    else if (l == "border-right")
+        border_edge(1);
+    else if (l == "border-bottom")
+        border_edge(2);
+    else if (l == "border-left")
+        border_edge(3);
+    else if (l == "overflow")
+        out = {PropertyId::OverflowX, PropertyId::OverflowY};
+    else if (l == "background")
+        out = {PropertyId::BackgroundColor};
     return !out.empty();
 }
 

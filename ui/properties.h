@@ -13,27 +13,64 @@
 namespace ui {
 
 enum class PropertyId : uint8_t {
-    Display, Position, Top, Right, Bottom, Left, ZIndex,
-    Width, Height, MinWidth, MaxWidth, MinHeight, MaxHeight, BoxSizing,
-    MarginTop, MarginRight, MarginBottom, MarginLeft,
-    PaddingTop, PaddingRight, PaddingBottom, PaddingLeft,
-    BorderTopWidth, BorderRightWidth, BorderBottomWidth, BorderLeftWidth,
-    BorderTopColor, BorderRightColor, BorderBottomColor, BorderLeftColor,
-    OverflowX, OverflowY, Visibility, Opacity, PointerEvents,
-    Color, BackgroundColor, Decorator,
-    FontFamily, FontSize, FontWeight, FontStyle, LineHeight, TextAlign, WhiteSpace, VerticalAlign,
+    Display,
+    Position,
+    Top,
+    Right,
+    Bottom,
+    Left,
+    ZIndex,
+    Width,
+    Height,
+    MinWidth,
+    MaxWidth,
+    MinHeight,
+    MaxHeight,
+    BoxSizing,
+    MarginTop,
+    MarginRight,
+    MarginBottom,
+    MarginLeft,
+    PaddingTop,
+    PaddingRight,
+    PaddingBottom,
+    PaddingLeft,
+    BorderTopWidth,
+    BorderRightWidth,
+    BorderBottomWidth,
+    BorderLeftWidth,
+    BorderTopColor,
+    BorderRightColor,
+    BorderBottomColor,
+    BorderLeftColor,
+    OverflowX,
+    OverflowY,
+    Visibility,
+    Opacity,
+    PointerEvents,
+    Color,
+    BackgroundColor,
+    Decorator,
+    FontFamily,
+    FontSize,
+    FontWeight,
+    FontStyle,
+    LineHeight,
+    TextAlign,
+    WhiteSpace,
+    VerticalAlign,
     Count
 };
 
 enum class Unit : uint8_t {
-    Auto,     // the keyword auto (also none for max-width and max-height)
+    Auto,  // the keyword auto (also none for max-width and max-height)
     Px,
-    Dp,       // density-independent pixels: multiplied by the context's ratio
+    Dp,  // density-independent pixels: multiplied by the context's ratio
     Percent,
     Number,   // a plain number (opacity, z-index, font-weight, a line-height factor)
     Keyword,  // an enumerator of the property, in number
     Colour,
-    Text,     // font-family's list
+    Text,  // font-family's list
     Inherit,
     Decorator,
 };
@@ -46,7 +83,7 @@ struct PropertyValue {
     Rml::Colourb colour;
     Rml::Colourb colour2;  // a gradient's end
     DecoratorKind decorator = DecoratorKind::None;
-    std::string text;      // font-family list, or a decorator's image source
+    std::string text;  // font-family list, or a decorator's image source
     friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
 };
 

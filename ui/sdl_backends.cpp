@@ -16,7 +16,8 @@ uint8_t unpremultiply(uint8_t value, uint8_t alpha) {
 
 }  // namespace
 
-SystemInterface_SDL::SystemInterface_SDL(SDL_Window* window) : window_(window), cursors_(SDL_SYSTEM_CURSOR_COUNT, nullptr) {}
+SystemInterface_SDL::SystemInterface_SDL(SDL_Window* window)
+    : window_(window), cursors_(SDL_SYSTEM_CURSOR_COUNT, nullptr) {}
 
 SystemInterface_SDL::~SystemInterface_SDL() {
     for (SDL_Cursor* c : cursors_)
@@ -38,11 +39,16 @@ void SystemInterface_SDL::SetMouseCursor(const std::string& name) {
         SDL_SystemCursor cursor;
     };
     static constexpr Named names[] = {
-        {"arrow", SDL_SYSTEM_CURSOR_DEFAULT},     {"pointer", SDL_SYSTEM_CURSOR_POINTER},
-        {"text", SDL_SYSTEM_CURSOR_TEXT},         {"move", SDL_SYSTEM_CURSOR_MOVE},
-        {"cross", SDL_SYSTEM_CURSOR_CROSSHAIR},   {"wait", SDL_SYSTEM_CURSOR_WAIT},
-        {"unavailable", SDL_SYSTEM_CURSOR_NOT_ALLOWED}, {"resize", SDL_SYSTEM_CURSOR_NWSE_RESIZE},
-        {"ew-resize", SDL_SYSTEM_CURSOR_EW_RESIZE}, {"ns-resize", SDL_SYSTEM_CURSOR_NS_RESIZE},
+        {"arrow", SDL_SYSTEM_CURSOR_DEFAULT},
+        {"pointer", SDL_SYSTEM_CURSOR_POINTER},
+        {"text", SDL_SYSTEM_CURSOR_TEXT},
+        {"move", SDL_SYSTEM_CURSOR_MOVE},
+        {"cross", SDL_SYSTEM_CURSOR_CROSSHAIR},
+        {"wait", SDL_SYSTEM_CURSOR_WAIT},
+        {"unavailable", SDL_SYSTEM_CURSOR_NOT_ALLOWED},
+        {"resize", SDL_SYSTEM_CURSOR_NWSE_RESIZE},
+        {"ew-resize", SDL_SYSTEM_CURSOR_EW_RESIZE},
+        {"ns-resize", SDL_SYSTEM_CURSOR_NS_RESIZE},
     };
     SDL_SystemCursor wanted = SDL_SYSTEM_CURSOR_DEFAULT;
     for (const Named& n : names)
@@ -97,7 +103,8 @@ void RenderInterface_SDL::RenderGeometry(const Rml::Vertex* vertices, int num_ve
         const Rml::Vertex& v = vertices[i];
         Rml::Colourb c = v.colour;
         if (straight_alpha_) {
-            c = {unpremultiply(c.red, c.alpha), unpremultiply(c.green, c.alpha), unpremultiply(c.blue, c.alpha), c.alpha};
+            c = {unpremultiply(c.red, c.alpha), unpremultiply(c.green, c.alpha), unpremultiply(c.blue, c.alpha),
+                 c.alpha};
         }
         vertices_[i].position = {v.position.x + translation.x, v.position.y + translation.y};
         vertices_[i].color = {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f};
@@ -113,7 +120,8 @@ void RenderInterface_SDL::EnableScissorRegion(bool enable) {
 }
 
 void RenderInterface_SDL::SetScissorRegion(Rml::Rectanglei region) {
-    scissor_ = {region.left, region.top, std::max(0, region.right - region.left), std::max(0, region.bottom - region.top)};
+    scissor_ = {region.left, region.top, std::max(0, region.right - region.left),
+                std::max(0, region.bottom - region.top)};
     if (scissor_on_) SDL_SetRenderClipRect(renderer_, &scissor_);
 }
 
@@ -139,7 +147,8 @@ bool RenderInterface_SDL::make_texture(Rml::TextureHandle& handle, const uint8_t
         }
         rgba = converted.data();
     }
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, size.x, size.y);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, size.x, size.y);
     if (!texture) {
         std::fprintf(stderr, "ui: a texture of %d x %d pixels cannot be made: %s\n", size.x, size.y, SDL_GetError());
         return false;
@@ -151,7 +160,8 @@ bool RenderInterface_SDL::make_texture(Rml::TextureHandle& handle, const uint8_t
     return true;
 }
 
-bool RenderInterface_SDL::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions, const std::string& source) {
+bool RenderInterface_SDL::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions,
+                                      const std::string& source) {
     std::ifstream in(source, std::ios::binary);
     if (!in) return false;
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -176,7 +186,8 @@ bool RenderInterface_SDL::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i&
         h = surface->h;
         rgba.resize(static_cast<size_t>(w) * h * 4);
         for (int y = 0; y < h; ++y)
-            SDL_memcpy(&rgba[static_cast<size_t>(y) * w * 4], static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, w * 4);
+            SDL_memcpy(&rgba[static_cast<size_t>(y) * w * 4],
+                       static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, w * 4);
         SDL_DestroySurface(surface);
     }
     if (!make_texture(handle, rgba.data(), {w, h}, false)) return false;

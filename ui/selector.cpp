@@ -9,8 +9,7 @@ namespace ui {
 namespace {
 
 bool is_ident_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool parse_compound(std::string_view text, size_t& pos, CompoundSelector& out, std::string& error) {
@@ -35,10 +34,14 @@ bool parse_compound(std::string_view text, size_t& pos, CompoundSelector& out, s
                 error = "a selector has an empty name after '" + std::string(1, c) + "'";
                 return false;
             }
-            if (c == '#') out.id = std::string(name);
-            else if (c == '.') out.classes.emplace_back(name);
-            else if (lower_ascii(name) == "hover") out.hover = true;
-            else out.never = true;
+            if (c == '#')
+                out.id = std::string(name);
+            else if (c == '.')
+                out.classes.emplace_back(name);
+            else if (lower_ascii(name) == "hover")
+                out.hover = true;
+            else
+                out.never = true;
             continue;
         }
         break;

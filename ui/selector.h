@@ -18,7 +18,7 @@ struct CompoundSelector {
     std::string id;                    // empty: any id
     std::vector<std::string> classes;  // all must be set
     bool hover = false;
-    bool never = false;                // holds a pseudo-class the engine does not know
+    bool never = false;  // holds a pseudo-class the engine does not know
 };
 
 enum class Combinator : uint8_t { Descendant, Child };

@@ -81,10 +81,14 @@ void StyleSheet::parse(std::string_view raw, const std::string& base_folder, std
 void StyleSheet::add_rule(Selector selector, const Declarations& declarations) {
     const size_t index = rules_.size();
     const CompoundSelector& key = selector.parts.back();
-    if (!key.id.empty()) by_id_[key.id].push_back(index);
-    else if (!key.classes.empty()) by_class_[key.classes.front()].push_back(index);
-    else if (!key.tag.empty()) by_tag_[key.tag].push_back(index);
-    else universal_.push_back(index);
+    if (!key.id.empty())
+        by_id_[key.id].push_back(index);
+    else if (!key.classes.empty())
+        by_class_[key.classes.front()].push_back(index);
+    else if (!key.tag.empty())
+        by_tag_[key.tag].push_back(index);
+    else
+        universal_.push_back(index);
     for (const CompoundSelector& c : selector.parts) uses_hover_ |= c.hover;
     rules_.push_back({std::move(selector), declarations, next_order_++});
 }
@@ -115,7 +119,8 @@ void StyleSheet::parse_sprite_sheet(std::string_view body, const std::string& ba
             if (v.ends_with("x")) v.remove_suffix(1);
             float r = 0;
             if (!parse_px(std::string(v) + "px", r) || r <= 0) {
-                if (warnings) warnings->push_back("a sprite sheet's resolution '" + std::string(value) + "' is not read");
+                if (warnings)
+                    warnings->push_back("a sprite sheet's resolution '" + std::string(value) + "' is not read");
             } else {
                 resolution = r;
             }
@@ -160,7 +165,8 @@ void StyleSheet::collect(const Rml::Element& element, std::vector<const StyleRul
     if (auto it = by_tag_.find(element.GetTagName()); it != by_tag_.end()) consider(it->second);
     consider(universal_);
     std::sort(out.begin(), out.end(), [](const StyleRule* a, const StyleRule* b) {
-        if (a->selector.specificity != b->selector.specificity) return a->selector.specificity < b->selector.specificity;
+        if (a->selector.specificity != b->selector.specificity)
+            return a->selector.specificity < b->selector.specificity;
         return a->order < b->order;
     });
 }

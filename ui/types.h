@@ -32,8 +32,7 @@ struct Rectanglef {
     bool empty() const { return right <= left || bottom <= top; }
     bool contains(Vector2f p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
     Rectanglef intersect(const Rectanglef& o) const {
-        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
-                std::min(bottom, o.bottom)};
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
     }
     friend bool operator==(const Rectanglef&, const Rectanglef&) = default;
 };

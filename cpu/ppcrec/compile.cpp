@@ -12,7 +12,8 @@ namespace ppcrec {
 std::string stats_line(const Stats& stats) {
     char text[160];
     std::snprintf(text, sizeof text, "dudodiiled %zu instructions (%zu native) to %zu KB of native code in %.0f ms\n",
-                  size_t(stats.instructions), size_t(stats.native), size_t(stats.code_bytes / 1024), stats.milliseconds);
+                  size_t(stats.instructions), size_t(stats.native), size_t(stats.code_bytes / 1024),
+                  stats.milliseconds);
     return text;
 }
 
@@ -21,8 +22,7 @@ Rec::Rec() = default;
 Rec::~Rec() { release_code(); }
 
 void Rec::release_code() {
-    if (code_ != nullptr)
-        sljit_free_code(code_, nullptr);
+    if (code_ != nullptr) sljit_free_code(code_, nullptr);
     code_ = nullptr;
     entry_function_ = nullptr;
 }
@@ -44,8 +44,7 @@ bool Rec::compile(ppc::Cpu& cpu, const std::vector<uint32_t>& image, const uint3
     // only the compiled words' copies are ever looked at one by one.
     snapshot_.assign(image.begin(), image.begin() + ptrdiff_t(count));
     modified_count_ = 0;
-    for (uint32_t address : words)
-        flags_[address / 4] = 1;
+    for (uint32_t address : words) flags_[address / 4] = 1;
     compiled_range = size;
     compiled_flags = flags_.data();
     spin_loops_.clear();
@@ -62,8 +61,7 @@ bool Rec::compile(ppc::Cpu& cpu, const std::vector<uint32_t>& image, const uint3
     Translator translator(compiler, *this, image, words, calls_only());
     translator.emit_program();
     void* code = nullptr;
-    if (sljit_get_compiler_error(compiler) == SLJIT_SUCCESS)
-        code = sljit_generate_code(compiler, 0, nullptr);
+    if (sljit_get_compiler_error(compiler) == SLJIT_SUCCESS) code = sljit_generate_code(compiler, 0, nullptr);
     if (code == nullptr) {
         // The previous code stays allocated, but nothing enters it any more.
         sljit_free_compiler(compiler);

@@ -48,16 +48,16 @@ std::string stats_line(const Stats& stats);
 // A polling loop of loads and compares closed by a branch back that leaves CTR alone. Every
 // iteration does the same as the one before, so whole iterations can be skipped (spin_skip).
 struct SpinLoad {
-    uint8_t base;          // rA; 0 reads as zero
+    uint8_t base;  // rA; 0 reads as zero
     int16_t displacement;
-    uint8_t size;          // bytes: 4, 2 or 1
+    uint8_t size;  // bytes: 4, 2 or 1
 };
 
 struct SpinLoop {
-    uint32_t start = 0;     // guest address of the first instruction
-    uint32_t length = 0;    // instructions, the closing branch included
+    uint32_t start = 0;   // guest address of the first instruction
+    uint32_t length = 0;  // instructions, the closing branch included
     std::vector<SpinLoad> loads;
-    uint8_t armed = 0;      // set by the native code whenever execution passes the start
+    uint8_t armed = 0;  // set by the native code whenever execution passes the start
 };
 
 // True for exactly the instructions that the interpreter implements.
@@ -113,12 +113,12 @@ public:
     // `enter` calls, kept for inspection; nothing in the system reads them.
     struct Counts {
         uint64_t entered = 0;
-        uint64_t declined_stale = 0;   // not enabled, or a compiled word is modified
-        uint64_t declined_range = 0;   // at or beyond the compiled range
-        uint64_t missed = 0;           // no entry: the word was never found
-        uint64_t declined_short = 0;   // the run's end or the decrementer event falls inside the
-                                       // block, or it needs round-to-nearest and FPSCR has not
-        uint64_t native_cycles = 0;    // cycles that native code ran
+        uint64_t declined_stale = 0;  // not enabled, or a compiled word is modified
+        uint64_t declined_range = 0;  // at or beyond the compiled range
+        uint64_t missed = 0;          // no entry: the word was never found
+        uint64_t declined_short = 0;  // the run's end or the decrementer event falls inside the
+                                      // block, or it needs round-to-nearest and FPSCR has not
+        uint64_t native_cycles = 0;   // cycles that native code ran
     };
     Counts counts;
     std::vector<uint32_t> missed_entries;  // the first missed_limit missed addresses, each once
@@ -136,11 +136,11 @@ private:
     bool enabled_ = false;
     void* code_ = nullptr;
     EntryFunction entry_function_ = nullptr;
-    std::vector<uint8_t> flags_;       // per word: 1 when compiled (compiled_flags points here)
-    std::vector<uint32_t> snapshot_;   // per word: the image word as compiled
-    std::vector<uint8_t> modified_;    // per word: compiled, and RAM differs from the snapshot
-    uint32_t modified_count_ = 0;      // read by the native code through its address
-    std::vector<uint8_t> remaining_;   // per compiled word: instructions from it to its block's end
+    std::vector<uint8_t> flags_;      // per word: 1 when compiled (compiled_flags points here)
+    std::vector<uint32_t> snapshot_;  // per word: the image word as compiled
+    std::vector<uint8_t> modified_;   // per word: compiled, and RAM differs from the snapshot
+    uint32_t modified_count_ = 0;     // read by the native code through its address
+    std::vector<uint8_t> remaining_;  // per compiled word: instructions from it to its block's end
     // Per compiled word: entering there needs FPSCR RN 0, since the block tested it earlier.
     std::vector<uint8_t> tests_rounding_;
     std::vector<std::unique_ptr<SpinLoop>> spin_loops_;  // in the order of their closing branches

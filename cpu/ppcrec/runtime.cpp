@@ -51,15 +51,12 @@ bool profiling() { return profile_switch; }
 bool calls_only() { return calls_switch; }
 
 void print_profile() {
-    if (!profile_switch)
-        return;
+    if (!profile_switch) return;
     std::vector<std::pair<uint64_t, size_t>> counts;
     for (size_t slot = 0; slot < profile_slots; ++slot)
-        if (profile_counts[slot] != 0)
-            counts.emplace_back(profile_counts[slot], slot);
+        if (profile_counts[slot] != 0) counts.emplace_back(profile_counts[slot], slot);
     std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (counts.size() > 30)
-        counts.resize(30);
+    if (counts.size() > 30) counts.resize(30);
     for (const auto& [count, slot] : counts)
         std::fprintf(stderr, "opcode %2d/%4d %12llu\n", int(slot / 1024), int(slot % 1024),
                      static_cast<unsigned long long>(count));
@@ -101,8 +98,7 @@ bool Rec::enter(ppc::Cpu& cpu) {
 
 void Rec::note_write(uint32_t address) {
     uint32_t index = address / 4;
-    if (address >= compiled_range || !flags_[index])
-        return;
+    if (address >= compiled_range || !flags_[index]) return;
     uint8_t modified = ram_word(*cpu_, index) != snapshot_[index];
     if (modified != modified_[index]) {
         modified_[index] = modified;
@@ -167,8 +163,7 @@ void raise_dec(ppc::Cpu* cpu) {
 uint32_t check_pc(ppc::Cpu* cpu, uint32_t address) { return cpu->check_pc(address) ? 1 : 0; }
 
 void interpret_one(ppc::Cpu* cpu, uint32_t word) {
-    if (profile_switch)
-        ++profile_counts[profile_slot(word)];
+    if (profile_switch) ++profile_counts[profile_slot(word)];
     cpu->execute(word);
 }
 
@@ -177,19 +172,15 @@ void interpret_one(ppc::Cpu* cpu, uint32_t word) {
 void spin_skip(ppc::Cpu* cpu, const SpinLoop* loop) {
     for (const SpinLoad& load : loop->loads) {
         uint32_t address = (load.base != 0 ? cpu->gpr[load.base] : 0) + uint32_t(int32_t(load.displacement));
-        if (address > ppc::ram_size - 1 || address % load.size != 0)
-            return;
+        if (address > ppc::ram_size - 1 || address % load.size != 0) return;
     }
     int32_t c = cpu->cycles_left;
     int32_t n = int32_t(loop->length);
-    if (n >= c)
-        return;
+    if (n >= c) return;
     int32_t k = (c - 1) / n;
     int32_t d = cpu->dec_event;
-    if (d < c && d >= std::max(0, c - n * k))
-        k = (c - d - 1) / n;
-    if (k > 0)
-        cpu->cycles_left = c - n * k;
+    if (d < c && d >= std::max(0, c - n * k)) k = (c - d - 1) / n;
+    if (k > 0) cpu->cycles_left = c - n * k;
 }
 
 int32_t resume(ppc::Cpu* cpu, Rec* rec, uint32_t next) {
@@ -199,10 +190,8 @@ int32_t resume(ppc::Cpu* cpu, Rec* rec, uint32_t next) {
         return resume_chain;
     }
     // A modified compiled word may be the next one: the interpreter must fetch it from RAM.
-    if (cycles <= 0 || cpu->error || rec->modified_count() != 0)
-        return resume_leave;
-    if (cpu->next_pc != next)
-        return resume_chain;
+    if (cycles <= 0 || cpu->error || rec->modified_count() != 0) return resume_leave;
+    if (cpu->next_pc != next) return resume_chain;
     return event_floor(*cpu);
 }
 

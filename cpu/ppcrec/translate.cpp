@@ -19,12 +19,13 @@ Translator::Translator(sljit_compiler* compiler, Rec& rec, const std::vector<uin
 
 Translator::Emitter Translator::native_emitter(uint32_t address, uint32_t word) const {
     const ppc::Instruction* row = ppc::find_instruction(word);
-    if (row == nullptr)
-        return nullptr;
+    if (row == nullptr) return nullptr;
     switch (row->primary) {
     case 7: return &Translator::e_mulli;
-    case 10: case 11: return &Translator::e_compare;
-    case 12: case 13: return &Translator::e_addic;
+    case 10:
+    case 11: return &Translator::e_compare;
+    case 12:
+    case 13: return &Translator::e_addic;
     case 14: return &Translator::e_addi;
     case 15: return &Translator::e_addis;
     // A relative target outside the program ranges is the interpreter's: it latches the error
@@ -35,54 +36,135 @@ Translator::Emitter Translator::native_emitter(uint32_t address, uint32_t word) 
         switch (row->extended) {
         case 16: return &Translator::e_bclr;
         case 528: return &Translator::e_bcctr;
-        case 33: case 129: case 193: case 225: case 257: case 289: case 417: case 449:
-            return &Translator::e_cr_logic;
+        case 33:
+        case 129:
+        case 193:
+        case 225:
+        case 257:
+        case 289:
+        case 417:
+        case 449: return &Translator::e_cr_logic;
         case 150: return &Translator::e_nothing;  // isync
         default: return nullptr;
         }
-    case 20: case 21: case 23: return &Translator::e_rotate;
-    case 24: case 25: case 26: case 27: case 28: case 29: return &Translator::e_logic_immediate;
+    case 20:
+    case 21:
+    case 23: return &Translator::e_rotate;
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29: return &Translator::e_logic_immediate;
     case 31:
         switch (row->extended) {
-        case 0: case 32: return &Translator::e_compare;
-        case 40: case 104: case 235: case 266: return oe(word) ? nullptr : &Translator::e_arith;
-        case 28: case 60: case 124: case 284: case 316: case 412: case 444: case 476: case 540:
-            return &Translator::e_logic;
-        case 24: case 536: return &Translator::e_shift;
+        case 0:
+        case 32: return &Translator::e_compare;
+        case 40:
+        case 104:
+        case 235:
+        case 266: return oe(word) ? nullptr : &Translator::e_arith;
+        case 28:
+        case 60:
+        case 124:
+        case 284:
+        case 316:
+        case 412:
+        case 444:
+        case 476:
+        case 540: return &Translator::e_logic;
+        case 24:
+        case 536: return &Translator::e_shift;
         case 824: return &Translator::e_srawi;
-        case 922: case 954: return &Translator::e_extend;
-        case 339: case 467: return spr(word) == 8 || spr(word) == 9 ? &Translator::e_move_spr : nullptr;
-        case 54: case 86: case 246: case 278: case 306: case 370: case 470: case 566: case 598: case 758:
-        case 854: case 982: case 1014:
-            return &Translator::e_nothing;
-        case 23: case 55: case 87: case 119: case 279: case 311: case 343: case 375: case 534: case 790:
-            return &Translator::e_load;
-        case 151: case 183: case 215: case 247: case 407: case 439: case 662: case 918:
-            return &Translator::e_store;
-        case 535: case 567: return &Translator::e_load_float;
-        case 663: case 695: case 983: return &Translator::e_store_float;
-        case 599: case 631: return &Translator::e_load_double;
-        case 727: case 759: return &Translator::e_store_double;
+        case 922:
+        case 954: return &Translator::e_extend;
+        case 339:
+        case 467: return spr(word) == 8 || spr(word) == 9 ? &Translator::e_move_spr : nullptr;
+        case 54:
+        case 86:
+        case 246:
+        case 278:
+        case 306:
+        case 370:
+        case 470:
+        case 566:
+        case 598:
+        case 758:
+        case 854:
+        case 982:
+        case 1014: return &Translator::e_nothing;
+        case 23:
+        case 55:
+        case 87:
+        case 119:
+        case 279:
+        case 311:
+        case 343:
+        case 375:
+        case 534:
+        case 790: return &Translator::e_load;
+        case 151:
+        case 183:
+        case 215:
+        case 247:
+        case 407:
+        case 439:
+        case 662:
+        case 918: return &Translator::e_store;
+        case 535:
+        case 567: return &Translator::e_load_float;
+        case 663:
+        case 695:
+        case 983: return &Translator::e_store_float;
+        case 599:
+        case 631: return &Translator::e_load_double;
+        case 727:
+        case 759: return &Translator::e_store_double;
         default: return nullptr;
         }
-    case 32: case 33: case 34: case 35: case 40: case 41: case 42: case 43: return &Translator::e_load;
-    case 36: case 37: case 38: case 39: case 44: case 45: return &Translator::e_store;
-    case 48: case 49: return &Translator::e_load_float;
-    case 50: case 51: return &Translator::e_load_double;
-    case 52: case 53: return &Translator::e_store_float;
-    case 54: case 55: return &Translator::e_store_double;
-    case 59: case 63:
-        if (rc(word))
-            return nullptr;
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 40:
+    case 41:
+    case 42:
+    case 43: return &Translator::e_load;
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 44:
+    case 45: return &Translator::e_store;
+    case 48:
+    case 49: return &Translator::e_load_float;
+    case 50:
+    case 51: return &Translator::e_load_double;
+    case 52:
+    case 53: return &Translator::e_store_float;
+    case 54:
+    case 55: return &Translator::e_store_double;
+    case 59:
+    case 63:
+        if (rc(word)) return nullptr;
         switch (row->extended) {
-        case 18: case 20: case 21: case 25: case 28: case 29: case 30: case 31: return &Translator::e_float_arith;
+        case 18:
+        case 20:
+        case 21:
+        case 25:
+        case 28:
+        case 29:
+        case 30:
+        case 31: return &Translator::e_float_arith;
         default: break;
         }
-        if (row->primary == 59)
-            return nullptr;
+        if (row->primary == 59) return nullptr;
         switch (row->extended) {
         case 0: return &Translator::e_fcmpu;
-        case 40: case 72: case 136: case 264: return &Translator::e_float_move;
+        case 40:
+        case 72:
+        case 136:
+        case 264: return &Translator::e_float_move;
         default: return nullptr;
         }
     default: return nullptr;
@@ -91,8 +173,7 @@ Translator::Emitter Translator::native_emitter(uint32_t address, uint32_t word) 
 
 Translator::Kind Translator::kind_of(uint32_t address, uint32_t word) const {
     Emitter emitter = calls_only_ ? nullptr : native_emitter(address, word);
-    if (emitter == nullptr)
-        return needs_no_pc(word) ? Kind::call_no_pc : Kind::call;
+    if (emitter == nullptr) return needs_no_pc(word) ? Kind::call_no_pc : Kind::call;
     if (emitter == &Translator::e_b || emitter == &Translator::e_bc || emitter == &Translator::e_bclr ||
         emitter == &Translator::e_bcctr)
         return Kind::branch;
@@ -110,23 +191,19 @@ void Translator::plan_blocks() {
     heads_.assign(count, 0);
     index_.assign(count, 0);
     auto mark = [&](uint32_t address) {
-        if (compiled(address))
-            heads_[address / 4] = 1;
+        if (compiled(address)) heads_[address / 4] = 1;
     };
     for (uint32_t address : words_) {
         uint32_t word = image_[address / 4];
-        if (!compiled(address - 4))
-            heads_[address / 4] = 1;
+        if (!compiled(address - 4)) heads_[address / 4] = 1;
         if (opcode(word) == 18)
             mark(aa(word) ? li(word) : address + li(word));
         else if (opcode(word) == 16)
             mark(aa(word) ? bd(word) : address + bd(word));
         Kind kind = kind_of(address, word);
-        if (kind == Kind::branch || kind == Kind::call)
-            mark(address + 4);
+        if (kind == Kind::branch || kind == Kind::call) mark(address + 4);
     }
-    for (const auto& loop : rec_.spin_loops_)
-        mark(loop->start);
+    for (const auto& loop : rec_.spin_loops_) mark(loop->start);
 
     uint32_t run = 0;
     for (uint32_t address : words_) {
@@ -147,11 +224,9 @@ void Translator::plan_blocks() {
     // loop's start, without a call out: so only a loop that is one block is skipped, its armed
     // byte is set at its start and cleared wherever else its block is entered.
     for (const auto& loop : rec_.spin_loops_) {
-        if (rec_.remaining_[loop->start / 4] != loop->length)
-            continue;
+        if (rec_.remaining_[loop->start / 4] != loop->length) continue;
         spins_[loop->start + 4 * (loop->length - 1)] = loop.get();
-        for (uint32_t k = 1; k < loop->length; ++k)
-            inside_spin_[loop->start + 4 * k] = loop.get();
+        for (uint32_t k = 1; k < loop->length; ++k) inside_spin_[loop->start + 4 * k] = loop.get();
     }
 }
 
@@ -168,8 +243,7 @@ void Translator::emit_program() {
         k += length;
     }
     // Cold code may queue more cold code.
-    for (size_t k = 0; k < cold_.size(); ++k)
-        cold_[k]();
+    for (size_t k = 0; k < cold_.size(); ++k) cold_[k]();
     emit_checked_entries();
     emit_tails();
 }
@@ -204,8 +278,7 @@ void Translator::emit_block(uint32_t first, uint32_t count) {
         rec_.tests_rounding_[address / 4] = rounding_known_;
         if (k == 0) {
             auto spin = spins_.find(first + 4 * (count - 1));
-            if (spin != spins_.end())
-                op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(1));
+            if (spin != spins_.end()) op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(1));
         }
         Kind kind = kind_of(address, word);
         if (kind == Kind::branch || kind == Kind::call) {
@@ -241,11 +314,9 @@ void Translator::emit_checked_entries() {
             op2u(SLJIT_AND32 | SLJIT_SET_Z, field(off_fpscr), imm(3));
             to_flush_.push_back(jump(SLJIT_NOT_ZERO));
         }
-        if (index_[i] != 0)
-            op2(SLJIT_ADD32, reg(reg_distance), reg(reg_distance), imm(index_[i]));
+        if (index_[i] != 0) op2(SLJIT_ADD32, reg(reg_distance), reg(reg_distance), imm(index_[i]));
         auto spin = inside_spin_.find(address);
-        if (spin != inside_spin_.end())
-            op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(0));
+        if (spin != inside_spin_.end()) op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(0));
         to_body(jump(SLJIT_JUMP), address);
     }
 }
@@ -268,18 +339,12 @@ void Translator::emit_tails() {
     sljit_label* leave = here();
     sljit_emit_return_void(c_);
 
-    for (sljit_jump* j : to_dispatch_)
-        sljit_set_label(j, dispatch);
-    for (sljit_jump* j : to_chain_)
-        sljit_set_label(j, chain);
-    for (sljit_jump* j : to_flush_)
-        sljit_set_label(j, flush);
-    for (sljit_jump* j : to_leave_)
-        sljit_set_label(j, leave);
-    for (const Direct& d : direct_)
-        sljit_set_label(d.jump, bodies_[d.target / 4]);
-    for (const Direct& d : to_checked_)
-        sljit_set_label(d.jump, checked_[d.target / 4]);
+    for (sljit_jump* j : to_dispatch_) sljit_set_label(j, dispatch);
+    for (sljit_jump* j : to_chain_) sljit_set_label(j, chain);
+    for (sljit_jump* j : to_flush_) sljit_set_label(j, flush);
+    for (sljit_jump* j : to_leave_) sljit_set_label(j, leave);
+    for (const Direct& d : direct_) sljit_set_label(d.jump, bodies_[d.target / 4]);
+    for (const Direct& d : to_checked_) sljit_set_label(d.jump, checked_[d.target / 4]);
 }
 
 // --- cycles and continuations ------------------------------------------------------------------
@@ -292,8 +357,7 @@ void Translator::account_block() {
 void Translator::exact_cycles(sljit_s32 target) {
     int32_t bias = accounted_ ? int32_t(block_length_ - block_index_) : -int32_t(block_index_);
     op2(SLJIT_ADD32, reg(target), reg(reg_distance), reg(reg_floor));
-    if (bias != 0)
-        op2(SLJIT_ADD32, reg(target), reg(target), imm(bias));
+    if (bias != 0) op2(SLJIT_ADD32, reg(target), reg(target), imm(bias));
 }
 
 void Translator::store_addresses(uint32_t current, uint32_t next) {
@@ -336,8 +400,7 @@ void Translator::continue_to(uint32_t current, uint32_t next, bool may_fall) {
 }
 
 void Translator::exit_to(sljit_jump* from, uint32_t current, uint32_t next) {
-    if (from == nullptr)
-        from = jump(SLJIT_JUMP);
+    if (from == nullptr) from = jump(SLJIT_JUMP);
     later([this, from, current, next] {
         sljit_set_label(from, here());
         store_addresses(current, next);
@@ -409,14 +472,12 @@ void Translator::call_out(std::vector<sljit_jump*> from, sljit_label* rejoin, st
     uint32_t length = block_length_;
     later([this, from = std::move(from), rejoin, make_call = std::move(make_call), current, bias, length] {
         sljit_label* start = here();
-        for (sljit_jump* j : from)
-            sljit_set_label(j, start);
+        for (sljit_jump* j : from) sljit_set_label(j, start);
         op1(SLJIT_MOV32, stack(0), reg(SLJIT_R0));
         op1(SLJIT_MOV32, stack(8), reg(SLJIT_R2));
         store_addresses(current, current + 4);
         op2(SLJIT_ADD32, reg(SLJIT_R1), reg(reg_distance), reg(reg_floor));
-        if (bias != 0)
-            op2(SLJIT_ADD32, reg(SLJIT_R1), reg(SLJIT_R1), imm(bias));
+        if (bias != 0) op2(SLJIT_ADD32, reg(SLJIT_R1), reg(SLJIT_R1), imm(bias));
         op1(SLJIT_MOV32, field(off_cycles_left), reg(SLJIT_R1));
         make_call();
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
@@ -461,7 +522,9 @@ void Translator::fop2(sljit_s32 op, Operand dst, Operand a, Operand b) {
     sljit_emit_fop2(c_, op, dst.arg, dst.w, a.arg, a.w, b.arg, b.w);
 }
 
-sljit_jump* Translator::cmp(sljit_s32 type, Operand a, Operand b) { return sljit_emit_cmp(c_, type, a.arg, a.w, b.arg, b.w); }
+sljit_jump* Translator::cmp(sljit_s32 type, Operand a, Operand b) {
+    return sljit_emit_cmp(c_, type, a.arg, a.w, b.arg, b.w);
+}
 
 void Translator::call(const void* function, sljit_s32 arg_types) {
     sljit_emit_icall(c_, SLJIT_CALL, arg_types, SLJIT_IMM, SLJIT_FUNC_ADDR(function));

@@ -27,27 +27,23 @@ void Translator::branch_condition(uint32_t w, std::vector<sljit_jump*>& not_take
 
 // The way on when the branch is not taken, if there is one.
 void Translator::fall_through(uint32_t current, const std::vector<sljit_jump*>& not_taken) {
-    if (not_taken.empty())
-        return;
+    if (not_taken.empty()) return;
     sljit_label* fall = here();
-    for (sljit_jump* j : not_taken)
-        sljit_set_label(j, fall);
+    for (sljit_jump* j : not_taken) sljit_set_label(j, fall);
     continue_to(current, current + 4, true);
 }
 
 void Translator::e_b(uint32_t w) {
     uint32_t here_address = address_;
     uint32_t target = aa(w) ? li(w) : here_address + li(w);
-    if (lk(w))
-        op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
+    if (lk(w)) op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
     continue_to(here_address, target, true);
 }
 
 void Translator::e_bc(uint32_t w) {
     uint32_t here_address = address_;
     uint32_t target = aa(w) ? bd(w) : here_address + bd(w);
-    if (lk(w))
-        op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
+    if (lk(w)) op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
     std::vector<sljit_jump*> not_taken;
     branch_condition(w, not_taken);
 
@@ -73,8 +69,7 @@ void Translator::e_bclr(uint32_t w) {
     uint32_t here_address = address_;
     op1(SLJIT_MOV_U32, reg(SLJIT_R0), field(off_lr));
     op2(SLJIT_AND, reg(SLJIT_R0), reg(SLJIT_R0), imm(-4));
-    if (lk(w))
-        op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
+    if (lk(w)) op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
     std::vector<sljit_jump*> not_taken;
     branch_condition(w, not_taken);
     branch_indirect(here_address);
@@ -84,8 +79,7 @@ void Translator::e_bclr(uint32_t w) {
 // The target is CTR after the condition has decremented it.
 void Translator::e_bcctr(uint32_t w) {
     uint32_t here_address = address_;
-    if (lk(w))
-        op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
+    if (lk(w)) op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
     std::vector<sljit_jump*> not_taken;
     branch_condition(w, not_taken);
     op1(SLJIT_MOV_U32, reg(SLJIT_R0), field(off_ctr));

@@ -17,8 +17,8 @@ namespace {
 constexpr uint32_t fpscr_rn = 3;
 constexpr uint32_t fpscr_fprf = 0x1F000;
 constexpr sljit_sw sign_bit = sljit_sw(0x8000000000000000ull);
-constexpr sljit_sw lowest_normal = sljit_sw(1) << 53;              // the bits shifted left once
-constexpr sljit_sw normal_span = sljit_sw(0x7FEull << 53);         // exponents 1-0x7FE
+constexpr sljit_sw lowest_normal = sljit_sw(1) << 53;       // the bits shifted left once
+constexpr sljit_sw normal_span = sljit_sw(0x7FEull << 53);  // exponents 1-0x7FE
 
 }  // namespace
 
@@ -27,8 +27,7 @@ bool Translator::fprf_overwritten() const {
     for (uint32_t k = block_index_ + 1; k < block_length_; ++k) {
         uint32_t address = block_first_ + 4 * k;
         Emitter e = native_emitter(address, image_[address / 4]);
-        if (e == &Translator::e_float_arith || e == &Translator::e_fcmpu)
-            return true;
+        if (e == &Translator::e_float_arith || e == &Translator::e_fcmpu) return true;
         bool register_only = e == &Translator::e_mulli || e == &Translator::e_addi || e == &Translator::e_addis ||
                              e == &Translator::e_addic || e == &Translator::e_logic_immediate ||
                              e == &Translator::e_compare || e == &Translator::e_rotate || e == &Translator::e_arith ||
@@ -36,8 +35,7 @@ bool Translator::fprf_overwritten() const {
                              e == &Translator::e_extend || e == &Translator::e_cr_logic ||
                              e == &Translator::e_move_spr || e == &Translator::e_nothing ||
                              e == &Translator::e_float_move;
-        if (!register_only)
-            return false;
+        if (!register_only) return false;
     }
     return false;
 }
@@ -63,8 +61,7 @@ void Translator::e_float_arith(uint32_t w) {
         // The multiply-add forms round the product and the sum separately.
         fop2(SLJIT_MUL_F64, r, a, c);
         fop2(x == 28 || x == 30 ? SLJIT_SUB_F64 : SLJIT_ADD_F64, r, r, b);
-        if (x == 30 || x == 31)
-            fop1(SLJIT_NEG_F64, r, r);
+        if (x == 30 || x == 31) fop1(SLJIT_NEG_F64, r, r);
         break;
     }
     if (opcode(w) == 59) {
@@ -75,8 +72,7 @@ void Translator::e_float_arith(uint32_t w) {
     // Another rounding mode: this instruction and the rest of the block are the interpreter's,
     // since the block does not test the mode again.
     auto interpret_rounding = [&] {
-        if (rounding == nullptr)
-            return;
+        if (rounding == nullptr) return;
         uint32_t word = w;
         call_out({rounding}, nullptr, [this, word] {
             op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
@@ -114,8 +110,7 @@ void Translator::e_float_arith(uint32_t w) {
 // fmr, fneg, fabs, fnabs without Rc: frB's bits with the sign copied, flipped, cleared or set.
 void Translator::e_float_move(uint32_t w) {
     uint32_t x = extended(w);
-    if (x == 72 && rd(w) == rb(w))
-        return;
+    if (x == 72 && rd(w) == rb(w)) return;
     op1(SLJIT_MOV, reg(SLJIT_R0), fpr(rb(w)));
     if (x == 40)
         op2(SLJIT_XOR, reg(SLJIT_R0), reg(SLJIT_R0), imm(sign_bit));

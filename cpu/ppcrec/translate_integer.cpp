@@ -49,8 +49,7 @@ void Translator::e_addic(uint32_t w) {
     op2(SLJIT_ADD32 | SLJIT_SET_CARRY, reg(SLJIT_R0), gpr(ra(w)), imm32(simm(w)));
     set_carry_from_flags();
     op1(SLJIT_MOV32, gpr(rd(w)), reg(SLJIT_R0));
-    if (opcode(w) == 13)
-        record(SLJIT_R0);
+    if (opcode(w) == 13) record(SLJIT_R0);
 }
 
 // ori, oris, xori, xoris, andi., andis.: rA from rS; the and forms always record.
@@ -63,8 +62,7 @@ void Translator::e_logic_immediate(uint32_t w) {
         record(SLJIT_R0);
         return;
     }
-    if (value == 0 && ra(w) == rd(w))
-        return;  // nop
+    if (value == 0 && ra(w) == rd(w)) return;  // nop
     op2(op <= 25 ? SLJIT_OR32 : SLJIT_XOR32, gpr(ra(w)), gpr(rd(w)), imm32(value));
 }
 
@@ -86,15 +84,13 @@ void Translator::e_rotate(uint32_t w) {
         op2(SLJIT_ROTL32, reg(SLJIT_R0), gpr(rd(w)), imm(rb(w)));
     else
         op1(SLJIT_MOV32, reg(SLJIT_R0), gpr(rd(w)));
-    if (mask != 0xFFFFFFFF)
-        op2(SLJIT_AND32, reg(SLJIT_R0), reg(SLJIT_R0), imm32(mask));
+    if (mask != 0xFFFFFFFF) op2(SLJIT_AND32, reg(SLJIT_R0), reg(SLJIT_R0), imm32(mask));
     if (opcode(w) == 20) {
         op2(SLJIT_AND32, reg(SLJIT_R1), gpr(ra(w)), imm32(~mask));
         op2(SLJIT_OR32, reg(SLJIT_R0), reg(SLJIT_R0), reg(SLJIT_R1));
     }
     op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
-    if (rc(w))
-        record(SLJIT_R0);
+    if (rc(w)) record(SLJIT_R0);
 }
 
 // add, subf (rB - rA), neg, mullw, without OE.
@@ -134,8 +130,7 @@ void Translator::e_logic(uint32_t w) {
             op2(SLJIT_XOR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(-1));
     }
     op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
-    if (rc(w))
-        record(SLJIT_R0);
+    if (rc(w)) record(SLJIT_R0);
 }
 
 // slw, srw: by rB AND 63, done in 64 bits so that amounts of 32 and more leave 0.
@@ -168,16 +163,14 @@ void Translator::e_srawi(uint32_t w) {
         op2(SLJIT_ASHR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(amount));
     }
     op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
-    if (rc(w))
-        record(SLJIT_R0);
+    if (rc(w)) record(SLJIT_R0);
 }
 
 // extsh, extsb: the low half or byte of rS (the host keeps it at the register's lowest address).
 void Translator::e_extend(uint32_t w) {
     op1(extended(w) == 922 ? SLJIT_MOV32_S16 : SLJIT_MOV32_S8, reg(SLJIT_R0), gpr(rd(w)));
     op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
-    if (rc(w))
-        record(SLJIT_R0);
+    if (rc(w)) record(SLJIT_R0);
 }
 
 // crand, crandc, creqv, crnand, crnor, cror, crorc, crxor. Bit n is field n / 4, mask 8 >> n % 4.
@@ -185,11 +178,9 @@ void Translator::e_cr_logic(uint32_t w) {
     uint32_t x = extended(w);
     uint32_t d = rd(w), a = ra(w), b = rb(w);
     op1(SLJIT_MOV32_U8, reg(SLJIT_R0), cr(a >> 2));
-    if ((a & 3) != 3)
-        op2(SLJIT_LSHR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(3 - (a & 3)));
+    if ((a & 3) != 3) op2(SLJIT_LSHR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(3 - (a & 3)));
     op1(SLJIT_MOV32_U8, reg(SLJIT_R1), cr(b >> 2));
-    if ((b & 3) != 3)
-        op2(SLJIT_LSHR32, reg(SLJIT_R1), reg(SLJIT_R1), imm(3 - (b & 3)));
+    if ((b & 3) != 3) op2(SLJIT_LSHR32, reg(SLJIT_R1), reg(SLJIT_R1), imm(3 - (b & 3)));
     if (x == 129 || x == 417)  // crandc, crorc
         op2(SLJIT_XOR32, reg(SLJIT_R1), reg(SLJIT_R1), imm(1));
     sljit_s32 op = SLJIT_AND32;
@@ -202,8 +193,7 @@ void Translator::e_cr_logic(uint32_t w) {
         op2(SLJIT_XOR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(1));
     op2(SLJIT_AND32, reg(SLJIT_R0), reg(SLJIT_R0), imm(1));
     uint32_t shift = 3 - (d & 3);
-    if (shift != 0)
-        op2(SLJIT_SHL32, reg(SLJIT_R0), reg(SLJIT_R0), imm(shift));
+    if (shift != 0) op2(SLJIT_SHL32, reg(SLJIT_R0), reg(SLJIT_R0), imm(shift));
     op1(SLJIT_MOV32_U8, reg(SLJIT_R1), cr(d >> 2));
     op2(SLJIT_AND32, reg(SLJIT_R1), reg(SLJIT_R1), imm32(~(8u >> (d & 3))));
     op2(SLJIT_OR32, reg(SLJIT_R1), reg(SLJIT_R1), reg(SLJIT_R0));

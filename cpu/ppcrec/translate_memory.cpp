@@ -14,16 +14,34 @@ namespace {
 constexpr uint32_t byte_limit = ppc::ram_size;  // a byte access below it is in RAM
 constexpr uint32_t half_outside = 0xFF800001;   // any of these set: not an aligned RAM half
 constexpr uint32_t word_outside = 0xFF800003;
-constexpr uint32_t double_limit = 0x7FFFF8;     // an aligned double below it is in RAM
+constexpr uint32_t double_limit = 0x7FFFF8;  // an aligned double below it is in RAM
 
 bool is_update(uint32_t w) {
     switch (opcode(w)) {
-    case 33: case 35: case 37: case 39: case 41: case 43: case 45: case 49: case 51: case 53: case 55:
-        return true;
+    case 33:
+    case 35:
+    case 37:
+    case 39:
+    case 41:
+    case 43:
+    case 45:
+    case 49:
+    case 51:
+    case 53:
+    case 55: return true;
     case 31:
         switch (extended(w)) {
-        case 55: case 119: case 183: case 247: case 311: case 375: case 439: case 567: case 631: case 695: case 759:
-            return true;
+        case 55:
+        case 119:
+        case 183:
+        case 247:
+        case 311:
+        case 375:
+        case 439:
+        case 567:
+        case 631:
+        case 695:
+        case 759: return true;
         default: return false;
         }
     default: return false;
@@ -117,8 +135,7 @@ void Translator::store(uint32_t w, Width width, bool update) {
         break;
     }
     uint32_t base = ra(w);
-    if (update)
-        op1(SLJIT_MOV32, gpr(base), reg(SLJIT_R0));
+    if (update) op1(SLJIT_MOV32, gpr(base), reg(SLJIT_R0));
     sljit_jump* beyond = nullptr;
     sljit_jump* notify = nullptr;
     if (range_ != 0) {
@@ -129,16 +146,14 @@ void Translator::store(uint32_t w, Width width, bool update) {
         notify = cmp(SLJIT_NOT_EQUAL | SLJIT_32, reg(SLJIT_R1), imm(0));
     }
     sljit_label* rejoin = here();
-    if (beyond != nullptr)
-        sljit_set_label(beyond, rejoin);
+    if (beyond != nullptr) sljit_set_label(beyond, rejoin);
     const void* write = bus_write(width);
     call_out({slow}, rejoin, [this, write, update, base] {
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
         op1(SLJIT_MOV32, reg(SLJIT_R1), stack(0));
         op1(SLJIT_MOV32, reg(SLJIT_R2), stack(8));
         call(write, SLJIT_ARGS3V(P, 32, 32));
-        if (update)
-            op1(SLJIT_MOV32, gpr(base), stack(0));
+        if (update) op1(SLJIT_MOV32, gpr(base), stack(0));
     });
     if (notify != nullptr) {
         call_out({notify}, rejoin, [this] {
@@ -156,10 +171,25 @@ void Translator::e_load(uint32_t w) {
     uint32_t op = opcode(w);
     uint32_t kind = op == 31 ? extended(w) : op;
     switch (kind) {
-    case 34: case 35: case 87: case 119: width = Width::byte; break;
-    case 40: case 41: case 279: case 311: width = Width::half; break;
-    case 42: case 43: case 343: case 375: width = Width::half; algebraic = true; break;
-    case 790: width = Width::half; reversed = true; break;
+    case 34:
+    case 35:
+    case 87:
+    case 119: width = Width::byte; break;
+    case 40:
+    case 41:
+    case 279:
+    case 311: width = Width::half; break;
+    case 42:
+    case 43:
+    case 343:
+    case 375:
+        width = Width::half;
+        algebraic = true;
+        break;
+    case 790:
+        width = Width::half;
+        reversed = true;
+        break;
     case 534: reversed = true; break;
     default: break;
     }
@@ -167,13 +197,10 @@ void Translator::e_load(uint32_t w) {
     uint32_t target = rd(w), base = ra(w);
     effective_address(w, op == 31, update);
     load(width, [this, width, algebraic, reversed, update, target, base](sljit_s32 value, Operand address) {
-        if (algebraic)
-            op1(SLJIT_MOV32_S16, reg(value), reg(value));
-        if (reversed)
-            op1(width == Width::half ? SLJIT_REV32_U16 : SLJIT_REV32, reg(value), reg(value));
+        if (algebraic) op1(SLJIT_MOV32_S16, reg(value), reg(value));
+        if (reversed) op1(width == Width::half ? SLJIT_REV32_U16 : SLJIT_REV32, reg(value), reg(value));
         op1(SLJIT_MOV32, gpr(target), reg(value));
-        if (update)
-            op1(SLJIT_MOV32, gpr(base), address);
+        if (update) op1(SLJIT_MOV32, gpr(base), address);
     });
 }
 
@@ -183,8 +210,15 @@ void Translator::e_store(uint32_t w) {
     uint32_t kind = op == 31 ? extended(w) : op;
     Width width = Width::word;
     switch (kind) {
-    case 38: case 39: case 215: case 247: width = Width::byte; break;
-    case 44: case 45: case 407: case 439: case 918: width = Width::half; break;
+    case 38:
+    case 39:
+    case 215:
+    case 247: width = Width::byte; break;
+    case 44:
+    case 45:
+    case 407:
+    case 439:
+    case 918: width = Width::half; break;
     default: break;
     }
     if (kind == 662)
@@ -205,8 +239,7 @@ void Translator::e_load_float(uint32_t w) {
     load(Width::word, [this, update, target, base](sljit_s32 value, Operand address) {
         sljit_emit_fcopy(c_, SLJIT_COPY32_TO_F32, SLJIT_FR0, value);
         fop1(SLJIT_CONV_F64_FROM_F32, fpr(target), reg(SLJIT_FR0));
-        if (update)
-            op1(SLJIT_MOV32, gpr(base), address);
+        if (update) op1(SLJIT_MOV32, gpr(base), address);
     });
 }
 
@@ -233,8 +266,7 @@ void Translator::e_load_double(uint32_t w) {
     op1(SLJIT_MOV, reg(SLJIT_R1), {SLJIT_MEM2(reg_ram, SLJIT_R0), 0});
     op2(SLJIT_ROTL, reg(SLJIT_R1), reg(SLJIT_R1), imm(32));
     op1(SLJIT_MOV, fpr(rd(w)), reg(SLJIT_R1));
-    if (update)
-        op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
+    if (update) op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
     uint32_t word = w;
     call_out({unaligned, outside}, here(), [this, word] {
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
@@ -251,13 +283,11 @@ void Translator::e_store_double(uint32_t w) {
     op2u(SLJIT_AND32 | SLJIT_SET_Z, reg(SLJIT_R0), imm(3));
     slow.push_back(jump(SLJIT_NOT_ZERO));
     slow.push_back(cmp(SLJIT_GREATER_EQUAL | SLJIT_32, reg(SLJIT_R0), imm(double_limit)));
-    if (range_ != 0)
-        slow.push_back(cmp(SLJIT_LESS | SLJIT_32, reg(SLJIT_R0), imm(range_)));
+    if (range_ != 0) slow.push_back(cmp(SLJIT_LESS | SLJIT_32, reg(SLJIT_R0), imm(range_)));
     op1(SLJIT_MOV, reg(SLJIT_R1), fpr(rd(w)));
     op2(SLJIT_ROTL, reg(SLJIT_R1), reg(SLJIT_R1), imm(32));
     op1(SLJIT_MOV, {SLJIT_MEM2(reg_ram, SLJIT_R0), 0}, reg(SLJIT_R1));
-    if (update)
-        op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
+    if (update) op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
     uint32_t word = w;
     call_out(std::move(slow), here(), [this, word] {
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));

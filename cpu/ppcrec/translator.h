@@ -73,10 +73,10 @@ public:
 private:
     using Emitter = void (Translator::*)(uint32_t word);
     enum class Kind : uint8_t {
-        native,       // native code that goes on to the next word
-        branch,       // native code that ends the block
-        call,         // an interpreter call with the addresses stored; ends the block
-        call_no_pc,   // an interpreter call of a register-only instruction
+        native,      // native code that goes on to the next word
+        branch,      // native code that ends the block
+        call,        // an interpreter call with the addresses stored; ends the block
+        call_no_pc,  // an interpreter call of a register-only instruction
     };
 
     // --- translate.cpp: layout, blocks, continuations ----------------------------------------
@@ -205,11 +205,11 @@ private:
     const std::vector<uint32_t>& image_;
     const std::vector<uint32_t>& words_;
     bool calls_only_;
-    uint32_t range_;  // bytes
-    std::vector<sljit_label*> bodies_;    // per word: its code
-    std::vector<sljit_label*> checked_;   // per word: its checked entry (the entry table's)
-    std::vector<uint8_t> heads_;          // per word: a block starts here
-    std::vector<uint8_t> index_;          // per word: its place in its block
+    uint32_t range_;                     // bytes
+    std::vector<sljit_label*> bodies_;   // per word: its code
+    std::vector<sljit_label*> checked_;  // per word: its checked entry (the entry table's)
+    std::vector<uint8_t> heads_;         // per word: a block starts here
+    std::vector<uint8_t> index_;         // per word: its place in its block
     // Spin loops that are one block, by the address of their closing branch; and per word
     // inside such a loop (its start aside), the loop.
     std::unordered_map<uint32_t, SpinLoop*> spins_;
@@ -218,12 +218,12 @@ private:
         sljit_jump* jump;
         uint32_t target;
     };
-    std::vector<Direct> direct_;              // to a word's code
-    std::vector<Direct> to_checked_;          // to a word's checked entry
-    std::vector<sljit_jump*> to_leave_;      // the record is complete: return
-    std::vector<sljit_jump*> to_flush_;      // store the cycles left (S2 + S3), then return
-    std::vector<sljit_jump*> to_chain_;      // the record is complete: look up the next address
-    std::vector<sljit_jump*> to_dispatch_;   // R0 holds resume_chain or resume_leave
+    std::vector<Direct> direct_;            // to a word's code
+    std::vector<Direct> to_checked_;        // to a word's checked entry
+    std::vector<sljit_jump*> to_leave_;     // the record is complete: return
+    std::vector<sljit_jump*> to_flush_;     // store the cycles left (S2 + S3), then return
+    std::vector<sljit_jump*> to_chain_;     // the record is complete: look up the next address
+    std::vector<sljit_jump*> to_dispatch_;  // R0 holds resume_chain or resume_leave
     std::vector<std::function<void()>> cold_;
     uint64_t native_ = 0;
 

@@ -25,16 +25,12 @@ constexpr ea source_modes[] = {ea::dreg,   ea::areg, ea::ind,  ea::postinc, ea::
 
 const immediate_latch immediate{"data_temp", ""};
 
-bool in_register(ea mode)
-{
-    return mode == ea::dreg || mode == ea::areg || mode == ea::imm;
-}
+bool in_register(ea mode) { return mode == ea::dreg || mode == ea::areg || mode == ea::imm; }
 
 // ADDA and SUBA: the whole address register, sr untouched. A word source is sign-extended; its
 // forms do the high half after the final prefetch, as do the long forms from a register or an
 // immediate (2 + 2 idle cycles); the long forms from memory form both halves before it.
-sequence to_address_register(alu_kind kind, ea mode, op_size size)
-{
+sequence to_address_register(alu_kind kind, ea mode, op_size size) {
     const std::string an = "address_register(opcode >> 9)";
     const operand_words source = source_operand(mode, size, immediate, "alu_extra");
     std::string low = alu_step(kind, 16, "u16(" + an + ")", source.low, half::low);
@@ -47,14 +43,12 @@ sequence to_address_register(alu_kind kind, ea mode, op_size size)
     }
     low += write_register(op_size::w, an, "alu_result");
     const std::string high_word = write_register_high(an, "alu_result");
-    if (size == op_size::w || in_register(mode))
-        return {source.steps, prefetch_first_end(low, high, high_word, 4)};
+    if (size == op_size::w || in_register(mode)) return {source.steps, prefetch_first_end(low, high, high_word, 4)};
     return {source.steps, prefetch_first_end(low + high, "", high_word, 2)};
 }
 
 // ADDX and SUBX Dy,Dx: X in, Z only cleared.
-sequence extended_registers(alu_kind kind, op_size size)
-{
+sequence extended_registers(alu_kind kind, op_size size) {
     const std::string dx = "data_register(opcode >> 9)";
     const std::string dy = "data_register(opcode)";
     if (size != op_size::l)
@@ -70,27 +64,28 @@ sequence extended_registers(alu_kind kind, op_size size)
 // operand is read (Ax after Ay, so that one register used twice is stepped twice); the result is
 // written after the prefetch. The source waits in data_temp, a long destination's high word in
 // alu_extra.
-sequence extended_memory(alu_kind kind, op_size size)
-{
+sequence extended_memory(alu_kind kind, op_size size) {
     const std::string ay = "address_register(opcode)";
     const std::string ax = "address_register(opcode >> 9)";
-    const std::string prefetch_then = "irc = data_in = bus_result;\nnext_opcode = ir;\nsample_interrupt();\nnext_address = pc + 2;";
+    const std::string prefetch_then =
+        "irc = data_in = bus_result;\nnext_opcode = ir;\nsample_interrupt();\nnext_address = pc + 2;";
     if (size != op_size::l) {
         const bool byte = size == op_size::b;
         auto read = [byte](std::string address, access_options options) {
             return byte ? read_byte(space::data, std::move(address), std::move(options))
                         : read_word(space::data, std::move(address), std::move(options));
         };
-        return {code("pc = next_address;"),
-                idle(2),
-                code(ay + " -= " + register_step(size) + ";\ntemp_address = " + ay + ";"),
-                read("temp_address", {.then = "data_temp = bus_result;"}),
-                code("ir = irc;\n" + ax + " -= " + register_step(size, "opcode >> 9") + ";\ntemp_address = " + ax + ";"),
-                read("temp_address", {}),
-                code(alu_step(kind, bits(size), "bus_result", "u16(data_temp)", half::whole)),
-                read_word(space::program, "pc", {.then = prefetch_then}),
-                byte ? write_byte("temp_address", "alu_result") : write_word("temp_address", "alu_result"),
-                code("end_instruction();")};
+        return {
+            code("pc = next_address;"),
+            idle(2),
+            code(ay + " -= " + register_step(size) + ";\ntemp_address = " + ay + ";"),
+            read("temp_address", {.then = "data_temp = bus_result;"}),
+            code("ir = irc;\n" + ax + " -= " + register_step(size, "opcode >> 9") + ";\ntemp_address = " + ax + ";"),
+            read("temp_address", {}),
+            code(alu_step(kind, bits(size), "bus_result", "u16(data_temp)", half::whole)),
+            read_word(space::program, "pc", {.then = prefetch_then}),
+            byte ? write_byte("temp_address", "alu_result") : write_word("temp_address", "alu_result"),
+            code("end_instruction();")};
     }
     // The low words lie at the higher addresses and are read first.
     return {code("pc = next_address;"),
@@ -112,15 +107,13 @@ sequence extended_memory(alu_kind kind, op_size size)
 
 }  // namespace
 
-void describe_add_subtract(family& f)
-{
+void describe_add_subtract(family& f) {
     f.preamble(alu_preamble);
     for (const line& l : lines) {
         for (const op_size size : all_sizes) {
             const std::string size_token = std::string("_") + token(size) + "_";
             for (const ea mode : source_modes) {
-                if (mode == ea::areg && size == op_size::b)
-                    continue;
+                if (mode == ea::areg && size == op_size::b) continue;
                 f.state(l.add + size_token + token(mode) + "_dreg",
                         source_into_data_register(l.kind, size, source_operand(mode, size, immediate, "alu_extra"),
                                                   "data_register(opcode >> 9)", !in_register(mode)));
@@ -129,7 +122,8 @@ void describe_add_subtract(family& f)
                             to_address_register(l.address_kind, mode, size));
             }
             for (const ea mode : memory_alterable_modes)
-                f.state(l.add + size_token + "dreg_" + token(mode), register_into_memory(l.kind, mode, size, "alu_extra"));
+                f.state(l.add + size_token + "dreg_" + token(mode),
+                        register_into_memory(l.kind, mode, size, "alu_extra"));
             f.state(l.addx + size_token + "dreg_dreg", extended_registers(l.extended_kind, size));
             f.state(l.addx + size_token + "predec_predec", extended_memory(l.extended_kind, size));
         }

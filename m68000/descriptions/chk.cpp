@@ -4,14 +4,15 @@
 
 namespace m68kgen {
 
-void describe_chk(family& f)
-{
+void describe_chk(family& f) {
     for (const ea mode : word_source_modes) {
         const std::string bound = word_operand_value(mode);
-        f.state(std::string("chk_w_") + token(mode) + "_dreg", {
-            word_operand(mode),
-            if_(decide(R"(
-                    const u16 bound = )" + bound + R"(;
+        f.state(std::string("chk_w_") + token(mode) + "_dreg",
+                {
+                    word_operand(mode),
+                    if_(decide(R"(
+                    const u16 bound = )" +
+                                   bound + R"(;
                     const u16 value = u16(data_register(opcode >> 9));
                     const u16 difference = u16(bound - value);
                     // Above the bound when bound - value gives N or V.
@@ -22,17 +23,18 @@ void describe_chk(family& f)
                     condition = !above && (value & 0x8000) ? 8 : 0;
                     const bool trap = above || (value & 0x8000);
                     cycles -= condition == 8 ? 8 : 6;
-                )", "trap"),
-                {
-                    begin_exception(),
-                    code("pc = next_address - 2;  // the address of the next instruction"),
-                    idle(2),
-                    short_frame("0x01"),
-                    fetch_vector("0x18", "0x11"),
-                    exception_refill("0x12", "0x12", mode == ea::absl),
-                },
-                finish_instruction()),
-        });
+                )",
+                               "trap"),
+                        {
+                            begin_exception(),
+                            code("pc = next_address - 2;  // the address of the next instruction"),
+                            idle(2),
+                            short_frame("0x01"),
+                            fetch_vector("0x18", "0x11"),
+                            exception_refill("0x12", "0x12", mode == ea::absl),
+                        },
+                        finish_instruction()),
+                });
     }
 }
 

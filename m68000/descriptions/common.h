@@ -14,9 +14,8 @@ const char* token(ea mode);
 
 // The eleven modes of a word source operand (every mode but An), and the eight of a data
 // alterable destination.
-inline constexpr ea word_source_modes[] = {ea::dreg,  ea::ind,  ea::postinc, ea::predec,
-                                           ea::adisp, ea::aindex, ea::absw,  ea::absl,
-                                           ea::pcdisp, ea::pcindex, ea::imm};
+inline constexpr ea word_source_modes[] = {ea::dreg, ea::ind,  ea::postinc, ea::predec,  ea::adisp, ea::aindex,
+                                           ea::absw, ea::absl, ea::pcdisp,  ea::pcindex, ea::imm};
 inline constexpr ea data_alterable_modes[] = {ea::dreg,  ea::ind,    ea::postinc, ea::predec,
                                               ea::adisp, ea::aindex, ea::absw,    ea::absl};
 
@@ -34,8 +33,7 @@ sequence register_pick();
 sequence register_pick_reversed();
 // The seven control modes, whose address is used without an operand access of its own (JMP, JSR,
 // LEA, PEA).
-inline constexpr ea control_modes[] = {ea::ind,  ea::adisp,  ea::aindex, ea::absw,
-                                       ea::absl, ea::pcdisp, ea::pcindex};
+inline constexpr ea control_modes[] = {ea::ind, ea::adisp, ea::aindex, ea::absw, ea::absl, ea::pcdisp, ea::pcindex};
 
 // A privileged instruction in user mode enters the privilege violation and changes nothing.
 sequence privileged();

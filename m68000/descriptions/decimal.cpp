@@ -9,8 +9,7 @@ namespace {
 // The decimal step on the destination byte d and the source byte s: the adjusted result in
 // alu_result, the step's flags in alu_flags (Z: this byte is zero), and X, N, V and C of sr,
 // whose Z is only cleared.
-std::string decimal_step(const char* operation, const std::string& d, const std::string& s)
-{
+std::string decimal_step(const char* operation, const std::string& d, const std::string& s) {
     return std::string("alu_result = ") + operation + "(" + d + ", " + s + R"(, (sr >> 4) & 1, alu_flags);
         sr = u16((sr & 0xffe4) | (alu_flags & 0x1b));
         if (alu_result & 0xff)
@@ -20,8 +19,7 @@ std::string decimal_step(const char* operation, const std::string& d, const std:
 
 // The register forms: the step on the low bytes, the prefetch, then the result into the
 // destination's low byte. ABCD and SBCD leave Dy's low word in temp_address.
-sequence register_form(const char* operation, const std::string& d, const std::string& destination)
-{
+sequence register_form(const char* operation, const std::string& d, const std::string& destination) {
     const std::string source = "data_register(opcode)";
     const bool two_registers = d != "0";
     return {code(R"(
@@ -29,44 +27,43 @@ sequence register_form(const char* operation, const std::string& d, const std::s
                 ir = irc;
             )" + std::string(two_registers ? "temp_address = u32(i32(i16(u16(" + source + "))));\n" : "") +
                  decimal_step(operation, d, "u8(" + source + ")")),
-            read_word(space::program, "", {.then = R"(
+            read_word(space::program, "",
+                      {.then = R"(
                           irc = data_in = bus_result;
                           next_opcode = ir;
                           sample_interrupt();
-                          )" + destination + " = (" + destination + R"( & 0xffffff00) | u8(alu_result);
+                          )" + destination +
+                               " = (" + destination + R"( & 0xffffff00) | u8(alu_result);
                           next_address = pc + 2;
                       )"}),
-            idle(2),
-            code("end_instruction();")};
+            idle(2), code("end_instruction();")};
 }
 
 // -(Ay),-(Ax): the source byte read first, the destination next, the write last. With Ax = Ay
 // the source is at An - 1 and the destination at An - 2 (A7 steps by 2).
-sequence predecrement_form(const char* operation)
-{
-    return {code(R"(
+sequence predecrement_form(const char* operation) {
+    return {
+        code(R"(
                 pc = next_address;
                 byte_latch = 0;
                 alu_operand = data_in;
                 address_register(opcode) -= (opcode & 7) == 7 ? 2 : 1;
             )"),
-            idle(2),
-            read_byte(space::data, "address_register(opcode)", {.then = R"(
+        idle(2), read_byte(space::data, "address_register(opcode)", {.then = R"(
                 data_in = alu_operand = bus_result;
                 address_register(opcode >> 9) -= (opcode >> 9 & 7) == 7 ? 2 : 1;
                 temp_address = address_register(opcode >> 9);
             )"}),
-            read_byte(space::data, "temp_address", {.then = "data_in = bus_result;\n" +
-                                                          decimal_step(operation, "u8(bus_result)", "u8(alu_operand)")}),
-            write_back(1, "alu_result")};
+        read_byte(space::data, "temp_address",
+                  {.then = "data_in = bus_result;\n" + decimal_step(operation, "u8(bus_result)", "u8(alu_operand)")}),
+        write_back(1, "alu_result")};
 }
 
 constexpr ea memory_modes[] = {ea::ind, ea::postinc, ea::predec, ea::adisp, ea::aindex, ea::absw, ea::absl};
 
 }  // namespace
 
-void describe_decimal(family& f)
-{
+void describe_decimal(family& f) {
     f.preamble(R"(
         namespace {
 
@@ -109,12 +106,13 @@ void describe_decimal(family& f)
 
     // NBCD on memory: read, prefetch, write back.
     for (const ea mode : memory_modes) {
-        f.state(std::string("nbcd_b_") + token(mode), {
-            latched_operand_address(mode, 1, "u8(register_select < 17 ? regs[register_select] : 0)"),
-            read_operand(mode, 1),
-            code(decimal_step("decimal_subtract", "0", "u8(data_in)")),
-            write_back(1, "alu_result"),
-        });
+        f.state(std::string("nbcd_b_") + token(mode),
+                {
+                    latched_operand_address(mode, 1, "u8(register_select < 17 ? regs[register_select] : 0)"),
+                    read_operand(mode, 1),
+                    code(decimal_step("decimal_subtract", "0", "u8(data_in)")),
+                    write_back(1, "alu_result"),
+                });
     }
 }
 

@@ -21,22 +21,20 @@ const immediate_latch immediate{"operand", ""};
 
 // A data register destination: the byte and word forms sample before their final prefetch, the
 // long forms do the high half after it, between 2 + 2 idle cycles.
-sequence to_data_register(alu_kind kind, op_size size)
-{
+sequence to_data_register(alu_kind kind, op_size size) {
     const std::string dn = "data_register(opcode)";
     if (size != op_size::l)
         return sample_first_end(alu_step(kind, bits(size), "u16(" + dn + ")", "u16(operand)", half::whole) +
                                 write_register(size, dn, "alu_result"));
-    return prefetch_first_end(alu_step(kind, 16, "u16(" + dn + ")", "u16(operand)", half::low) +
-                                  write_register(op_size::w, dn, "alu_result"),
-                              alu_step(kind, 16, "u16(" + dn + " >> 16)", "u16(operand >> 16)", half::high),
-                              write_register_high(dn, "alu_result"), 4);
+    return prefetch_first_end(
+        alu_step(kind, 16, "u16(" + dn + ")", "u16(operand)", half::low) + write_register(op_size::w, dn, "alu_result"),
+        alu_step(kind, 16, "u16(" + dn + " >> 16)", "u16(operand >> 16)", half::high),
+        write_register_high(dn, "alu_result"), 4);
 }
 
 }  // namespace
 
-void describe_immediate(family& f)
-{
+void describe_immediate(family& f) {
     f.preamble(alu_preamble);
     for (const immediate_op& o : ops) {
         for (const op_size size : all_sizes) {

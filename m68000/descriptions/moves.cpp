@@ -18,48 +18,41 @@
 namespace m68kgen {
 namespace {
 
-constexpr ea sources[] = {ea::dreg,   ea::areg, ea::ind,    ea::postinc, ea::predec, ea::adisp,
-                          ea::aindex, ea::absw, ea::absl,   ea::pcdisp,  ea::pcindex, ea::imm};
+constexpr ea sources[] = {ea::dreg,   ea::areg, ea::ind,  ea::postinc, ea::predec,  ea::adisp,
+                          ea::aindex, ea::absw, ea::absl, ea::pcdisp,  ea::pcindex, ea::imm};
 
 const std::string destination_register = "address_register(opcode >> 9)";
 
-bool reads_memory(ea mode)
-{
-    return mode != ea::dreg && mode != ea::areg && mode != ea::imm;
-}
+bool reads_memory(ea mode) { return mode != ea::dreg && mode != ea::areg && mode != ea::imm; }
 
 // A byte through (A7)+ or -(A7) moves the stack pointer by 2, to keep it even.
-std::string step(bool byte, const std::string& field)
-{
-    return byte ? "((" + field + " & 7) == 7 ? 2u : 1u)" : "2u";
-}
+std::string step(bool byte, const std::string& field) { return byte ? "((" + field + " & 7) == 7 ? 2u : 1u)" : "2u"; }
 
 // The source part. The operand address ends in temp_address; `before_read` runs right before
 // the operand read (the destinations with an extension word keep that word in alu_result over
 // the read, which replaces data_in).
-sequence source_part(bool byte, ea mode, const std::string& before_read)
-{
-    if (!reads_memory(mode))
-        return mode == ea::imm ? word_operand_address(ea::imm) : sequence{};
+sequence source_part(bool byte, ea mode, const std::string& before_read) {
+    if (!reads_memory(mode)) return mode == ea::imm ? word_operand_address(ea::imm) : sequence{};
     sequence steps;
     if (byte && mode == ea::postinc)
-        steps = code("temp_address = address_register(opcode); address_register(opcode) += " + step(true, "opcode") + ";");
+        steps =
+            code("temp_address = address_register(opcode); address_register(opcode) += " + step(true, "opcode") + ";");
     else if (byte && mode == ea::predec)
-        steps = {code("pc = next_address;"), idle(2),
-                 code("address_register(opcode) -= " + step(true, "opcode") + "; temp_address = address_register(opcode);")};
+        steps = {
+            code("pc = next_address;"), idle(2),
+            code("address_register(opcode) -= " + step(true, "opcode") + "; temp_address = address_register(opcode);")};
     else
         steps = word_operand_address(mode);
-    if (!before_read.empty())
-        steps += code(before_read);
+    if (!before_read.empty()) steps += code(before_read);
     const space from = mode == ea::pcdisp || mode == ea::pcindex ? space::program : space::data;
-    steps += byte ? read_byte(from, "temp_address") : read_word(from, "temp_address", {.then = "data_in = bus_result;"});
+    steps +=
+        byte ? read_byte(from, "temp_address") : read_word(from, "temp_address", {.then = "data_in = bus_result;"});
     return steps;
 }
 
 // The value moved, once the source part is done: a register's low byte or word, the immediate,
 // or what the operand read brought.
-std::string value(bool byte, ea mode)
-{
+std::string value(bool byte, ea mode) {
     switch (mode) {
     case ea::dreg: return byte ? "u8(data_register(opcode))" : "u16(data_register(opcode))";
     case ea::areg: return "u16(address_register(opcode))";
@@ -70,22 +63,20 @@ std::string value(bool byte, ea mode)
 
 // The flag point: the value into alu_result, N and Z from it with V and C cleared and X kept.
 // A byte move also leaves the new flags in alu_flags.
-std::string flag_point(bool byte, const std::string& moved)
-{
+std::string flag_point(bool byte, const std::string& moved) {
     if (byte)
-        return "alu_result = " + moved + "; sr = u16((sr & 0xfff0) | nz_flags_byte(u8(alu_result))); alu_flags = u16(sr & 0x1f);";
+        return "alu_result = " + moved +
+               "; sr = u16((sr & 0xfff0) | nz_flags_byte(u8(alu_result))); alu_flags = u16(sr & 0x1f);";
     return "alu_result = " + moved + "; sr = u16((sr & 0xfff0) | nz_flags(alu_result));";
 }
 
-sequence write(bool byte, const std::string& address)
-{
+sequence write(bool byte, const std::string& address) {
     return byte ? write_byte(address, "alu_result") : write_word(address, "alu_result");
 }
 
 // The address of a destination with an extension word, from that word in `word` (the index
 // fields of (d8,An,Xn) are always in irc), or of (xxx).W.
-std::string destination_address(ea mode, const std::string& word)
-{
+std::string destination_address(ea mode, const std::string& word) {
     switch (mode) {
     case ea::adisp: return destination_register + " + u32(i16(" + word + "))";
     case ea::aindex: return destination_register + " + u32(i8(" + word + ")) + index_value(irc)";
@@ -95,22 +86,19 @@ std::string destination_address(ea mode, const std::string& word)
 
 // The read of the next opcode into irc at pc, the address in next_address, then the write there
 // and the final prefetch. The sample comes after the write.
-sequence next_opcode_then_write(bool byte)
-{
+sequence next_opcode_then_write(bool byte) {
     return {read_word(space::program, "pc", {.then = "irc = bus_result;"}),
-            code("bus_address = next_address; next_address = pc + 2;"),
-            write(byte, ""),
-            finish_instruction()};
+            code("bus_address = next_address; next_address = pc + 2;"), write(byte, ""), finish_instruction()};
 }
 
-sequence destination_part(bool byte, ea source, ea mode)
-{
+sequence destination_part(bool byte, ea source, ea mode) {
     const std::string moved = value(byte, source);
     const bool memory = reads_memory(source);
     switch (mode) {
     case ea::dreg: {
-        const std::string store = byte ? "data_register(opcode >> 9) = (data_register(opcode >> 9) & 0xffffff00) | alu_result;"
-                                       : "data_register(opcode >> 9) = (data_register(opcode >> 9) & 0xffff0000) | alu_result;";
+        const std::string store =
+            byte ? "data_register(opcode >> 9) = (data_register(opcode >> 9) & 0xffffff00) | alu_result;"
+                 : "data_register(opcode >> 9) = (data_register(opcode >> 9) & 0xffff0000) | alu_result;";
         return {code(flag_point(byte, moved) + " " + store), finish_instruction()};
     }
     case ea::areg:  // MOVEA.W: sign-extended, no flags
@@ -120,26 +108,23 @@ sequence destination_part(bool byte, ea source, ea mode)
                 finish_instruction()};
     case ea::postinc:
         // The register steps after the write, before the final prefetch.
-        return {code("ir = irc; pc = next_address; " + flag_point(byte, moved) + " bus_address = " + destination_register +
-                     "; next_address = bus_address + " + step(byte, "(opcode >> 9)") + ";"),
-                write(byte, ""),
-                code(destination_register + " = next_address; next_address = pc;"),
-                finish_instruction()};
+        return {
+            code("ir = irc; pc = next_address; " + flag_point(byte, moved) + " bus_address = " + destination_register +
+                 "; next_address = bus_address + " + step(byte, "(opcode >> 9)") + ";"),
+            write(byte, ""), code(destination_register + " = next_address; next_address = pc;"), finish_instruction()};
     case ea::predec:
         // The final prefetch comes first; the register steps between it and the write, which is
         // the last access, so the interrupt state is sampled before the write.
-        return {code("ir = irc; pc = next_address; " + flag_point(byte, moved) + " next_address = " + destination_register +
-                     " - " + step(byte, "(opcode >> 9)") + ";"),
+        return {code("ir = irc; pc = next_address; " + flag_point(byte, moved) +
+                     " next_address = " + destination_register + " - " + step(byte, "(opcode >> 9)") + ";"),
                 read_word(space::program, "pc", {.then = "irc = data_in = bus_result;"}),
                 code("next_opcode = ir; sample_interrupt(); " + destination_register +
                      " = bus_address = next_address; next_address = pc + 2;"),
-                write(byte, ""),
-                code("end_instruction();")};
+                write(byte, ""), code("end_instruction();")};
     case ea::adisp:
     case ea::aindex: {
         sequence steps;
-        if (mode == ea::aindex)
-            steps += idle(2);
+        if (mode == ea::aindex) steps += idle(2);
         if (memory)
             return {steps,
                     code("pc = next_address; next_address = " + destination_address(mode, "alu_result") + "; " +
@@ -168,30 +153,33 @@ sequence destination_part(bool byte, ea source, ea mode)
                     code("pc = next_address; next_address += 2;"),
                     read_word(space::program, "pc", {.then = "irc = data_in = bus_result;"}),
                     finish_instruction()};
-        return {code("temp_address = u32(data_in) << 16 | (temp_address & 0xffff); bus_address = next_address; next_address += 2;"),
-                read_word(space::program, "", {.then = "data_in = bus_result;"}),
-                code("pc = next_address; next_address = (temp_address & 0xffff0000) | data_in; " + flag_point(byte, moved)),
-                next_opcode_then_write(byte)};
+        return {
+            code("temp_address = u32(data_in) << 16 | (temp_address & 0xffff); bus_address = next_address; "
+                 "next_address += 2;"),
+            read_word(space::program, "", {.then = "data_in = bus_result;"}),
+            code("pc = next_address; next_address = (temp_address & 0xffff0000) | data_in; " + flag_point(byte, moved)),
+            next_opcode_then_write(byte)};
     }
 }
 
-sequence move(bool byte, ea source, ea destination)
-{
+sequence move(bool byte, ea source, ea destination) {
     // A destination extension word waits in alu_result over the operand read.
-    const bool extension = destination == ea::adisp || destination == ea::aindex || destination == ea::absw ||
-                           destination == ea::absl;
-    return {source_part(byte, source, extension ? "alu_result = data_in;" : ""), destination_part(byte, source, destination)};
+    const bool extension =
+        destination == ea::adisp || destination == ea::aindex || destination == ea::absw || destination == ea::absl;
+    return {source_part(byte, source, extension ? "alu_result = data_in;" : ""),
+            destination_part(byte, source, destination)};
 }
 
 }  // namespace
 
-void describe_moves(family& f)
-{
+void describe_moves(family& f) {
     for (const ea destination : data_alterable_modes) {
         for (const ea source : sources) {
             if (source != ea::areg)
-                f.state(std::string("move_b_") + token(source) + "_" + token(destination), move(true, source, destination));
-            f.state(std::string("move_w_") + token(source) + "_" + token(destination), move(false, source, destination));
+                f.state(std::string("move_b_") + token(source) + "_" + token(destination),
+                        move(true, source, destination));
+            f.state(std::string("move_w_") + token(source) + "_" + token(destination),
+                    move(false, source, destination));
         }
     }
     for (const ea source : sources)
@@ -199,14 +187,14 @@ void describe_moves(family& f)
 
     // The constant is the opcode's low byte as predecode_constant left it, sign-extended.
     f.state("moveq_l_imm8_dreg", {
-        code(R"(
+                                     code(R"(
             data_register(opcode >> 9) = u32(i32(i16(opcode_constant)));
             alu_result = opcode_constant;
             sr = u16((sr & 0xfff0) | nz_flags(opcode_constant));
             alu_flags = u16(sr & 0x1f);
         )"),
-        finish_instruction(),
-    });
+                                     finish_instruction(),
+                                 });
 }
 
 }  // namespace m68kgen

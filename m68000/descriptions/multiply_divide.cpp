@@ -15,23 +15,18 @@ namespace {
 
 // The source word: the address phase and the read of the memory modes, with the low byte of
 // Dn in the byte latch; then its value.
-sequence word_source(ea mode)
-{
+sequence word_source(ea mode) {
     sequence steps = latched_operand_address(mode, 2, "u8(data_register(opcode >> 9))");
-    if (mode != ea::dreg && mode != ea::imm)
-        steps += read_operand(mode, 2);
+    if (mode != ea::dreg && mode != ea::imm) steps += read_operand(mode, 2);
     return steps;
 }
 
-std::string word_source_value(ea mode)
-{
+std::string word_source_value(ea mode) {
     return mode == ea::dreg ? "u16(data_register(opcode))" : mode == ea::imm ? "u16(vector_address)" : "data_in";
 }
 
-
 // Both closings: the next opcode, the interrupt sample, the prefetch after the instruction.
-sequence closing()
-{
+sequence closing() {
     return {code(R"(
                 bus_address = pc;
                 next_address = pc + 2;
@@ -44,8 +39,7 @@ sequence closing()
 
 // The unsigned division: the overflow test of the dividend's high word, then sixteen
 // shift-and-subtract steps; a step whose shifted-out bit is set subtracts by force.
-sequence unsigned_division()
-{
+sequence unsigned_division() {
     return {code(R"(
                 const u16 divisor = alu_operand;
                 const u32 dividend = data_register(opcode >> 9);
@@ -86,8 +80,7 @@ sequence unsigned_division()
 
 // The signed division: magnitudes, the overflow test before the division, fifteen restoring
 // steps after a first shift, then the signs and the overflow test of the signed quotient.
-sequence signed_division()
-{
+sequence signed_division() {
     return {code(R"(
                 const i32 dividend = i32(data_register(opcode >> 9));
                 const i16 divisor = i16(alu_operand);
@@ -148,15 +141,15 @@ sequence signed_division()
 
 // The zero divisor: the exception through vector 5, with the return address of the next
 // instruction. DIVU saves N and Z of the dividend's high word, DIVS Z alone.
-sequence zero_divide(bool is_signed, ea mode)
-{
+sequence zero_divide(bool is_signed, ea mode) {
     const std::string flags = is_signed ? "0x04" : "nz_flags(u16(data_register(opcode >> 9) >> 16))";
     // The forms with an extension word make the handler's reads out of line; it is the same read.
-    const bool second_via_24 = mode == ea::adisp || mode == ea::absw || mode == ea::pcdisp ||
-                               mode == ea::aindex || mode == ea::absl || mode == ea::pcindex;
+    const bool second_via_24 = mode == ea::adisp || mode == ea::absw || mode == ea::pcdisp || mode == ea::aindex ||
+                               mode == ea::absl || mode == ea::pcindex;
     const bool first_via_24 = mode == ea::aindex || mode == ea::absl || mode == ea::pcindex;
     return {code(std::string("micro_test = ") + (is_signed ? "2" : "4") + ";\n" + R"(
-                opcode_constant = u16((sr & 0xfff0) | )" + flags + R"();
+                opcode_constant = u16((sr & 0xfff0) | )" +
+                 flags + R"();
                 sr = u16((opcode_constant & 0x7fff) | 0x2000);
                 next_address -= 2;  // the address of the next instruction
                 select_stack_pointer();
@@ -194,8 +187,7 @@ sequence zero_divide(bool is_signed, ea mode)
 
 }  // namespace
 
-void describe_multiply_divide(family& f)
-{
+void describe_multiply_divide(family& f) {
     f.preamble(R"(
         namespace {
 
@@ -216,15 +208,18 @@ void describe_multiply_divide(family& f)
 
     for (const bool is_signed : {false, true}) {
         for (const ea mode : word_source_modes) {
-            const std::string product = is_signed ? "u32(i32(i16(alu_operand)) * i16(alu_shift))"
-                                                  : "u32(alu_operand) * alu_shift";
-            const std::string steps = is_signed ? "signed_multiply_steps(alu_shift)" : "unsigned_multiply_steps(alu_shift)";
-            f.state(std::string(is_signed ? "muls" : "mulu") + "_w_" + token(mode) + "_dreg", {
-                word_source(mode),
-                // The set-up: the multiplicand and the multiplier latched, Dn's low word cleared,
-                // the step counter in next_address until the end.
-                code(R"(
-                    alu_shift = )" + word_source_value(mode) + R"(;
+            const std::string product =
+                is_signed ? "u32(i32(i16(alu_operand)) * i16(alu_shift))" : "u32(alu_operand) * alu_shift";
+            const std::string steps =
+                is_signed ? "signed_multiply_steps(alu_shift)" : "unsigned_multiply_steps(alu_shift)";
+            f.state(std::string(is_signed ? "muls" : "mulu") + "_w_" + token(mode) + "_dreg",
+                    {
+                        word_source(mode),
+                        // The set-up: the multiplicand and the multiplier latched, Dn's low word cleared,
+                        // the step counter in next_address until the end.
+                        code(R"(
+                    alu_shift = )" +
+                             word_source_value(mode) + R"(;
                     ir = irc;
                     bus_address = temp_address = next_address;
                     next_address = u32(i32(i16(opcode_constant)));
@@ -235,10 +230,12 @@ void describe_multiply_divide(family& f)
                     sr = u16((sr & 0xfff0) | 0x04);
                     alu_flags = u16((sr & 0x10) | 0x04);
                 )"),
-                read_word(space::program, "", {.then = "irc = data_in = bus_result;"}),
-                code(R"(
-                    cycles -= 32 + 2 * )" + steps + R"(;
-                    const u32 product = )" + product + R"(;
+                        read_word(space::program, "", {.then = "irc = data_in = bus_result;"}),
+                        code(R"(
+                    cycles -= 32 + 2 * )" +
+                             steps + R"(;
+                    const u32 product = )" +
+                             product + R"(;
                     alu_result = u16(product >> 16);
                     alu_shift = u16(product);
                     micro_test = 0;
@@ -250,26 +247,28 @@ void describe_multiply_divide(family& f)
                     sr = u16((sr & 0xfff0) | (product & 0x80000000 ? 0x08 : 0) | (product == 0 ? 0x04 : 0));
                     alu_flags = u16((sr & 0x10) | nz_flags(alu_result));
                 )"),
-                idle(2),
-                code("end_instruction();"),
-            });
+                        idle(2),
+                        code("end_instruction();"),
+                    });
         }
     }
 
     for (const bool is_signed : {false, true}) {
         for (const ea mode : word_source_modes) {
-            f.state(std::string(is_signed ? "divs" : "divu") + "_w_" + token(mode) + "_dreg", {
-                word_source(mode),
-                code(R"(
-                    alu_operand = )" + word_source_value(mode) + R"(;
+            f.state(std::string(is_signed ? "divs" : "divu") + "_w_" + token(mode) + "_dreg",
+                    {
+                        word_source(mode),
+                        code(R"(
+                    alu_operand = )" +
+                             word_source_value(mode) + R"(;
                     pc = next_address;
                     alu_shift = u16(data_register(opcode >> 9));
                     temp_address = u32(alu_operand) << 16 | (temp_address & 0xffff);
                 )"),
-                idle(6),
-                if_("alu_operand != 0", is_signed ? signed_division() : unsigned_division(),
-                    zero_divide(is_signed, mode)),
-            });
+                        idle(6),
+                        if_("alu_operand != 0", is_signed ? signed_division() : unsigned_division(),
+                            zero_divide(is_signed, mode)),
+                    });
         }
     }
 }

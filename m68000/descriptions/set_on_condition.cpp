@@ -35,50 +35,43 @@ constexpr condition conditions[] = {
 
 // The data register: the false path hands over and writes before its prefetch, the true path
 // after it, with 2 more cycles.
-sequence on_register(const condition& c)
-{
+sequence on_register(const condition& c) {
     const sequence start = code(std::string(R"(
         bus_address = pc = next_address;
         ir = irc;
         alu_result = 0;
         alu_flags = u16((sr & 0x10) | 0x04);
-        micro_test = )") + c.test + ";");
-    const sequence fails = {
-        code(R"(
+        micro_test = )") + c.test +
+                                ";");
+    const sequence fails = {code(R"(
             next_opcode = ir;
             sample_interrupt();
             data_register(opcode) &= 0xffffff00;
             next_address = bus_address + 2;
         )"),
-        read_word(space::program, "", {.then = "irc = data_in = bus_result; end_instruction();"})};
-    const sequence holds = {
-        code(R"(
+                            read_word(space::program, "", {.then = "irc = data_in = bus_result; end_instruction();"})};
+    const sequence holds = {code(R"(
             alu_flags = u16((sr & 0x10) | 0x08);
             alu_result = 0x00ff;
         )"),
-        read_word(space::program, "", {.then = R"(
+                            read_word(space::program, "", {.then = R"(
                       irc = data_in = bus_result;
                       next_opcode = ir;
                       sample_interrupt();
                       data_register(opcode) |= 0xff;
                       next_address = pc + 2;
                   )"}),
-        idle(2),
-        code("end_instruction();")};
-    if (c.stem == std::string("st"))
-        return {start, holds};
-    if (c.stem == std::string("sf"))
-        return {start, fails};
+                            idle(2), code("end_instruction();")};
+    if (c.stem == std::string("st")) return {start, holds};
+    if (c.stem == std::string("sf")) return {start, fails};
     return {start, if_("micro_test != 0", holds, fails)};
 }
 
 // Memory: the byte read, the condition, the prefetch (the false path makes the register-pick
 // step after it), the write. The path is in micro_test from the condition on: a resumed
 // instruction does not test the condition again.
-sequence on_memory(const condition& c, ea mode)
-{
-    return {latched_operand_address(mode, 1, "u8(vector_address)"),
-            read_operand(mode, 1),
+sequence on_memory(const condition& c, ea mode) {
+    return {latched_operand_address(mode, 1, "u8(vector_address)"), read_operand(mode, 1),
             code(std::string("micro_test = ") + c.test + R"(;
                 alu_result = micro_test ? 0x00ff : 0;
                 alu_flags = u16((sr & 0x10) | (micro_test ? 0x08 : 0x04));
@@ -88,13 +81,11 @@ sequence on_memory(const condition& c, ea mode)
 
 }  // namespace
 
-void describe_set_on_condition(family& f)
-{
+void describe_set_on_condition(family& f) {
     for (const condition& c : conditions) {
         f.state(std::string(c.stem) + "_b_dreg", on_register(c));
         for (const ea mode : data_alterable_modes)
-            if (mode != ea::dreg)
-                f.state(std::string(c.stem) + "_b_" + token(mode), on_memory(c, mode));
+            if (mode != ea::dreg) f.state(std::string(c.stem) + "_b_" + token(mode), on_memory(c, mode));
     }
 }
 

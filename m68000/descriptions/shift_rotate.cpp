@@ -22,8 +22,7 @@ constexpr ea memory_modes[] = {ea::ind, ea::postinc, ea::predec, ea::adisp, ea::
 
 // A data register by the quick count or by Dx: the flags that stand during the prefetch, then
 // the steps. The operand and the count are kept across a stop at the prefetch.
-sequence on_register(const operation& op, int size, bool quick)
-{
+sequence on_register(const operation& op, int size, bool quick) {
     const unsigned width = unsigned(size) * 8;
     const std::string mask = size == 1 ? "0xffu" : size == 2 ? "0xffffu" : "0xffffffffu";
     const std::string dy = "data_register(opcode)";
@@ -33,9 +32,12 @@ sequence on_register(const operation& op, int size, bool quick)
     return {code(R"(
                 ir = irc;
                 pc = bus_address = next_address;
-                data_temp = )" + dy + " & " + mask + R"(;
-                alu_operand = )" + (quick ? "opcode_constant & 63" : "data_register(opcode >> 9) & 63") + R"(;
-                sr = u16((sr & 0xfff0) | )" + early_nz + early_c + R"();
+                data_temp = )" +
+                 dy + " & " + mask + R"(;
+                alu_operand = )" +
+                 (quick ? "opcode_constant & 63" : "data_register(opcode >> 9) & 63") + R"(;
+                sr = u16((sr & 0xfff0) | )" +
+                 early_nz + early_c + R"();
                 alu_flags = sr & 0x1f;
             )"),
             read_word(space::program, "", {.then = "irc = data_in = bus_result;"}),
@@ -48,15 +50,12 @@ sequence on_register(const operation& op, int size, bool quick)
                 sr = u16((sr & 0xffe0) | s.flags);
                 alu_flags = s.flags;
             )"),
-            idle(2),
-            code("end_instruction();")};
+            idle(2), code("end_instruction();")};
 }
 
 // A memory word by one bit: the flags before the prefetch, the write after the interrupt sample.
-sequence on_memory(const operation& op, ea mode)
-{
-    return {operand_address(mode, 2),
-            read_operand(mode, 2),
+sequence on_memory(const operation& op, ea mode) {
+    return {operand_address(mode, 2), read_operand(mode, 2),
             code("const shifted s = shift_rotate(" + std::string(op.kind) + ", 16, data_in, 1, (sr >> 4) & 1);" + R"(
                 sr = u16((sr & 0xffe0) | s.flags);
                 alu_flags = s.flags;
@@ -67,8 +66,7 @@ sequence on_memory(const operation& op, ea mode)
 
 }  // namespace
 
-void describe_shift_rotate(family& f)
-{
+void describe_shift_rotate(family& f) {
     f.preamble(R"(
         namespace {
 
@@ -162,8 +160,7 @@ void describe_shift_rotate(family& f)
             f.state(prefix + "_quick_dreg", on_register(op, size, true));
             f.state(prefix + "_dreg_dreg", on_register(op, size, false));
         }
-        for (const ea mode : memory_modes)
-            f.state(std::string(op.stem) + "_w_" + token(mode), on_memory(op, mode));
+        for (const ea mode : memory_modes) f.state(std::string(op.stem) + "_w_" + token(mode), on_memory(op, mode));
     }
 }
 

@@ -39,13 +39,11 @@ struct access_options {
 struct test {
     test(const char* condition) : condition(condition) {}
     test(std::string condition) : condition(std::move(condition)) {}
-    test(std::string prelude, std::string condition)
-        : prelude(std::move(prelude)), condition(std::move(condition)) {}
+    test(std::string prelude, std::string condition) : prelude(std::move(prelude)), condition(std::move(condition)) {}
     std::string prelude;
     std::string condition;
 };
-inline test decide(std::string prelude, std::string condition)
-{
+inline test decide(std::string prelude, std::string condition) {
     return test(std::move(prelude), std::move(condition));
 }
 
@@ -64,13 +62,13 @@ enum class step_kind { code, idle, access, branch, loop };
 struct step {
     step_kind kind;
     where location;
-    std::string text;        // code; idle cycles; the access's address; the branch's condition
-    test condition = "";     // branch, loop
+    std::string text;     // code; idle cycles; the access's address; the branch's condition
+    test condition = "";  // branch, loop
     // Accesses.
     bool write = false;
     bool byte = false;
     space where_to = space::data;
-    std::string data = {};   // writes: the word, or the byte
+    std::string data = {};  // writes: the word, or the byte
     access_options options = {};
     sequence then_steps = {};  // branch: taken; loop: the body
     sequence else_steps = {};
@@ -84,16 +82,13 @@ sequence idle(std::string cycles, where location = where::current());
 // One bus access of 4 cycles at address (an expression assigned to bus_address; empty: the access
 // is at bus_address as it stands). A word access at an odd address makes no bus call: after the
 // out-of-cycles exit it ends in the address error.
-sequence read_word(space from, std::string address, access_options options = {},
-                   where location = where::current());
-sequence read_byte(space from, std::string address, access_options options = {},
-                   where location = where::current());
+sequence read_word(space from, std::string address, access_options options = {}, where location = where::current());
+sequence read_byte(space from, std::string address, access_options options = {}, where location = where::current());
 sequence write_word(std::string address, std::string data, access_options options = {},
                     where location = where::current());
 sequence write_byte(std::string address, std::string data, access_options options = {},
                     where location = where::current());
-sequence if_(test condition, sequence then_steps, sequence else_steps = {},
-             where location = where::current());
+sequence if_(test condition, sequence then_steps, sequence else_steps = {}, where location = where::current());
 sequence while_(test condition, sequence body, where location = where::current());
 
 struct state_description {

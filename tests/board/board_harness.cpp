@@ -60,8 +60,7 @@ std::unique_ptr<tk::Tarsus> make_board() {
     auto board = std::make_unique<tk::Tarsus>();
     board->desc = &blank_game;
     std::string message;
-    if (!board->load(std::move(set), message))
-        return nullptr;
+    if (!board->load(std::move(set), message)) return nullptr;
     board->reset();
     board->rtc_time = 0;
     return board;
@@ -69,8 +68,7 @@ std::unique_ptr<tk::Tarsus> make_board() {
 
 bool start_program(tk::Tarsus& board, const std::string& fixture, std::string& error, uint32_t address) {
     std::vector<uint32_t> words;
-    if (!qz3test::load_words(qz3test::fixture_path(fixture), words, error))
-        return false;
+    if (!qz3test::load_words(qz3test::fixture_path(fixture), words, error)) return false;
     if (address + words.size() * 4 > tk::ram_size) {
         error = fixture + " does not fit in RAM";
         return false;
@@ -84,8 +82,7 @@ bool start_program(tk::Tarsus& board, const std::string& fixture, std::string& e
 bool run_until(tk::Tarsus& board, uint32_t address, uint64_t max_cycles) {
     for (uint64_t used = 0; used < max_cycles && !board.cpu.error; ++used) {
         uint32_t next = board.cpu.next_pc;
-        if (address != 0 ? next == address : board.peek32(next) == branch_to_self)
-            return true;
+        if (address != 0 ? next == address : board.peek32(next) == branch_to_self) return true;
         board.cpu.run(1);
     }
     return false;

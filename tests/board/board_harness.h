@@ -32,9 +32,7 @@ bool start_program(tk::Tarsus& board, const std::string& fixture, std::string& e
 // Runs until the next instruction is the one at `address` (or a branch to itself when
 // `address` is 0), or an error, or the cycles run out; true when it got there.
 bool run_until(tk::Tarsus& board, uint32_t address, uint64_t max_cycles = 20000000);
-inline bool run_to_halt(tk::Tarsus& board, uint64_t max_cycles = 20000000) {
-    return run_until(board, 0, max_cycles);
-}
+inline bool run_to_halt(tk::Tarsus& board, uint64_t max_cycles = 20000000) { return run_until(board, 0, max_cycles); }
 
 uint32_t ram32(const tk::Tarsus& board, uint32_t address);
 uint8_t ram8(const tk::Tarsus& board, uint32_t address);

@@ -27,12 +27,10 @@ public:
     void ee_clock(int di, bool read = false) {
         eeprom_pins(uint8_t(0x41 | di << 5));
         eeprom_pins(uint8_t(0xC1 | di << 5));
-        if (read)
-            eeprom_read();
+        if (read) eeprom_read();
     }
     void ee_send(uint32_t bits, int count) {
-        for (int i = count - 1; i >= 0; --i)
-            ee_clock((bits >> i) & 1);
+        for (int i = count - 1; i >= 0; --i) ee_clock((bits >> i) & 1);
     }
     void ee_command(uint32_t bits, int count) {
         ee_deselect();
@@ -45,8 +43,7 @@ public:
     void tck(int tms, int tdi = 0, bool read = false) {
         uint8_t pins = uint8_t(0x80 | tms << 2 | tdi << 5);
         jtag_pins(pins);
-        if (read)
-            jtag_read();
+        if (read) jtag_read();
         jtag_pins(pins | 0x40);
     }
 
@@ -55,20 +52,17 @@ public:
         std::string error;
         EXPECT_TRUE(start_program(board, "board_pins.bin", error)) << error;
         bytes_.insert(bytes_.end(), {0, 0});
-        for (size_t i = 0; i < bytes_.size(); ++i)
-            set_ram8(board, script_at + uint32_t(i), bytes_[i]);
+        for (size_t i = 0; i < bytes_.size(); ++i) set_ram8(board, script_at + uint32_t(i), bytes_[i]);
         EXPECT_TRUE(run_to_halt(board)) << board.cpu.error_text;
         std::vector<uint8_t> out;
-        for (size_t i = 0; i < reads(); ++i)
-            out.push_back(ram8(board, results_at + uint32_t(i)));
+        for (size_t i = 0; i < reads(); ++i) out.push_back(ram8(board, results_at + uint32_t(i)));
         return out;
     }
 
 private:
     size_t reads() const {
         size_t n = 0;
-        for (size_t i = 0; i + 1 < bytes_.size(); i += 2)
-            n += bytes_[i] == 2 || bytes_[i] == 4;
+        for (size_t i = 0; i + 1 < bytes_.size(); i += 2) n += bytes_[i] == 2 || bytes_[i] == 4;
         return n;
     }
     std::vector<uint8_t> bytes_;
@@ -76,8 +70,7 @@ private:
 
 uint32_t bits_to_word(const std::vector<uint8_t>& reads, size_t first, int count, int bit) {
     uint32_t word = 0;
-    for (int i = 0; i < count; ++i)
-        word = word << 1 | ((reads[first + i] >> bit) & 1);
+    for (int i = 0; i < count; ++i) word = word << 1 | ((reads[first + i] >> bit) & 1);
     return word;
 }
 
@@ -96,8 +89,7 @@ TEST(Eeprom, read_shifts_words_out_msb_first_and_runs_on_into_the_next) {
         PinScript script;
         script.ee_deselect();
         script.ee_send(0x180 | row.address, 9);  // start, READ 10, address
-        for (int i = 0; i < 32; ++i)
-            script.ee_clock(0, true);
+        for (int i = 0; i < 32; ++i) script.ee_clock(0, true);
         std::vector<uint8_t> reads = script.run(*board);
         ASSERT_EQ(reads.size(), 32u);
         EXPECT_EQ(bits_to_word(reads, 0, 16, 5), row.first) << "word " << row.address << ", no dummy bit";
@@ -106,7 +98,7 @@ TEST(Eeprom, read_shifts_words_out_msb_first_and_runs_on_into_the_next) {
 }
 
 TEST(Eeprom, commands_change_the_contents_only_when_enabled) {
-    constexpr uint32_t ewen = 0x130, ewds = 0x100, eral = 0x120;  // 9 bits each
+    constexpr uint32_t ewen = 0x130, ewds = 0x100, eral = 0x120;                                  // 9 bits each
     auto write = [](uint32_t address, uint16_t data) { return (0x140 | address) << 16 | data; };  // 25 bits
     auto wral = [](uint16_t data) { return 0x110u << 16 | data; };                                // 25 bits
     struct Command {
@@ -130,8 +122,7 @@ TEST(Eeprom, commands_change_the_contents_only_when_enabled) {
     };
     for (const Row& row : rows) {
         auto board = make_board();
-        for (int i = 0; i < 64; ++i)
-            board->eeprom.contents[i] = uint16_t(0x0100 + i);
+        for (int i = 0; i < 64; ++i) board->eeprom.contents[i] = uint16_t(0x0100 + i);
         PinScript script;
         for (const Command& c : row.commands) {
             script.ee_deselect();
@@ -151,12 +142,10 @@ TEST(Eeprom, reads_answer_busy_five_times_after_chip_select_drops) {
     PinScript script;
     script.ee_command(0x130, 9);
     script.eeprom_pins(0x41);  // chip select again, no clock
-    for (int i = 0; i < 6; ++i)
-        script.eeprom_read();
+    for (int i = 0; i < 6; ++i) script.eeprom_read();
     std::vector<uint8_t> reads = script.run(*board);
     std::vector<int> ready;
-    for (uint8_t r : reads)
-        ready.push_back((r >> 5) & 1);
+    for (uint8_t r : reads) ready.push_back((r >> 5) & 1);
     EXPECT_EQ(ready, (std::vector<int>{0, 0, 0, 0, 0, 1}));
 }
 
@@ -171,8 +160,7 @@ constexpr TapSpec chain[10] = {{true, 0x116C7057}, {true, 0x216C3057}, {true, 0x
                                {false, 0},         {false, 0}};
 
 void reset_to_idle(PinScript& script) {
-    for (int i = 0; i < 5; ++i)
-        script.tck(1);
+    for (int i = 0; i < 5; ++i) script.tck(1);
     script.tck(0);  // Run-Test/Idle
 }
 
@@ -189,15 +177,12 @@ TEST(Jtag, idcodes_shift_out_nearest_tdo_first_after_reset) {
             expected.push_back(0);
             continue;
         }
-        for (int bit = 0; bit < 32; ++bit)
-            expected.push_back((chain[tap].idcode >> bit) & 1);
+        for (int bit = 0; bit < 32; ++bit) expected.push_back((chain[tap].idcode >> bit) & 1);
     }
-    for (size_t i = 0; i < expected.size(); ++i)
-        script.tck(0, 0, true);
+    for (size_t i = 0; i < expected.size(); ++i) script.tck(0, 0, true);
     std::vector<uint8_t> reads = script.run(*board);
     std::vector<int> tdo;
-    for (uint8_t r : reads)
-        tdo.push_back((r >> 5) & 1);
+    for (uint8_t r : reads) tdo.push_back((r >> 5) & 1);
     EXPECT_EQ(expected.size(), 3u + 32 + 32 + 1 + 4 * 32);
     EXPECT_EQ(tdo, expected);
 }
@@ -213,34 +198,29 @@ TEST(Jtag, data_register_updates_reach_the_value_slots) {
     script.tck(0);  // captures, then Shift-IR
     std::vector<int> bits;
     for (int tap = 9; tap >= 0; --tap)
-        for (int bit = 0; bit < (chain[tap].has_id ? 5 : 4); ++bit)
-            bits.push_back((8 >> bit) & 1);
+        for (int bit = 0; bit < (chain[tap].has_id ? 5 : 4); ++bit) bits.push_back((8 >> bit) & 1);
     for (size_t i = 0; i < bits.size(); ++i)
         script.tck(i + 1 == bits.size(), bits[i]);  // the last bit leaves for Exit1-IR
-    script.tck(1);  // Update-IR
-    script.tck(1);  // the falling edge updates; then Select-DR-Scan
-    script.tck(0);  // Capture-DR
-    script.tck(0);  // captures, then Shift-DR
+    script.tck(1);                                  // Update-IR
+    script.tck(1);                                  // the falling edge updates; then Select-DR-Scan
+    script.tck(0);                                  // Capture-DR
+    script.tck(0);                                  // captures, then Shift-DR
     uint32_t data[10];
     bits.clear();
     for (int tap = 9; tap >= 0; --tap) {
         data[tap] = 0x01010101u * uint32_t(tap + 1);
-        for (int bit = 0; bit < (chain[tap].has_id ? 32 : 1); ++bit)
-            bits.push_back((data[tap] >> bit) & 1);
+        for (int bit = 0; bit < (chain[tap].has_id ? 32 : 1); ++bit) bits.push_back((data[tap] >> bit) & 1);
     }
-    for (size_t i = 0; i < bits.size(); ++i)
-        script.tck(i + 1 == bits.size(), bits[i]);
+    for (size_t i = 0; i < bits.size(); ++i) script.tck(i + 1 == bits.size(), bits[i]);
     script.tck(1);  // Update-DR
     script.tck(0);  // the falling edge updates; then Run-Test/Idle
     script.run(*board);
 
     const tk::JtagChain& jtag = board->jtag;
     EXPECT_EQ(jtag.state, tk::JtagChain::state_run_test_idle);
-    for (int tap = 0; tap < 10; ++tap)
-        EXPECT_EQ(jtag.taps[tap].instruction, 8) << "TAP " << tap;
+    for (int tap = 0; tap < 10; ++tap) EXPECT_EQ(jtag.taps[tap].instruction, 8) << "TAP " << tap;
     const uint32_t expected[5] = {data[1], data[2], data[3], data[5], data[0]};
-    for (int slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(jtag.values[slot], expected[slot]) << "slot " << slot;
+    for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(jtag.values[slot], expected[slot]) << "slot " << slot;
     EXPECT_EQ(jtag.taps[6].data, data[6]) << "an id but no slot";
     EXPECT_EQ(jtag.taps[4].data, 0u) << "no id: no data register";
 }
@@ -278,12 +258,10 @@ TEST(PciAndClock, a_program_reads_configuration_and_the_clock_digits) {
         {"the bridge's half at 0xCFE", 0x18, 0x0100},
         {"a word written into the bridge's space", 0x1C, 0xA1B2C3D4},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(ram32(*board, 0x2000 + row.offset), row.expected) << row.what;
+    for (const Row& row : rows) EXPECT_EQ(ram32(*board, 0x2000 + row.offset), row.expected) << row.what;
     EXPECT_EQ(board->scsi.pci_base, 0xC0);
     std::vector<int> digits;
-    for (uint32_t i = 0; i < 13; ++i)
-        digits.push_back(ram8(*board, 0x2020 + i));
+    for (uint32_t i = 0; i < 13; ++i) digits.push_back(ram8(*board, 0x2020 + i));
     EXPECT_EQ(digits, (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 7, 4})) << "1 January 1970, a Thursday";
 }
 
@@ -334,8 +312,7 @@ TEST(PciAndClock, clock_digits_by_date) {
     for (const Row& row : rows) {
         board->rtc_time = row.time;
         std::vector<int> digits;
-        for (uint32_t i = 0; i < 16; ++i)
-            digits.push_back(int(board->rtc_digit(i)));
+        for (uint32_t i = 0; i < 16; ++i) digits.push_back(int(board->rtc_digit(i)));
         EXPECT_EQ(digits, row.digits) << row.what;
     }
 }
@@ -376,8 +353,7 @@ TEST(InputPorts, controls_read_active_low) {
     auto board = make_board();
     for (const Row& row : rows) {
         board->reset();
-        if (row.input >= 0)
-            board->inputs[row.input] = 1;
+        if (row.input >= 0) board->inputs[row.input] = 1;
         board->port0 = row.port0;
         EXPECT_EQ(board->read8(0xF0040000 + row.port), row.expected) << row.what;
     }
@@ -397,8 +373,7 @@ TEST(InputPorts, latches_and_the_counting_port) {
 
     board->write8(0xF004003C, 0xFE);  // port 60 takes the low three bits
     EXPECT_EQ(board->port60_count, 6);
-    for (int i = 0; i < 250; ++i)
-        EXPECT_EQ(board->read8(0xF004003C), 0) << "read " << i;
+    for (int i = 0; i < 250; ++i) EXPECT_EQ(board->read8(0xF004003C), 0) << "read " << i;
     EXPECT_EQ(board->port60_count, 0) << "6 + 250 wraps at 256";
     board->write8(0xF0040014, 0x33);
     EXPECT_EQ(board->read8(0xF0040014), 0x33);

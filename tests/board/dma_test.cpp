@@ -27,8 +27,7 @@ TEST(Dma, copies_words_through_the_bus) {
     };
     for (const Row& row : rows) {
         auto board = make_board();
-        for (uint32_t i = 0; i < 4; ++i)
-            set_ram32(*board, 0x2000 + 4 * i, 0x11223344 + i);
+        for (uint32_t i = 0; i < 4; ++i) set_ram32(*board, 0x2000 + 4 * i, 0x11223344 + i);
         board->write8(dma + 0x0E, row.control);
         dma_register(*board, 0x00, 0x2000);
         dma_register(*board, 0x04, row.destination);

@@ -20,7 +20,7 @@ void set_toggle_line(tk::Tarsus& board, uint32_t line) { board.write32(0xF118000
 struct FrameLog {
     std::vector<uint32_t> pending_at_line;  // by line
     std::vector<bool> status_at_line;
-    std::vector<uint64_t> slice_cycles;     // cycles of each slice before line 0 (the prologue)
+    std::vector<uint64_t> slice_cycles;  // cycles of each slice before line 0 (the prologue)
     uint64_t cycles = 0;
 };
 
@@ -36,8 +36,7 @@ FrameLog run_logged_frame(tk::Tarsus& board) {
         log.status_at_line[line] = board.chip3d_status;
     };
     board.on_slice = [&] {
-        if (in_prologue)
-            log.slice_cycles.push_back(board.cpu.total_cycles - last);
+        if (in_prologue) log.slice_cycles.push_back(board.cpu.total_cycles - last);
         last = board.cpu.total_cycles;
     };
     board.run_frame();
@@ -55,8 +54,7 @@ std::vector<uint64_t> prologue_slices(tk::Tarsus& board, const std::function<voi
     bool in_prologue = true;
     board.on_line = [&](int) { in_prologue = false; };
     board.on_slice = [&] {
-        if (!in_prologue)
-            return;
+        if (!in_prologue) return;
         cycles.push_back(board.cpu.total_cycles - last);
         last = board.cpu.total_cycles;
         after_slice(cycles.size());
@@ -79,8 +77,7 @@ TEST(Frames, nothing_is_pending_before_line_383_of_the_first_frame) {
     auto board = make_board();
     FrameLog first = run_logged_frame(*board);
     EXPECT_TRUE(first.slice_cycles.empty()) << "the first frame after a reset has no prologue";
-    for (int line = 0; line < 383; ++line)
-        ASSERT_EQ(first.pending_at_line[line], 0u) << "line " << line;
+    for (int line = 0; line < 383; ++line) ASSERT_EQ(first.pending_at_line[line], 0u) << "line " << line;
     EXPECT_EQ(first.pending_at_line[383], tk::irq_vblank) << "raised before the line's slice";
 
     FrameLog second = run_logged_frame(*board);
@@ -105,11 +102,9 @@ TEST(Frames, vertical_blank_service_runs_until_the_game_acknowledges) {
         board->write8(0xF0100014, tk::irq_vblank);
         board->run_frame();
         ASSERT_EQ(board->irq.pending, tk::irq_vblank);
-        if (row.acknowledge_after == 0)
-            board->write8(0xF0100018, tk::irq_vblank);
+        if (row.acknowledge_after == 0) board->write8(0xF0100018, tk::irq_vblank);
         std::vector<uint64_t> cycles = prologue_slices(*board, [&](size_t slices) {
-            if (int(slices) == row.acknowledge_after)
-                board->write8(0xF0100018, tk::irq_vblank);
+            if (int(slices) == row.acknowledge_after) board->write8(0xF0100018, tk::irq_vblank);
         });
         std::vector<uint64_t> expected(row.service_slices, 1000);
         expected.push_back(row.last_slice);
@@ -136,8 +131,7 @@ TEST(Frames, sound_requests_are_injected_for_at_most_129_rounds) {
             if (slices <= row.rounds) {
                 EXPECT_TRUE(board->irq.pending & tk::irq_sound) << row.what << ": raised every round";
             }
-            if (int(slices) == row.stop_after)
-                board->write8(0xF0080004, 0x00);  // also lowers the request
+            if (int(slices) == row.stop_after) board->write8(0xF0080004, 0x00);  // also lowers the request
         });
         std::vector<uint64_t> expected(row.rounds, 1000);
         int64_t left = int64_t(service_budget) - int64_t(row.rounds) * 1000;
@@ -166,8 +160,7 @@ TEST(Frames, the_status_toggles_at_the_line_stored_in_tile_register_2) {
         FrameLog log = run_logged_frame(*board);
         int flipped = -1;
         for (int line = 0; line < 384 && flipped < 0; ++line)
-            if (log.status_at_line[line])
-                flipped = line;
+            if (log.status_at_line[line]) flipped = line;
         EXPECT_EQ(flipped, row.toggles_at) << row.what;
         EXPECT_EQ(board->chip3d_status, row.toggles_at >= 0) << row.what;
         EXPECT_EQ(board->fifo_pending, row.toggles_at < 0) << row.what << ": cleared at the toggle";
@@ -242,16 +235,13 @@ TEST(Frames, the_time_base_divider_is_set_at_every_frame_start) {
 std::vector<uint32_t> texture_packet(uint32_t x, uint32_t y, uint16_t texel) {
     uint32_t header = 0x01800000 | ((y / 32) << 7) | (x / 32);
     std::vector<uint32_t> words = {0x100C, header};
-    for (int i = 0; i < 512; ++i)
-        words.push_back(uint32_t(texel) << 16 | texel);
+    for (int i = 0; i < 512; ++i) words.push_back(uint32_t(texel) << 16 | texel);
     return words;
 }
 
 void send(tk::Tarsus& board, const std::vector<uint32_t>& words, bool flush) {
-    for (uint32_t word : words)
-        board.write32(0x94000000, __builtin_bswap32(word));
-    if (flush)
-        board.write32(0x88000000, 0);
+    for (uint32_t word : words) board.write32(0x94000000, __builtin_bswap32(word));
+    if (flush) board.write32(0x88000000, 0);
 }
 
 TEST(Frames, display_list_and_texture_writes_after_the_toggle_wait_for_the_next_frame) {
@@ -259,8 +249,7 @@ TEST(Frames, display_list_and_texture_writes_after_the_toggle_wait_for_the_next_
     set_toggle_line(*board, 300);
     uint64_t stamp_before = 0;
     board->on_line = [&](int line) {
-        if (line != 350)
-            return;
+        if (line != 350) return;
         board->write32(0x8C000010, 0x11000000);  // culling RAM: never waits
         board->write32(0x8E000020, 0x22000000);
         board->write32(0x98000030, 0x33000000);
@@ -281,8 +270,7 @@ TEST(Frames, display_list_and_texture_writes_after_the_toggle_wait_for_the_next_
     board->change_stamp = 6;
     bool checked = false;
     board->on_line = [&](int line) {
-        if (line != 0)
-            return;
+        if (line != 0) return;
         checked = true;
         EXPECT_EQ(board->culling_ram_high[8], 0x22u);
         EXPECT_EQ(board->polygon_ram[12], 0x33u);

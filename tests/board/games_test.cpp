@@ -18,9 +18,8 @@ TEST(Games, find_game_matches_ids_exactly) {
         const tk::GameDesc* expected;
     };
     const Row rows[] = {
-        {"qz3", &tk::qz3_game}, {"qz3tm", &tk::qz3tm_game}, {"QZ3", nullptr},
-        {"tm", nullptr},        {"", nullptr},                {"qz3 ", nullptr},
-        {nullptr, nullptr},
+        {"qz3", &tk::qz3_game}, {"qz3tm", &tk::qz3tm_game}, {"QZ3", nullptr},   {"tm", nullptr},
+        {"", nullptr},          {"qz3 ", nullptr},          {nullptr, nullptr},
     };
     for (const Row& row : rows)
         EXPECT_EQ(tk::RomSetLoader::find_game(row.id), row.expected) << (row.id ? row.id : "(null)");
@@ -43,16 +42,13 @@ TEST(Games, both_editions_scatter_39_files_the_same_way) {
         bool reverse;
     };
     const Layout layout[] = {
-        {0, 3, 0, 8, 2, true}, {4, 19, 1, 8, 2, true}, {20, 35, 2, 32, 2, false},
+        {0, 3, 0, 8, 2, true},    {4, 19, 1, 8, 2, true},   {20, 35, 2, 32, 2, false},
         {36, 36, 3, 2, 2, false}, {37, 38, 4, 2, 2, false},
     };
     auto offset_of = [](int record) -> uint32_t {
-        if (record < 4)
-            return 2 * record;
-        if (record < 20)
-            return 0x1000000 * ((record - 4) / 4) + 2 * ((record - 4) % 4);
-        if (record < 36)
-            return 2 * (record - 20);
+        if (record < 4) return 2 * record;
+        if (record < 20) return 0x1000000 * ((record - 4) / 4) + 2 * ((record - 4) % 4);
+        if (record < 36) return 2 * (record - 20);
         return record == 38 ? 0x400000 : 0;
     };
     for (const tk::GameDesc* game : {&tk::qz3_game, &tk::qz3tm_game}) {

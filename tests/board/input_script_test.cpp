@@ -23,16 +23,14 @@ std::vector<uint64_t> frames_on(tk::InputScript script, int index, uint64_t last
     std::vector<uint64_t> on;
     for (uint64_t f = 0; f <= last; ++f) {
         script.frame(inputs, f);
-        if (inputs[index])
-            on.push_back(f);
+        if (inputs[index]) on.push_back(f);
     }
     return on;
 }
 
 std::vector<uint64_t> span(uint64_t first, uint64_t last) {
     std::vector<uint64_t> frames;
-    for (uint64_t f = first; f <= last; ++f)
-        frames.push_back(f);
+    for (uint64_t f = first; f <= last; ++f) frames.push_back(f);
     return frames;
 }
 
@@ -150,13 +148,11 @@ TEST(InputScript, random_players_draw_from_their_generator) {
     uint8_t inputs[24] = {};
     auto side = [&](int player) {
         std::vector<uint8_t> bytes;
-        for (int input = 4; input < 12; ++input)
-            bytes.push_back(inputs[2 * input + player]);
+        for (int input = 4; input < 12; ++input) bytes.push_back(inputs[2 * input + player]);
         return bytes;
     };
     const std::vector<uint8_t> none(8, 0);
-    for (uint64_t f = 0; f <= 50; ++f)
-        script.frame(inputs, f);
+    for (uint64_t f = 0; f <= 50; ++f) script.frame(inputs, f);
     EXPECT_TRUE(script.random[1].on);
     EXPECT_EQ(script.random[1].state, 7 * 0x9E3779B1ull + 1);
     EXPECT_EQ(side(1), none) << "first drawn in the next frame";
@@ -171,8 +167,14 @@ TEST(InputScript, random_players_draw_from_their_generator) {
     const uint8_t directions[12][4] = {{1, 0, 0, 0}, {1, 0, 0, 1}, {0, 0, 0, 1}, {0, 1, 0, 1},
                                        {0, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}};
     const uint8_t* d = directions[r[1] % 12];
-    const std::vector<uint8_t> first = {d[0], d[1], d[2], d[3], uint8_t(r[2] % 100 < 35), uint8_t(r[3] % 100 < 35),
-                                        uint8_t(r[4] % 100 < 25), uint8_t(r[5] % 100 < 8)};
+    const std::vector<uint8_t> first = {d[0],
+                                        d[1],
+                                        d[2],
+                                        d[3],
+                                        uint8_t(r[2] % 100 < 35),
+                                        uint8_t(r[3] % 100 < 35),
+                                        uint8_t(r[4] % 100 < 25),
+                                        uint8_t(r[5] % 100 < 8)};
     script.frame(inputs, 51);
     EXPECT_EQ(side(1), first);
     EXPECT_EQ(side(0), none) << "player 1 untouched";
@@ -182,29 +184,25 @@ TEST(InputScript, random_players_draw_from_their_generator) {
     script.frame(inputs, 52);
     EXPECT_EQ(side(1), first) << "written every frame until the next draw";
 
-    for (uint64_t f = 53; f < 60; ++f)
-        script.frame(inputs, f);
+    for (uint64_t f = 53; f < 60; ++f) script.frame(inputs, f);
     std::fill(std::begin(inputs) + 8, std::end(inputs), 1);
     script.frame(inputs, 60);
     EXPECT_EQ(side(1), none) << "turned off: zeroed at once";
     EXPECT_EQ(side(0), std::vector<uint8_t>(8, 1));
 
-    for (uint64_t f = 61; f <= 70; ++f)
-        script.frame(inputs, f);
+    for (uint64_t f = 61; f <= 70; ++f) script.frame(inputs, f);
     EXPECT_TRUE(script.random[0].on) << "a seed of 0 is on";
     EXPECT_EQ(script.random[0].state, 1u);
-    for (uint64_t f = 71; f <= 80; ++f)
-        script.frame(inputs, f);
+    for (uint64_t f = 71; f <= 80; ++f) script.frame(inputs, f);
     EXPECT_FALSE(script.random[0].on) << "a minus sign is no digit: off";
 }
 
 TEST(InputScript, input_names_map_to_their_bytes) {
     const std::pair<const char*, int> names[] = {
-        {"p1.coin", 0},    {"p2.coin", 1},    {"p1.start", 2},   {"p2.start", 3},   {"test", 4},
-        {"service", 6},    {"p1.up", 8},      {"p2.up", 9},      {"p1.down", 10},   {"p2.down", 11},
-        {"p1.left", 12},   {"p2.left", 13},   {"p1.right", 14},  {"p2.right", 15},  {"p1.punch", 16},
-        {"p2.punch", 17},  {"p1.kick", 18},   {"p2.kick", 19},   {"p1.guard", 20},  {"p2.guard", 21},
-        {"p1.escape", 22}, {"p2.escape", 23},
+        {"p1.coin", 0},   {"p2.coin", 1},   {"p1.start", 2},   {"p2.start", 3},   {"test", 4},     {"service", 6},
+        {"p1.up", 8},     {"p2.up", 9},     {"p1.down", 10},   {"p2.down", 11},   {"p1.left", 12}, {"p2.left", 13},
+        {"p1.right", 14}, {"p2.right", 15}, {"p1.punch", 16},  {"p2.punch", 17},  {"p1.kick", 18}, {"p2.kick", 19},
+        {"p1.guard", 20}, {"p2.guard", 21}, {"p1.escape", 22}, {"p2.escape", 23},
     };
     uint8_t inputs[24];
     for (const auto& [name, index] : names)

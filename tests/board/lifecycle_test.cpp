@@ -31,7 +31,11 @@ TEST(Lifecycle, load_refuses_a_set_that_is_not_whole) {
         const char* message;
     };
     const Row rows[] = {
-        {"not ok", [](tk::RomSet& s) { s.ok = false; s.message = "This isn't a complete set."; },
+        {"not ok",
+         [](tk::RomSet& s) {
+             s.ok = false;
+             s.message = "This isn't a complete set.";
+         },
          "This isn't a complete set."},
         {"a short video ROM", [](tk::RomSet& s) { s.video_rom.resize(16); },
          "The ROM set's memories do not have the board's sizes."},

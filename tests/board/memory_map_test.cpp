@@ -152,8 +152,7 @@ TEST(AddressDecode, reads_by_device_and_width) {
         {"prefix 0xFA", 32, 0xFA000000, ones32},
     };
     auto board = prepared_board();
-    for (const ReadRow& row : rows)
-        EXPECT_EQ(bus_read(*board, row.width, row.address), row.expected) << row.what;
+    for (const ReadRow& row : rows) EXPECT_EQ(bus_read(*board, row.width, row.address), row.expected) << row.what;
 }
 
 struct WriteRow {
@@ -182,15 +181,18 @@ TEST(AddressDecode, writes_by_device_and_width) {
         {"security word", 32, 0xF0190008, 0x01020304, read32(0xF0190008), 0x01020304},
         {"sound command byte", 8, 0xF0080000, 0x5A, [](tk::Tarsus& b) { return b.sound_queue.back(); }, 0x5A},
         {"sound control byte", 8, 0xF0080004, 0x25, [](tk::Tarsus& b) { return b.sound_control; }, 0x25},
-        {"sound link takes no words", 32, 0xF0080000, 0x5A5A5A5A,
-         [](tk::Tarsus& b) { return b.sound_queue.size(); }, 0},
+        {"sound link takes no words", 32, 0xF0080000, 0x5A5A5A5A, [](tk::Tarsus& b) { return b.sound_queue.size(); },
+         0},
         {"ROM bank 0xFE shows the second bank", 8, 0xF0100008, 0xFE, read32(0xFF000000), banked_rom_word(0x800000)},
         {"ROM bank 0xF0 shows the last bank", 8, 0xF0100008, 0xF0, read32(0xFF000000), banked_rom_word(0x7800000)},
         {"interrupt enable", 8, 0xF0100014, 0x42, [](tk::Tarsus& b) { return b.irq.enable; }, 0x42},
         {"unit 0x10 word: its top byte to the register", 32, 0xF0100014, 0x02FFFFFF,
          [](tk::Tarsus& b) { return b.irq.enable; }, 0x02},
         {"tile RAM word in guest order", 32, 0xF1000100, 0x11223344,
-         [](tk::Tarsus& b) { return uint64_t(b.tile_ram[0x100]) << 24 | b.tile_ram[0x101] << 16 | b.tile_ram[0x102] << 8 | b.tile_ram[0x103]; },
+         [](tk::Tarsus& b) {
+             return uint64_t(b.tile_ram[0x100]) << 24 | b.tile_ram[0x101] << 16 | b.tile_ram[0x102] << 8 |
+                    b.tile_ram[0x103];
+         },
          0x11223344},
         {"tile RAM half", 16, 0xF1000102, 0xAABB, read32(0xF1000100), 0x0000AABB},
         {"tile RAM byte", 8, 0xF1000103, 0xCC, [](tk::Tarsus& b) { return b.tile_ram[0x103]; }, 0xCC},
@@ -201,8 +203,8 @@ TEST(AddressDecode, writes_by_device_and_width) {
          0x44332211},
         {"culling RAM word swapped", 32, 0x8C000010, 0x11223344, [](tk::Tarsus& b) { return b.culling_ram[4]; },
          0x44332211},
-        {"culling RAM offsets masked", 32, 0x8CFFFFF0, 0x01000000,
-         [](tk::Tarsus& b) { return b.culling_ram[0xFFFFC]; }, 1},
+        {"culling RAM offsets masked", 32, 0x8CFFFFF0, 0x01000000, [](tk::Tarsus& b) { return b.culling_ram[0xFFFFC]; },
+         1},
         {"culling RAM (high)", 32, 0x8E000010, 0x01000000, [](tk::Tarsus& b) { return b.culling_ram_high[4]; }, 1},
         {"polygon RAM", 32, 0x98000010, 0x01000000, [](tk::Tarsus& b) { return b.polygon_ram[4]; }, 1},
         {"texture FIFO", 32, 0x94000000, 0x11223344, [](tk::Tarsus& b) { return b.texture_fifo.back(); }, 0x44332211},
@@ -242,11 +244,26 @@ TEST(AddressDecode, status_follows_the_toggles) {
 class RecordingBoard : public tk::Tarsus {
 public:
     std::vector<std::pair<int, uint32_t>> accesses;
-    uint8_t read8(uint32_t a) override { accesses.push_back({8, a}); return Tarsus::read8(a); }
-    uint16_t read16(uint32_t a) override { accesses.push_back({16, a}); return Tarsus::read16(a); }
-    void write8(uint32_t a, uint8_t v) override { accesses.push_back({8, a}); Tarsus::write8(a, v); }
-    void write16(uint32_t a, uint16_t v) override { accesses.push_back({16, a}); Tarsus::write16(a, v); }
-    void write32(uint32_t a, uint32_t v) override { accesses.push_back({32, a}); Tarsus::write32(a, v); }
+    uint8_t read8(uint32_t a) override {
+        accesses.push_back({8, a});
+        return Tarsus::read8(a);
+    }
+    uint16_t read16(uint32_t a) override {
+        accesses.push_back({16, a});
+        return Tarsus::read16(a);
+    }
+    void write8(uint32_t a, uint8_t v) override {
+        accesses.push_back({8, a});
+        Tarsus::write8(a, v);
+    }
+    void write16(uint32_t a, uint16_t v) override {
+        accesses.push_back({16, a});
+        Tarsus::write16(a, v);
+    }
+    void write32(uint32_t a, uint32_t v) override {
+        accesses.push_back({32, a});
+        Tarsus::write32(a, v);
+    }
 };
 
 TEST(AddressDecode, unaligned_accesses_split_through_the_interface) {
@@ -308,7 +325,7 @@ TEST(AddressDecode, ram_writes_to_compiled_words_reach_the_dudodiiler) {
     FakeDudodiiler rec(0x10000);
     rec.flags[0x2000 / 4] = 1;
     board->cpu.rec = &rec;
-    board->write8(0x2003, 1);       // compiled word, any byte
+    board->write8(0x2003, 1);  // compiled word, any byte
     board->write16(0x2002, 1);
     board->write32(0x2004, 1);      // the next word holds no code
     board->write32(0x20000, 1);     // past the compiled range

@@ -21,7 +21,9 @@ std::unique_ptr<tk::Tarsus> mini_board() {
     return board;
 }
 
-uint16_t texel(const tk::Tarsus& board, uint32_t row, uint32_t column) { return board.texture_ram[row * 2048 + column]; }
+uint16_t texel(const tk::Tarsus& board, uint32_t row, uint32_t column) {
+    return board.texture_ram[row * 2048 + column];
+}
 
 uint32_t tile_word(const tk::Tarsus& board, uint32_t index) {
     const uint8_t* p = board.tile_ram.data() + 4 * index;
@@ -46,8 +48,7 @@ TEST(MiniGame, boots_and_counts_every_vertical_blank) {
 
 TEST(MiniGame, frames_reach_the_devices_and_memories) {
     auto board = mini_board();
-    for (int frame = 0; frame < 130; ++frame)
-        board->run_frame();
+    for (int frame = 0; frame < 130; ++frame) board->run_frame();
     ASSERT_EQ(board->cpu.error, 0) << board->cpu.error_text;
 
     EXPECT_EQ(ram32(*board, ram::dma_interrupts), 16u) << "every eighth frame";

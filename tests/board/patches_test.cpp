@@ -13,12 +13,13 @@ namespace boardtest {
 namespace {
 
 constexpr tk::PatchCheck checks[] = {{0x100, 0x11111111}, {0x104, 0x22222222}};
-constexpr tk::PatchWord words[] = {{0x200, 0xA0A0A0A0, 0xB0B0B0B0}, {0x204, 0xA1A1A1A1, 0xB1B1B1B1},
+constexpr tk::PatchWord words[] = {{0x200, 0xA0A0A0A0, 0xB0B0B0B0},
+                                   {0x204, 0xA1A1A1A1, 0xB1B1B1B1},
                                    {0x20A, 0xA2A2A2A2, 0xB2B2B2B2}};  // the last one across two words
 constexpr tk::PatchWord extra[] = {{0x300, 0xC0C0C0C0, 0xD0D0D0D0}, {0x304, 0xC1C1C1C1, 0xD1D1D1D1}};
 constexpr uint32_t cleared_from = 0x7E0000, cleared_to = 0x7E8000;
-constexpr tk::PatchTable table = {checks, 2, words, 3, extra, 2, cleared_from, cleared_to, 0x4C, 0xFFB30004,
-                                  0xFF300000, 7, 2};
+constexpr tk::PatchTable table = {checks,     2,    words,      3,          extra, 2, cleared_from,
+                                  cleared_to, 0x4C, 0xFFB30004, 0xFF300000, 7,     2};
 
 // The base game's FREE PLAY offsets over a program of ours, with the synthetic table.
 tk::GameDesc make_game(const tk::PatchTable* patches) {
@@ -40,31 +41,25 @@ struct Board {
         put_text(desc->credit_text, "CREDIT");
         put_word(desc->free_play_check_at, desc->free_play_check_word);
         put_word(desc->free_play_call_at, desc->free_play_call_word);
-        for (const tk::PatchCheck& c : checks)
-            put_word(c.offset, c.word);
-        for (const tk::PatchWord& w : words)
-            put_word(w.offset, w.old_word);
-        for (const tk::PatchWord& w : extra)
-            put_word(w.offset, w.old_word);
+        for (const tk::PatchCheck& c : checks) put_word(c.offset, c.word);
+        for (const tk::PatchWord& w : words) put_word(w.offset, w.old_word);
+        for (const tk::PatchWord& w : extra) put_word(w.offset, w.old_word);
     }
     tk::Tarsus* operator->() { return board.get(); }
 
     uint8_t& byte(uint32_t offset) { return board->fixed_rom[(game.code_offset + offset) ^ 3]; }
     void put_text(uint32_t offset, const char* text) {
-        for (size_t i = 0; text[i]; ++i)
-            byte(offset + uint32_t(i)) = uint8_t(text[i]);
+        for (size_t i = 0; text[i]; ++i) byte(offset + uint32_t(i)) = uint8_t(text[i]);
     }
     void put_word(uint32_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            byte(offset + i) = uint8_t(value >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) byte(offset + i) = uint8_t(value >> (24 - 8 * i));
     }
     uint32_t word(uint32_t offset) {
         return uint32_t(byte(offset)) << 24 | byte(offset + 1) << 16 | byte(offset + 2) << 8 | byte(offset + 3);
     }
     std::string text(uint32_t offset, size_t n) {
         std::string s;
-        for (size_t i = 0; i < n; ++i)
-            s += char(byte(offset + uint32_t(i)));
+        for (size_t i = 0; i < n; ++i) s += char(byte(offset + uint32_t(i)));
         return s;
     }
 };

@@ -19,8 +19,7 @@ TEST(RomSetFull, a_full_size_set_fills_every_region_to_its_end) {
         qz3test::add_roms(zip, tk::qz3_game, 0, 39, 0);
         std::string error;
         ASSERT_TRUE(zip.write(dir / "qz3.zip", error)) << error;
-        for (const auto& entry : zip.entries())
-            files.push_back(entry.data);
+        for (const auto& entry : zip.entries()) files.push_back(entry.data);
     }
     ASSERT_EQ(files[0].size(), 0x80000u);
     ASSERT_EQ(files[4].size(), 0x400000u);

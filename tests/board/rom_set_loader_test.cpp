@@ -25,8 +25,7 @@ constexpr uint64_t small = 64;  // bytes a file in the quick sets
 
 std::string incomplete(const tk::GameDesc& game, std::initializer_list<std::string> names) {
     std::string message = "This isn't a complete " + std::string(game.title) + " set, \"" + game.id + "\". Not usable:";
-    for (const std::string& name : names)
-        message += " " + name;
+    for (const std::string& name : names) message += " " + name;
     return message;
 }
 
@@ -48,8 +47,7 @@ std::vector<std::vector<uint8_t>> write_qz3(const fs::path& path, const qz3test:
     qz3test::add_roms(zip, tk::qz3_game, 0, 39, small, packing);
     write(zip, path);
     std::vector<std::vector<uint8_t>> files;
-    for (const ZipBuilder::Entry& e : zip.entries())
-        files.push_back(e.data);
+    for (const ZipBuilder::Entry& e : zip.entries()) files.push_back(e.data);
     return files;
 }
 
@@ -75,14 +73,12 @@ std::vector<uint8_t> tiny_file(uint64_t record) { return qz3test::synthetic_rom(
 // Little-endian field of a central directory record, counted from the directory's start.
 uint64_t directory_record(const ZipBuilder& zip, size_t entry) {
     uint64_t at = zip.central_directory_offset();
-    for (size_t i = 0; i < entry; ++i)
-        at += 46 + zip.entries()[i].name.size();
+    for (size_t i = 0; i < entry; ++i) at += 46 + zip.entries()[i].name.size();
     return at;
 }
 
 void poke32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
 }
 
 void poke16(std::vector<uint8_t>& bytes, uint64_t at, uint16_t value) {
@@ -133,8 +129,8 @@ TEST(RomSetLoader, every_file_lands_where_the_board_reads_it) {
     EXPECT_EQ(board.vrom[0], video_word(0));
     EXPECT_EQ(board.vrom[8], video_word(2)) << "the next chunk, 32 bytes on";
     EXPECT_EQ(board.vrom[0x800000], video_word(0)) << "the second copy";
-    EXPECT_EQ(board.vrom[7], uint32_t(files[35][1]) << 24 | uint32_t(files[35][0]) << 16 |
-                                 uint32_t(files[34][1]) << 8 | files[34][0]);
+    EXPECT_EQ(board.vrom[7],
+              uint32_t(files[35][1]) << 24 | uint32_t(files[35][0]) << 16 | uint32_t(files[34][1]) << 8 | files[34][0]);
     EXPECT_TRUE(std::equal(files[36].begin(), files[36].end(), board.sound_program.begin()));
     EXPECT_EQ(board.samples[0], files[37][0]);
     EXPECT_EQ(board.samples[0x400001], files[38][1]);
@@ -212,11 +208,11 @@ TEST(RomSetLoader, entries_are_chosen_by_name_and_crc_then_by_crc_alone) {
     qz3test::force_crc32(b_wrong, 0x0BADF00D);
 
     ZipBuilder zip;
-    zip.add("renamed.bin", a);          // a: right CRC under another name
-    zip.add("b.rom", b_wrong);          // b: right name, wrong CRC: never used
-    zip.add("somewhere/else.bin", b);   // b: found by its CRC
-    zip.add("first.bin", c_decoy);      // c: the first with its CRC, but another name
-    zip.add("c.rom", c);                // c: name and CRC win
+    zip.add("renamed.bin", a);         // a: right CRC under another name
+    zip.add("b.rom", b_wrong);         // b: right name, wrong CRC: never used
+    zip.add("somewhere/else.bin", b);  // b: found by its CRC
+    zip.add("first.bin", c_decoy);     // c: the first with its CRC, but another name
+    zip.add("c.rom", c);               // c: name and CRC win
     write(zip, dir / "tiny.zip");
     const tk::RomSet set = tk::RomSetLoader::load((dir / "tiny.zip").string(), tiny);
     ASSERT_TRUE(set.ok) << set.message;
@@ -235,13 +231,13 @@ TEST(RomSetLoader, entries_are_chosen_by_name_and_crc_then_by_crc_alone) {
 TEST(RomSetLoader, damaged_entries_are_reported_by_name) {
     struct Row {
         const char* what;
-        void (*add_b)(ZipBuilder&);                       // how b.rom goes in
+        void (*add_b)(ZipBuilder&);                          // how b.rom goes in
         void (*damage)(ZipBuilder&, std::vector<uint8_t>&);  // then the bytes, if at all
     };
     auto none = [](ZipBuilder&, std::vector<uint8_t>&) {};
     const Row rows[] = {
-        {"stored, its two sizes differ",
-         [](ZipBuilder& z) { z.add("b.rom", tiny_file(1)).stated_size = small + 2; }, none},
+        {"stored, its two sizes differ", [](ZipBuilder& z) { z.add("b.rom", tiny_file(1)).stated_size = small + 2; },
+         none},
         {"deflated, inflating to fewer bytes than stated",
          [](ZipBuilder& z) { z.add("b.rom", tiny_file(1), Method::deflated).stated_size = small + 2; }, none},
         {"deflated, inflating to more bytes than stated",
@@ -249,10 +245,9 @@ TEST(RomSetLoader, damaged_entries_are_reported_by_name) {
         {"method 12", [](ZipBuilder& z) { z.add("b.rom", tiny_file(1), Method(12)); }, none},
         {"over 64 MiB", [](ZipBuilder& z) { z.add("b.rom", tiny_file(1), Method::deflated).stated_size = 0x4000001; },
          none},
-        {"bytes that fail the CRC",
-         [](ZipBuilder& z) { z.add("b.rom", tiny_file(0)).stated_crc = tiny_roms[1].crc; }, none},
-        {"a deflate stream that is not one",
-         [](ZipBuilder& z) { z.add("b.rom", tiny_file(1), Method::deflated); },
+        {"bytes that fail the CRC", [](ZipBuilder& z) { z.add("b.rom", tiny_file(0)).stated_crc = tiny_roms[1].crc; },
+         none},
+        {"a deflate stream that is not one", [](ZipBuilder& z) { z.add("b.rom", tiny_file(1), Method::deflated); },
          [](ZipBuilder& z, std::vector<uint8_t>& bytes) {
              bytes[z.entries()[1].local_header_offset + 30 + 5] = 0xFF;  // a reserved block type
          }},
@@ -285,10 +280,9 @@ TEST(RomSetLoader, a_chosen_entry_that_proves_unusable_is_not_replaced) {
     ZipBuilder zip;
     zip.add("a.rom", tiny_file(0));
     zip.add("b.rom", tiny_file(0)).stated_crc = tiny_roms[1].crc;  // chosen by name and CRC, damaged
-    zip.add("spare.bin", tiny_file(1));                             // a good one by CRC alone
+    zip.add("spare.bin", tiny_file(1));                            // a good one by CRC alone
     write(zip, dir / "tiny.zip");
-    EXPECT_EQ(tk::RomSetLoader::load((dir / "tiny.zip").string(), tiny).message,
-              incomplete(tiny, {"b.rom", "c.rom"}));
+    EXPECT_EQ(tk::RomSetLoader::load((dir / "tiny.zip").string(), tiny).message, incomplete(tiny, {"b.rom", "c.rom"}));
 }
 
 // A good archive of a.rom and b.rom, and damaged copies of it.
@@ -322,27 +316,34 @@ TEST(RomSetLoader, archives_that_cannot_be_read_give_the_archive_message) {
         {"no such file", [](const fs::path&) {}},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
         {"21 bytes", [](const fs::path& p) { write_bytes(std::vector<uint8_t>(21, 0), p); }},
-        {"over 512 MiB", [](const fs::path& p) {
+        {"over 512 MiB",
+         [](const fs::path& p) {
              write_bytes(two_file_archive(), p);
              fs::resize_file(p, 0x20000001);  // sparse: nothing of it is ever read
          }},
         {"no end record", [](const fs::path& p) { write_bytes(std::vector<uint8_t>(4096, 0x50), p); }},
-        {"the end record 65,558 bytes before the end", [](const fs::path& p) {
+        {"the end record 65,558 bytes before the end",
+         [](const fs::path& p) {
              std::vector<uint8_t> bytes = two_file_archive();
              bytes.resize(bytes.size() + 65536, 0);
              write_bytes(bytes, p);
          }},
-        {"the directory offset past the end", [](const fs::path& p) {
+        {"the directory offset past the end",
+         [](const fs::path& p) {
              write_damaged(p, [](std::vector<uint8_t>& b) { poke32(b, b.size() - 22 + 16, 0x7FFFFFFF); });
          }},
-        {"more entries than the directory holds", [](const fs::path& p) {
+        {"more entries than the directory holds",
+         [](const fs::path& p) {
              write_damaged(p, [](std::vector<uint8_t>& b) { poke16(b, b.size() - 22 + 10, 3); });
          }},
-        {"a directory record without its signature", [](const fs::path& p) {
+        {"a directory record without its signature",
+         [](const fs::path& p) {
              write_damaged(p, [](std::vector<uint8_t>& b) { b[directory_record(two_files(), 1)] = 'X'; });
          }},
-        {"a name running past the end", [](const fs::path& p) {
-             write_damaged(p, [](std::vector<uint8_t>& b) { poke16(b, directory_record(two_files(), 1) + 28, 0xFFFF); });
+        {"a name running past the end",
+         [](const fs::path& p) {
+             write_damaged(p,
+                           [](std::vector<uint8_t>& b) { poke16(b, directory_record(two_files(), 1) + 28, 0xFFFF); });
          }},
     };
     for (const Row& row : rows) {
@@ -363,16 +364,15 @@ TEST(RomSetLoader, an_archive_with_no_entries_reports_every_file) {
     write(empty, dir / "qz3.zip");
     ASSERT_EQ(fs::file_size(dir / "qz3.zip"), 22u) << "the smallest archive that reads";
     std::string expected = incomplete(tk::qz3_game, {});
-    for (uint64_t i = 0; i < tk::qz3_game.rom_count; ++i)
-        expected += " " + std::string(tk::qz3_game.roms[i].name);
+    for (uint64_t i = 0; i < tk::qz3_game.rom_count; ++i) expected += " " + std::string(tk::qz3_game.roms[i].name);
     EXPECT_EQ(tk::RomSetLoader::load((dir / "qz3.zip").string(), tk::qz3_game).message, expected);
 }
 
 TEST(RomSetLoader, files_that_do_not_fit_their_region) {
     const tk::RomFile roms[] = {
-        {"wide.rom", 0x44440001, 4, 0, 16, 16, false},        // 8 bytes, shorter than its chunk
-        {"long.rom", 0x44440002, 3, 0x7FFF0, 2, 2, false},    // 64 bytes, 16 of them fit
-        {"rest.rom", 0x44440003, 3, 0x7FFFF, 2, 2, true},     // no chunk fits at all
+        {"wide.rom", 0x44440001, 4, 0, 16, 16, false},      // 8 bytes, shorter than its chunk
+        {"long.rom", 0x44440002, 3, 0x7FFF0, 2, 2, false},  // 64 bytes, 16 of them fit
+        {"rest.rom", 0x44440003, 3, 0x7FFFF, 2, 2, true},   // no chunk fits at all
     };
     tk::GameDesc game = tiny;
     game.roms = roms;
@@ -438,11 +438,11 @@ TEST(RomSetLoader, list_sets_reads_the_start_of_a_large_archive_only_when_its_di
     // A directory of over 1 MiB, the ROM files' records first: they lie before the last MiB.
     ZipBuilder wide;
     qz3test::add_roms(wide, tk::qz3_game, 0, 39, small);
-    for (int i = 0; i < 20; ++i)
-        wide.add(std::string(60000, char('a' + i)), {});
+    for (int i = 0; i < 20; ++i) wide.add(std::string(60000, char('a' + i)), {});
     write(wide, dir / "wide.zip");
     ASSERT_GT(fs::file_size(dir / "wide.zip") - wide.central_directory_offset(), tk::listing_tail_size);
-    EXPECT_EQ(tk::RomSetLoader::list_sets((dir / "wide.zip").string()), std::vector<const tk::GameDesc*>{&tk::qz3_game});
+    EXPECT_EQ(tk::RomSetLoader::list_sets((dir / "wide.zip").string()),
+              std::vector<const tk::GameDesc*>{&tk::qz3_game});
 
     // Over 1 MiB of data before a small directory: only the tail is read, and the directory's
     // end record points inside it.
@@ -455,7 +455,8 @@ TEST(RomSetLoader, list_sets_reads_the_start_of_a_large_archive_only_when_its_di
     EXPECT_EQ(directory.entries.size(), 40u);
     EXPECT_EQ(directory.bytes[0], 0) << "the start of the archive was not read";
     EXPECT_EQ(directory.entries[1].name, tk::qz3_game.roms[0].name);
-    EXPECT_EQ(tk::RomSetLoader::list_sets((dir / "deep.zip").string()), std::vector<const tk::GameDesc*>{&tk::qz3_game});
+    EXPECT_EQ(tk::RomSetLoader::list_sets((dir / "deep.zip").string()),
+              std::vector<const tk::GameDesc*>{&tk::qz3_game});
 }
 
 TEST(RomSetLoader, zip_path_finds_the_parent_archive_beside_the_set) {

@@ -17,8 +17,7 @@ std::vector<uint8_t> synthetic_rom(const tk::GameDesc& game, uint64_t record, ui
 uint64_t full_rom_size(const tk::GameDesc& game, uint64_t record) {
     int32_t region = game.roms[record].region;
     uint64_t files = 0;
-    for (uint64_t i = 0; i < game.rom_count; ++i)
-        files += game.roms[i].region == region;
+    for (uint64_t i = 0; i < game.rom_count; ++i) files += game.roms[i].region == region;
     return tk::region_sizes[region] / files;
 }
 

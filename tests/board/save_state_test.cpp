@@ -19,8 +19,7 @@ std::unique_ptr<tk::Tarsus> mini_board(int frames = 0) {
     std::string error;
     EXPECT_TRUE(qz3test::load_mini_game(*board, error)) << error;
     board->rtc_time = 0;
-    for (int i = 0; i < frames; ++i)
-        board->run_frame();
+    for (int i = 0; i < frames; ++i) board->run_frame();
     return board;
 }
 
@@ -32,8 +31,7 @@ std::vector<uint8_t> saved(tk::Tarsus& board, std::vector<tk::StateSection>* ind
 
 uint64_t section(const std::vector<tk::StateSection>& index, std::string_view name) {
     for (const tk::StateSection& s : index)
-        if (name == s.name)
-            return s.offset;
+        if (name == s.name) return s.offset;
     ADD_FAILURE() << "no section " << name;
     return 0;
 }
@@ -107,11 +105,13 @@ struct Everything {
     const uint8_t* bank_window;
 
     explicit Everything(tk::Tarsus& board)
-        : state(saved(board)), uploads(board.uploads), upload_count(board.upload_count),
-          textures_loaded(board.textures_loaded), bank_window(board.bank_window) {
+        : state(saved(board)),
+          uploads(board.uploads),
+          upload_count(board.upload_count),
+          textures_loaded(board.textures_loaded),
+          bank_window(board.bank_window) {
         std::memset(&state[16], 0, 8);
-        for (const tk::TrackedRegion& region : board.regions)
-            stamps.push_back(region.stamps);
+        for (const tk::TrackedRegion& region : board.regions) stamps.push_back(region.stamps);
     }
     bool operator==(const Everything&) const = default;
 };
@@ -135,10 +135,19 @@ TEST(SaveState, the_layout_and_its_index) {
     EXPECT_EQ(get32(state, 20), 0u);
 
     const std::pair<const char*, uint64_t> expected[] = {
-        {"ram", 24}, {"backup", 0x800018}, {"security", 0x820018}, {"tile ram", 0x840018},
-        {"culling ram", 0x960018}, {"culling ram (high)", 0xDA0018}, {"polygon ram", 0xEE0018},
-        {"texture ram", 0x12E0018}, {"cpu", fixed}, {"board", fixed + 697}, {"tile generator", fixed + 697 + 906 + 3},
-        {"chip3d", fixed + 697 + 906 + 3 + 257}, {"end", state.size()},
+        {"ram", 24},
+        {"backup", 0x800018},
+        {"security", 0x820018},
+        {"tile ram", 0x840018},
+        {"culling ram", 0x960018},
+        {"culling ram (high)", 0xDA0018},
+        {"polygon ram", 0xEE0018},
+        {"texture ram", 0x12E0018},
+        {"cpu", fixed},
+        {"board", fixed + 697},
+        {"tile generator", fixed + 697 + 906 + 3},
+        {"chip3d", fixed + 697 + 906 + 3 + 257},
+        {"end", state.size()},
     };
     ASSERT_EQ(index.size(), std::size(expected));
     for (size_t i = 0; i < index.size(); ++i) {
@@ -157,8 +166,7 @@ TEST(SaveState, loading_replays_the_same_frames) {
 
     for (bool delta : {false, true}) {
         std::vector<uint8_t> state;
-        if (delta)
-            state.swap(delta_state);
+        if (delta) state.swap(delta_state);
         board->save_state(state);
         const std::vector<uint64_t> first = run_hashes(*board, 30);
         ASSERT_EQ(board->cpu.error, 0) << board->cpu.error_text;
@@ -249,9 +257,9 @@ TEST(SaveState, values_out_of_range_are_brought_into_range) {
     std::vector<uint8_t> state = saved(*board, &index);
     const uint64_t b = section(index, "board");
     state[b + board_at::eeprom_address] = 0x7F;
-    put32(state, b + board_at::taps + 1, 9);                             // tap 0's value slot
-    put32(state, b + board_at::taps + 17, 0);                            // tap 0's shift length
-    put32(state, b + board_at::taps + board_at::tap_size + 17, 100);    // tap 1's
+    put32(state, b + board_at::taps + 1, 9);                          // tap 0's value slot
+    put32(state, b + board_at::taps + 17, 0);                         // tap 0's shift length
+    put32(state, b + board_at::taps + board_at::tap_size + 17, 100);  // tap 1's
     ASSERT_TRUE(board->load_state(state.data(), state.size()));
     EXPECT_EQ(board->eeprom.address, 0x3Fu);
     EXPECT_EQ(board->jtag.taps[0].value_slot, -1);

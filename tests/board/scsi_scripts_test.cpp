@@ -24,8 +24,7 @@ void start_at(tk::Tarsus& board, uint32_t dsp) { board.write32(scsi + 0x2C, __bu
 
 TEST(Scripts, a_program_moves_memory_and_interrupts_until_dstat_is_read) {
     auto board = make_board();
-    for (uint32_t i = 0; i < 16; ++i)
-        set_ram8(*board, 0x2100 + i, uint8_t(0xA0 + i));
+    for (uint32_t i = 0; i < 16; ++i) set_ram8(*board, 0x2100 + i, uint8_t(0xA0 + i));
     std::string error;
     ASSERT_TRUE(start_program(*board, "board_scsi.bin", error)) << error;
     uint32_t stopped = 0;
@@ -35,8 +34,7 @@ TEST(Scripts, a_program_moves_memory_and_interrupts_until_dstat_is_read) {
     ASSERT_NE(stopped, 0u);
     ASSERT_TRUE(run_until(*board, stopped)) << board->cpu.error_text;
 
-    for (uint32_t i = 0; i < 10; ++i)
-        EXPECT_EQ(ram8(*board, 0x2200 + i), 0xA0 + i) << "byte " << i;
+    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(ram8(*board, 0x2200 + i), 0xA0 + i) << "byte " << i;
     EXPECT_EQ(ram8(*board, 0x220A), 0) << "two words and two bytes, no more";
     const tk::Scsi53C810& engine = board->scsi;
     EXPECT_EQ(engine.dsp, 0x240Cu) << "after the move; the INT does not advance";
@@ -59,8 +57,7 @@ TEST(Scripts, a_move_of_ten_bytes_leaves_the_registers_past_both_ends) {
     auto board = make_board();
     put_instruction(*board, 0x4000, 0xC0, 10, 0x5000, 0x6000);
     set_ram32(*board, 0x400C, 0x00000040);  // an I/O instruction: not modelled, stops the engine
-    for (uint32_t i = 0; i < 12; ++i)
-        set_ram8(*board, 0x5000 + i, uint8_t(i + 1));
+    for (uint32_t i = 0; i < 12; ++i) set_ram8(*board, 0x5000 + i, uint8_t(i + 1));
     start_at(*board, 0x4000);
     const tk::Scsi53C810& engine = board->scsi;
     EXPECT_EQ(engine.dsp, 0x400Cu) << "on the instruction it stopped at";
@@ -131,8 +128,7 @@ TEST(Scripts, unsupported_instructions_change_nothing) {
 
 TEST(Scripts, a_start_runs_at_most_100_instructions_and_the_next_continues) {
     auto board = make_board();
-    for (uint32_t i = 0; i < 150; ++i)
-        put_instruction(*board, 0x10000 + 12 * i, 0xC0, 4, 0x5000, 0x20000 + 4 * i);
+    for (uint32_t i = 0; i < 150; ++i) put_instruction(*board, 0x10000 + 12 * i, 0xC0, 4, 0x5000, 0x20000 + 4 * i);
     set_ram32(*board, 0x5000, 0xFEEDFACE);
     start_at(*board, 0x10000);
     EXPECT_EQ(board->scsi.dsp, 0x10000u + 12 * 100);

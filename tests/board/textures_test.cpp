@@ -29,8 +29,7 @@ std::vector<uint32_t> packet(uint32_t header_word, const std::vector<uint16_t>& 
 
 std::vector<uint16_t> counting(size_t n, uint16_t first = 0) {
     std::vector<uint16_t> values(n);
-    for (size_t i = 0; i < n; ++i)
-        values[i] = uint16_t(first + i);
+    for (size_t i = 0; i < n; ++i) values[i] = uint16_t(first + i);
     return values;
 }
 
@@ -38,12 +37,13 @@ std::vector<uint16_t> counting(size_t n, uint16_t first = 0) {
 void decode(tk::Tarsus& board, const std::vector<std::vector<uint32_t>>& packets) {
     board.uploads.clear();
     board.texture_fifo.clear();
-    for (const auto& p : packets)
-        board.texture_fifo.insert(board.texture_fifo.end(), p.begin(), p.end());
+    for (const auto& p : packets) board.texture_fifo.insert(board.texture_fifo.end(), p.begin(), p.end());
     board.process_fifo();
 }
 
-uint16_t texel(const tk::Tarsus& board, uint32_t row, uint32_t column) { return board.texture_ram[row * 2048 + column]; }
+uint16_t texel(const tk::Tarsus& board, uint32_t row, uint32_t column) {
+    return board.texture_ram[row * 2048 + column];
+}
 
 using Uploads = std::vector<tk::TextureUpload>;
 
@@ -55,9 +55,9 @@ TEST(Textures, sixteen_bit_texels_follow_the_tile_order) {
         uint16_t value;
     };
     const Row rows[] = {
-        {0, 0, 1}, {0, 1, 0}, {0, 2, 5}, {0, 3, 4}, {0, 4, 9}, {1, 0, 3}, {2, 0, 17}, {7, 7, 62},
-        {0, 8, 65},   // the second tile of the row
-        {8, 0, 257},  // the first tile of the second tile row, four tiles on
+        {0, 0, 1},      {0, 1, 0},  {0, 2, 5},  {0, 3, 4},  {0, 4, 9},
+        {1, 0, 3},      {2, 0, 17}, {7, 7, 62}, {0, 8, 65},  // the second tile of the row
+        {8, 0, 257},                                         // the first tile of the second tile row, four tiles on
         {31, 31, 1022},
     };
     for (const Row& r : rows)
@@ -111,8 +111,7 @@ TEST(Textures, eight_bit_texels_go_to_their_lanes) {
         {"no lane: nothing written", 0, 0xABCD, 0xABCD},
     };
     std::vector<uint16_t> values(512);  // each value holds two texel bytes: 2k + 1 high, 2k low
-    for (size_t k = 0; k < values.size(); ++k)
-        values[k] = uint16_t((2 * k + 1) << 8 | (2 * k & 0xFF));
+    for (size_t k = 0; k < values.size(); ++k) values[k] = uint16_t((2 * k + 1) << 8 | (2 * k & 0xFF));
     for (const Row& row : rows) {
         auto board = make_board();
         std::fill(board->texture_ram.begin(), board->texture_ram.end(), 0xABCD);
@@ -156,8 +155,7 @@ TEST(Textures, rectangles_that_wrap_list_the_texels_they_changed) {
     board->change_stamp = 9;
     // 64 x 64 at (2016, 2016): runs off both edges of the sheet.
     decode(*board, {packet(header(type_level0 | sixteen_bit, 2016, 2016, 1, 1), counting(4096))});
-    EXPECT_EQ(board->uploads,
-              (Uploads{{2016, 2016, 32, 32}, {0, 2016, 32, 32}, {2016, 0, 32, 32}, {0, 0, 32, 32}}));
+    EXPECT_EQ(board->uploads, (Uploads{{2016, 2016, 32, 32}, {0, 2016, 32, 32}, {2016, 0, 32, 32}, {0, 0, 32, 32}}));
     EXPECT_EQ(texel(*board, 0, 0), 36 * 64 + 1) << "tile row 4, column 4 wrapped to the corner";
     const auto& stamps = board->regions[tk::region_texture_ram].stamps;
     EXPECT_EQ(stamps[2016], 9u);
@@ -173,8 +171,7 @@ TEST(Textures, rectangles_that_wrap_list_the_texels_they_changed) {
 
 TEST(Textures, the_fifo_holds_at_most_a_megabyte) {
     auto board = make_board();
-    for (uint32_t i = 0; i < 0x40010; ++i)
-        board->write32(0x94000000, i);
+    for (uint32_t i = 0; i < 0x40010; ++i) board->write32(0x94000000, i);
     EXPECT_EQ(board->texture_fifo.size(), 0x40000u);
     board->vrom[0] = 0x1000;
     board->write32(0x90000000, 0);

@@ -135,28 +135,29 @@ TEST_F(Exceptions, little_endian_modes_latch_an_error) {
 }
 
 TEST_F(Exceptions, sc_and_traps) {
-    run_cases(harness, {
-        {"sc", {{"msr", 0x8040}}, {{"pc", 0xFFF00C00}, {"srr0", 0x1004}, {"srr1", 0x8040}, {"msr", 0x40}}},
-        {"tw 31,r0,r0", {}, {{"pc", 0xFFF00700}, {"srr0", 0x1000}, {"srr1", 0x20040}}},
-        {"twi 4,r3,5", {{"r3", 5}}, {{"pc", 0xFFF00700}}},
-        {"twi 4,r3,5", {{"r3", 6}}, {{"pc", 0x1004}}},
-        {"tw 16,r3,r4", {{"r3", 0xFFFFFFFF}, {"r4", 1}}, {{"pc", 0xFFF00700}}},  // signed less
-        {"tw 2,r3,r4", {{"r3", 0xFFFFFFFF}, {"r4", 1}}, {{"pc", 0x1004}}},       // unsigned less: no
-        {"tw 1,r3,r4", {{"r3", 0xFFFFFFFF}, {"r4", 1}}, {{"pc", 0xFFF00700}}},  // unsigned greater
-        {"tw 8,r3,r4", {{"r3", 1}, {"r4", 0xFFFFFFFF}}, {{"pc", 0xFFF00700}}},  // signed greater
-        {"tw 2,r3,r4", {{"r3", 1}, {"r4", 0xFFFFFFFF}}, {{"pc", 0xFFF00700}}},  // unsigned less
-        {"tw 27,r3,r4", {{"r3", 3}, {"r4", 3}}, {{"pc", 0x1004}}},              // all but equal
-        {"twi 0,r3,0", {}, {{"pc", 0x1004}}},
-    });
+    run_cases(harness,
+              {
+                  {"sc", {{"msr", 0x8040}}, {{"pc", 0xFFF00C00}, {"srr0", 0x1004}, {"srr1", 0x8040}, {"msr", 0x40}}},
+                  {"tw 31,r0,r0", {}, {{"pc", 0xFFF00700}, {"srr0", 0x1000}, {"srr1", 0x20040}}},
+                  {"twi 4,r3,5", {{"r3", 5}}, {{"pc", 0xFFF00700}}},
+                  {"twi 4,r3,5", {{"r3", 6}}, {{"pc", 0x1004}}},
+                  {"tw 16,r3,r4", {{"r3", 0xFFFFFFFF}, {"r4", 1}}, {{"pc", 0xFFF00700}}},  // signed less
+                  {"tw 2,r3,r4", {{"r3", 0xFFFFFFFF}, {"r4", 1}}, {{"pc", 0x1004}}},       // unsigned less: no
+                  {"tw 1,r3,r4", {{"r3", 0xFFFFFFFF}, {"r4", 1}}, {{"pc", 0xFFF00700}}},   // unsigned greater
+                  {"tw 8,r3,r4", {{"r3", 1}, {"r4", 0xFFFFFFFF}}, {{"pc", 0xFFF00700}}},   // signed greater
+                  {"tw 2,r3,r4", {{"r3", 1}, {"r4", 0xFFFFFFFF}}, {{"pc", 0xFFF00700}}},   // unsigned less
+                  {"tw 27,r3,r4", {{"r3", 3}, {"r4", 3}}, {{"pc", 0x1004}}},               // all but equal
+                  {"twi 0,r3,0", {}, {{"pc", 0x1004}}},
+              });
 }
 
 TEST_F(Exceptions, rfi_restores_msr_takes_what_is_pending_and_checks_the_target) {
     run_cases(harness, {
-        {"rfi", {{"srr0", 0x2003}, {"srr1", 0x8040}}, {{"pc", 0x2000}, {"msr", 0x8040}}},
-        {"rfi", {{"srr0", 0xFFF00200}, {"srr1", 0x40}}, {{"pc", 0xFFF00200}, {"msr", 0x40}}},
-        {"rfi", {{"srr0", 0x900000}, {"srr1", 0x40}}, {{"pc", 0x900000}, {"error", 1}}},
-        {"rfi", {{"srr0", 0x2000}, {"srr1", 0x8041}}, {{"msr", 0x8041}, {"error", 1}}},
-    });
+                           {"rfi", {{"srr0", 0x2003}, {"srr1", 0x8040}}, {{"pc", 0x2000}, {"msr", 0x8040}}},
+                           {"rfi", {{"srr0", 0xFFF00200}, {"srr1", 0x40}}, {{"pc", 0xFFF00200}, {"msr", 0x40}}},
+                           {"rfi", {{"srr0", 0x900000}, {"srr1", 0x40}}, {{"pc", 0x900000}, {"error", 1}}},
+                           {"rfi", {{"srr0", 0x2000}, {"srr1", 0x8041}}, {{"msr", 0x8041}, {"error", 1}}},
+                       });
     ppc::Cpu& cpu = harness.cpu();
     harness.restart();
     cpu.srr0 = 0x2000;

@@ -33,28 +33,24 @@ void Harness::set(const Regs& regs) {
 }
 
 uint64_t Harness::get(const std::string& name) {
-    if (name.starts_with("@"))
-        return peek32(uint32_t(std::stoul(name.substr(1), nullptr, 16)));
-    if (name == "error")
-        return cpu().error;
+    if (name.starts_with("@")) return peek32(uint32_t(std::stoul(name.substr(1), nullptr, 16)));
+    if (name == "error") return cpu().error;
     uint64_t value = 0;
     std::string error;
-    if (!ppctool::get_register(cpu(), name, value, error))
-        ADD_FAILURE() << error;
+    if (!ppctool::get_register(cpu(), name, value, error)) ADD_FAILURE() << error;
     return value;
 }
 
 void Harness::expect(const Regs& regs, const std::string& context) {
     for (const Reg& reg : regs) {
         uint64_t value = get(reg.name);
-        EXPECT_EQ(value, reg.value) << context << ": " << reg.name << " is 0x" << std::hex << value
-                                    << ", expected 0x" << reg.value;
+        EXPECT_EQ(value, reg.value) << context << ": " << reg.name << " is 0x" << std::hex << value << ", expected 0x"
+                                    << reg.value;
     }
 }
 
 void Harness::place(const std::vector<uint32_t>& words, uint32_t address) {
-    for (size_t i = 0; i < words.size(); ++i)
-        poke32(address + uint32_t(4 * i), words[i]);
+    for (size_t i = 0; i < words.size(); ++i) poke32(address + uint32_t(4 * i), words[i]);
 }
 
 void Harness::execute(uint32_t word) {
@@ -72,8 +68,7 @@ void Harness::poke32(uint32_t address, uint32_t value) { std::memcpy(&bus().ram[
 
 void run_cases(Harness& harness, const std::vector<Case>& cases) {
     std::vector<std::string> texts;
-    for (const Case& c : cases)
-        texts.push_back(c.text);
+    for (const Case& c : cases) texts.push_back(c.text);
     std::vector<uint32_t> words = encode_all(texts);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -83,8 +78,7 @@ void run_cases(Harness& harness, const std::vector<Case>& cases) {
         std::string context = "row " + std::to_string(i) + " (" + c.text + ")";
         harness.expect(c.out, context);
         bool error_expected = false;
-        for (const Reg& reg : c.out)
-            error_expected |= reg.name == "error";
+        for (const Reg& reg : c.out) error_expected |= reg.name == "error";
         if (!error_expected) {
             EXPECT_EQ(harness.cpu().error, 0) << context << ": " << harness.cpu().error_text;
         }

@@ -17,8 +17,7 @@ namespace {
 // The word of a row with every other field zero (and the OE variant for xo rows).
 uint32_t word_of(const ppc::Instruction& row, uint32_t extra = 0) {
     uint32_t word = uint32_t(row.primary) << 26;
-    if (row.form != ppc::Form::primary)
-        word |= uint32_t(row.extended) << 1;
+    if (row.form != ppc::Form::primary) word |= uint32_t(row.extended) << 1;
     return word | extra;
 }
 
@@ -26,8 +25,7 @@ TEST(InstructionTable, knows_the_extended_opcodes_of_each_group) {
     std::map<int, std::set<uint32_t>> extended;  // per group, every extended value that decodes
     for (uint32_t primary : {19u, 31u, 59u, 63u})
         for (uint32_t x = 0; x < 1024; ++x)
-            if (ppc::find_instruction((primary << 26) | (x << 1)))
-                extended[int(primary)].insert(x);
+            if (ppc::find_instruction((primary << 26) | (x << 1))) extended[int(primary)].insert(x);
     EXPECT_EQ(extended[19].size(), 13u);
     EXPECT_EQ(extended[31].size(), 107u);
     // The five A-form rows of 59 match whatever frC holds (5 x 32), plus five 10-bit ones.
@@ -36,8 +34,7 @@ TEST(InstructionTable, knows_the_extended_opcodes_of_each_group) {
 
     std::set<uint32_t> primaries;
     for (uint32_t p = 0; p < 64; ++p)
-        if (ppc::find_instruction(p << 26) || p == 19 || p == 31 || p == 59 || p == 63)
-            primaries.insert(p);
+        if (ppc::find_instruction(p << 26) || p == 19 || p == 31 || p == 59 || p == 63) primaries.insert(p);
     const std::set<uint32_t> expected = {3,  7,  8,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24,
                                          25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
                                          43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 59, 63};
@@ -62,36 +59,50 @@ TEST(InstructionTable, prints_names_with_their_suffixes) {
         std::string name;
     };
     const std::vector<Row> rows = {
-        {"add r3,r4,r5", "add"},        {"addo. r3,r4,r5", "addo."},    {"subfco r3,r4,r5", "subfco"},
-        {"and. r3,r4,r5", "and."},      {"andi. r3,r4,1", "andi."},     {"addic. r3,r4,1", "addic."},
-        {"stwcx. r3,0,r4", "stwcx."},   {"b .+8", "b"},                 {"bl .+8", "bl"},
-        {"ba 0x100", "ba"},             {"bla 0x100", "bla"},           {"bdnz .+8", "bc"},
-        {"bcl 20,0,.+8", "bcl"},        {"blr", "bclr"},                {"bctrl", "bcctrl"},
-        {"fmadds. f1,f2,f3,f4", "fmadds."}, {"fcmpu cr1,f1,f2", "fcmpu"}, {"mtfsf. 0xFF,f1", "mtfsf."},
-        {"lwz r3,0(r4)", "lwz"},        {"mftb r3", "mftb"},            {"isync", "isync"},
-        {"rlwinm. r3,r4,1,0,30", "rlwinm."}, {".long 0x7C832C38", "and"}, {".long 0", "invalid"},
+        {"add r3,r4,r5", "add"},
+        {"addo. r3,r4,r5", "addo."},
+        {"subfco r3,r4,r5", "subfco"},
+        {"and. r3,r4,r5", "and."},
+        {"andi. r3,r4,1", "andi."},
+        {"addic. r3,r4,1", "addic."},
+        {"stwcx. r3,0,r4", "stwcx."},
+        {"b .+8", "b"},
+        {"bl .+8", "bl"},
+        {"ba 0x100", "ba"},
+        {"bla 0x100", "bla"},
+        {"bdnz .+8", "bc"},
+        {"bcl 20,0,.+8", "bcl"},
+        {"blr", "bclr"},
+        {"bctrl", "bcctrl"},
+        {"fmadds. f1,f2,f3,f4", "fmadds."},
+        {"fcmpu cr1,f1,f2", "fcmpu"},
+        {"mtfsf. 0xFF,f1", "mtfsf."},
+        {"lwz r3,0(r4)", "lwz"},
+        {"mftb r3", "mftb"},
+        {"isync", "isync"},
+        {"rlwinm. r3,r4,1,0,30", "rlwinm."},
+        {".long 0x7C832C38", "and"},
+        {".long 0", "invalid"},
         {".long 0x7C00026C", "invalid"},  // eciwx
         {".long 0x7C00036C", "invalid"},  // ecowx
         {".long 0x7C0007A4", "invalid"},  // tlbld
     };
     std::vector<std::string> texts;
-    for (const Row& row : rows)
-        texts.push_back(row.text);
+    for (const Row& row : rows) texts.push_back(row.text);
     std::vector<uint32_t> words = encode_all(texts);
-    for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(ppc::instruction_name(words[i]), rows[i].name) << rows[i].text;
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(ppc::instruction_name(words[i]), rows[i].name) << rows[i].text;
 }
 
 // The instructions that touch registers only, as the dudodiiler calls them without an
 // instruction address.
 TEST(InstructionTable, no_pc_rows_are_the_register_only_instructions) {
     const std::set<std::string> expected = {
-        "mulli", "subfic", "cmpli", "cmpi", "addic", "addic.", "addi", "addis", "rlwimi", "rlwinm",
-        "rlwnm", "ori", "oris", "xori", "xoris", "andi.", "andis.", "mcrf", "crand", "crandc", "creqv",
-        "crnand", "crnor", "cror", "crorc", "crxor", "cmp", "cmpl", "add", "addc", "adde", "addze",
-        "addme", "subf", "subfc", "subfe", "subfze", "subfme", "neg", "mulhw", "mulhwu", "mullw",
-        "divw", "divwu", "and", "andc", "nand", "nor", "or", "orc", "xor", "eqv", "slw", "srw", "sraw",
-        "srawi", "cntlzw", "extsb", "extsh", "mfcr", "mtcrf", "mcrxr"};
+        "mulli", "subfic", "cmpli", "cmpi",   "addic",  "addic.", "addi",  "addis",  "rlwimi", "rlwinm", "rlwnm",
+        "ori",   "oris",   "xori",  "xoris",  "andi.",  "andis.", "mcrf",  "crand",  "crandc", "creqv",  "crnand",
+        "crnor", "cror",   "crorc", "crxor",  "cmp",    "cmpl",   "add",   "addc",   "adde",   "addze",  "addme",
+        "subf",  "subfc",  "subfe", "subfze", "subfme", "neg",    "mulhw", "mulhwu", "mullw",  "divw",   "divwu",
+        "and",   "andc",   "nand",  "nor",    "or",     "orc",    "xor",   "eqv",    "slw",    "srw",    "sraw",
+        "srawi", "cntlzw", "extsb", "extsh",  "mfcr",   "mtcrf",  "mcrxr"};
     std::set<std::string> integer_no_pc;
     for (const ppc::Instruction& row : ppc::instruction_table()) {
         bool floating_group = row.primary == 59 || row.primary == 63;
@@ -107,8 +118,7 @@ TEST(InstructionTable, no_pc_rows_are_the_register_only_instructions) {
 TEST(InstructionTable, branch_rows_are_the_ones_that_end_a_block) {
     std::set<std::string> branches;
     for (const ppc::Instruction& row : ppc::instruction_table())
-        if (row.flags & ppc::flag::branch)
-            branches.insert(row.name);
+        if (row.flags & ppc::flag::branch) branches.insert(row.name);
     EXPECT_EQ(branches, (std::set<std::string>{"b", "bc", "bclr", "bcctr", "rfi"}));
 }
 
@@ -117,8 +127,7 @@ TEST(InstructionTable, an_unknown_extended_opcode_latches_and_changes_no_registe
     for (uint32_t word : {0x7C00026Cu, 0x7C0007A4u, 0x7C0007E4u, 0x4C000066u, 0x04000000u, 0xFC000010u}) {
         harness.restart();
         ppc::Cpu& cpu = harness.cpu();
-        for (int i = 0; i < 32; ++i)
-            cpu.gpr[i] = 0x1000 + i;
+        for (int i = 0; i < 32; ++i) cpu.gpr[i] = 0x1000 + i;
         ppc::Cpu before = cpu;
         harness.execute(word);
         char expected[80];

@@ -52,8 +52,7 @@ TEST_F(MiniGame, compiled_before_the_boot_it_runs_every_frame_as_on_the_interpre
 }
 
 TEST_F(MiniGame, a_state_load_revalidates_the_compiled_words) {
-    for (int frame = 0; frame < 90; ++frame)
-        native->run_frame();
+    for (int frame = 0; frame < 90; ++frame) native->run_frame();
     std::vector<uint8_t> saved = native->ram;
     // An earlier state taken before the boot: RAM without the program.
     std::fill(native->ram.begin(), native->ram.begin() + 0x4000, 0);

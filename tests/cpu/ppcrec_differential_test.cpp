@@ -42,8 +42,7 @@ std::string run_case(uint32_t seed, Twin& twin, ppcrec::Stats& stats, int cut_sl
     shape.branches = random() % 5 != 0;
 
     twin.restart();
-    for (auto& [address, words] : exception_handlers())
-        twin.place(address, words);
+    for (auto& [address, words] : exception_handlers()) twin.place(address, words);
     twin.place(shape.start, random_program(random, shape));
     twin.place(data_area, random_data(random));
     random_state(random, shape, twin.interpreted().cpu);
@@ -55,10 +54,8 @@ std::string run_case(uint32_t seed, Twin& twin, ppcrec::Stats& stats, int cut_sl
     // find; sometimes the start alone.
     std::vector<uint32_t> entries = {shape.start};
     if (random() % 4 != 0)
-        for (uint32_t a = shape.start + 4; a < shape.start + 4 * shape.length; a += 4)
-            entries.push_back(a);
-    if (!twin.compile(shape.start + 4 * shape.length, entries, &stats))
-        return "the dudodiiler could not compile";
+        for (uint32_t a = shape.start + 4; a < shape.start + 4 * shape.length; a += 4) entries.push_back(a);
+    if (!twin.compile(shape.start + 4 * shape.length, entries, &stats)) return "the dudodiiler could not compile";
     twin.watch(0, low_ram);
     twin.watch(ram_end_watch, ppc::ram_size);
 
@@ -80,8 +77,7 @@ std::string run_case(uint32_t seed, Twin& twin, ppcrec::Stats& stats, int cut_sl
         case 1: budget = 1 + int32_t(random() % 200); break;
         default: budget = 1 + int32_t(random() % 4000); break;
         }
-        if (slice == cut_slice)
-            budget = cut_budget;
+        if (slice == cut_slice) budget = cut_budget;
         if (random() % 12 == 0) {
             twin.set([](ppc::Cpu& cpu) { cpu.set_external_interrupt(true); });
             if (std::string difference = record_difference(twin.interpreted().cpu, twin.native().cpu);
@@ -96,8 +92,7 @@ std::string run_case(uint32_t seed, Twin& twin, ppcrec::Stats& stats, int cut_sl
         if (!difference.empty())
             return "slice " + std::to_string(slice) + " of " + std::to_string(budget) + " cycles: " + difference;
         total -= budget;
-        if (slice == cut_slice)
-            break;
+        if (slice == cut_slice) break;
     }
     return "";
 }
@@ -123,8 +118,7 @@ TEST(QZ3_DIFFERENTIAL_SUITE, random_programs_run_alike_natively_and_interpreted)
     int failures = 0;
     // QZ3_DIFFERENTIAL_FROM=n runs the same number of seeds from n on.
     uint32_t first = 1;
-    if (const char* from = std::getenv("QZ3_DIFFERENTIAL_FROM"))
-        first = uint32_t(std::strtoul(from, nullptr, 10));
+    if (const char* from = std::getenv("QZ3_DIFFERENTIAL_FROM")) first = uint32_t(std::strtoul(from, nullptr, 10));
     uint32_t last = first + QZ3_DIFFERENTIAL_CASES - 1;
     if (const char* only = std::getenv("QZ3_DIFFERENTIAL_SEED"))
         first = last = uint32_t(std::strtoul(only, nullptr, 10));
@@ -133,8 +127,7 @@ TEST(QZ3_DIFFERENTIAL_SUITE, random_programs_run_alike_natively_and_interpreted)
         if (!failure.empty()) {
             ADD_FAILURE() << "seed " << seed << ": " << failure;
             ++failures;
-            if (first == last)
-                narrow(seed, twin, failure);
+            if (first == last) narrow(seed, twin, failure);
         }
         compiled += stats.instructions;
         all_cycles += twin.native().cpu.total_cycles;
@@ -159,8 +152,7 @@ TEST(QZ3_DIFFERENTIAL_SUITE, interpreter_call_mode_runs_alike_with_no_native_ins
         std::string failure = run_case(seed, twin, stats);
         EXPECT_EQ(failure, "") << "seed " << seed;
         EXPECT_EQ(stats.native, 0u) << "seed " << seed;
-        if (!failure.empty())
-            break;
+        if (!failure.empty()) break;
     }
     EXPECT_GT(twin.rec().counts.native_cycles, 0u);
     ::unsetenv("QZ3_REC_CALLS");

@@ -44,8 +44,8 @@ std::vector<uint32_t> image_with(uint32_t at, const std::vector<uint32_t>& words
 // --- discovery and the known set ---------------------------------------------------------------
 
 TEST(Discovery, walks_from_the_entries_and_the_vectors_and_stops_where_the_rules_say) {
-    // At 0x1800 (above the last vector, 0x1400): a call, a conditional branch, an unconditional return, code after it that only
-    // the bc reaches, and an unknown word that ends the walk.
+    // At 0x1800 (above the last vector, 0x1400): a call, a conditional branch, an unconditional return, code after it
+    // that only the bc reaches, and an unknown word that ends the walk.
     constexpr uint32_t at = 0x1800;
     std::vector<uint32_t> code = assembled({
         "bl 0x10",           // 1800 -> 1810, goes on
@@ -128,13 +128,15 @@ TEST(SpinLoops, are_loads_and_compares_closed_by_a_branch_that_leaves_ctr_alone)
         {"lwz, cmpwi, bc on CR0", {"1: lwz r3,0(r4)", "cmpwi r3,0", "beq 1b"}, 3},
         {"the load writes its own base", {"1: lwz r4,0(r4)", "cmpwi r4,0", "beq 1b"}, 0},
         {"the closing branch counts CTR down", {"1: lwz r3,0(r4)", "cmpwi r3,0", "bdnz 1b"}, 0},
-        {"byte and half loads, two compares", {"1: lbz r3,1(r4)", "lha r5,2(r6)", "cmplw cr1,r3,r5", "cmpw r5,r3",
-                                               "bne cr1,1b"}, 5},
+        {"byte and half loads, two compares",
+         {"1: lbz r3,1(r4)", "lha r5,2(r6)", "cmplw cr1,r3,r5", "cmpw r5,r3", "bne cr1,1b"},
+         5},
         {"an add inside", {"1: lwz r3,0(r4)", "addi r3,r3,1", "cmpwi r3,0", "beq 1b"}, 0},
-        {"more than 64 bytes", {"1: lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)",
-                                "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)",
-                                "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)",
-                                "lwz r3,0(r4)", "cmpwi r3,0", "beq 1b"}, 0},
+        {"more than 64 bytes",
+         {"1: lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)",
+          "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)",
+          "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "lwz r3,0(r4)", "cmpwi r3,0", "beq 1b"},
+         0},
     };
     for (const Row& row : rows) {
         Side side;
@@ -196,25 +198,33 @@ TEST(SpinLoops, skip_whole_iterations_up_to_the_run_end_or_before_the_decremente
 TEST(SpinLoops, a_skipped_polling_loop_ends_as_on_the_interpreter) {
     Twin twin;
     twin.restart();
-    for (auto& [address, words] : exception_handlers())
-        twin.place(address, words);
+    for (auto& [address, words] : exception_handlers()) twin.place(address, words);
     // The decrementer's handler counts and sets the decrementer again.
     twin.place(0x900, assembled({"addi r16,r16,1", "stw r16,0x20(0)", "li r17,400", "mtdec r17", "rfi"}));
     std::vector<uint32_t> program = assembled({
         "li r16,0",
-        "li r3,400", "mtdec r3",
-        "li r3,0", "ori r3,r3,0x8000", "mtmsr r3",   // EE on
-        "1: lwz r5,0x20(0)", "cmpwi r5,3", "blt 1b",  // until the third decrementer interrupt
-        "li r3,600", "mtdec r3", "1: lwz r5,0x20(0)", "cmpwi r5,3", "beq 1b",  // (the count goes on)
-        "addi r6,r6,1", "b .",
+        "li r3,400",
+        "mtdec r3",
+        "li r3,0",
+        "ori r3,r3,0x8000",
+        "mtmsr r3",  // EE on
+        "1: lwz r5,0x20(0)",
+        "cmpwi r5,3",
+        "blt 1b",  // until the third decrementer interrupt
+        "li r3,600",
+        "mtdec r3",
+        "1: lwz r5,0x20(0)",
+        "cmpwi r5,3",
+        "beq 1b",  // (the count goes on)
+        "addi r6,r6,1",
+        "b .",
     });
     twin.place(start, program);
     twin.set([](ppc::Cpu& cpu) { cpu.pc = cpu.next_pc = start; });
     ASSERT_TRUE(twin.compile(start + 4 * uint32_t(program.size()), {start}));
     twin.watch(0, 0x2000);
     ASSERT_EQ(twin.rec().spin_loops().size(), 2u);
-    for (int slice = 0; slice < 40; ++slice)
-        ASSERT_EQ(twin.run(2706), "") << "slice " << slice;
+    for (int slice = 0; slice < 40; ++slice) ASSERT_EQ(twin.run(2706), "") << "slice " << slice;
     EXPECT_EQ(twin.native().cpu.gpr[6], 1u);
     EXPECT_GT(twin.rec().counts.native_cycles, 100000u);
 }
@@ -243,7 +253,7 @@ TEST_F(Tracking, a_changed_compiled_word_makes_the_code_stale_and_its_old_value_
     EXPECT_EQ(rec.modified_count(), 0u);
     store(start + 4, encoding::nop);  // the same value
     EXPECT_EQ(rec.modified_count(), 0u);
-    store(start + 4, 0x38600001);   // li r3,1
+    store(start + 4, 0x38600001);  // li r3,1
     EXPECT_EQ(rec.modified_count(), 1u);
     EXPECT_TRUE(rec.is_modified(start + 4));
     side.cpu.next_pc = start;
@@ -358,15 +368,13 @@ struct Directed {
 void run_directed(const Directed& row) {
     Twin twin;
     twin.restart();
-    for (auto& [address, words] : exception_handlers())
-        twin.place(address, words);
+    for (auto& [address, words] : exception_handlers()) twin.place(address, words);
     std::vector<uint32_t> program = assembled(row.program);
     twin.place(row.at, program);
     twin.place(data_area, row.data);
     twin.set([&](ppc::Cpu& cpu) {
         cpu.pc = cpu.next_pc = row.at;
-        if (row.setup)
-            row.setup(cpu);
+        if (row.setup) row.setup(cpu);
     });
     ASSERT_TRUE(twin.compile(row.at + 4 * uint32_t(program.size()), {row.at}));
     twin.watch(0, 0x2000);
@@ -404,12 +412,13 @@ TEST(Directed, native_code_meets_the_machine_as_the_interpreter_does) {
              EXPECT_EQ(cpu.pending, 0u);
          }},
         {"the decrementer passes zero inside a long block",
-         {"li r3,7", "mtdec r3", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1",
+         {"li r3,7",      "mtdec r3",     "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1",
           "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1",
           "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1",
           "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1",
           "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1",
-          "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "b .-4"},
+          "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1", "addi r6,r6,1",
+          "addi r6,r6,1", "b .-4"},
          [](ppc::Cpu& cpu) { cpu.msr = ppc::msr_ee; },
          [](const ppc::Cpu& cpu, const std::vector<uint8_t>& ram) {
              EXPECT_EQ(cpu.gpr[16], 1u);
@@ -453,14 +462,13 @@ TEST(Directed, native_code_meets_the_machine_as_the_interpreter_does) {
              EXPECT_EQ(bits(cpu.fpr[5]), 0x7FF8000000000001ull);   // the signalling NaN, quieted
              EXPECT_EQ(bits(cpu.fpr[6]), 0x3FF0000000000000ull);   // 1
              EXPECT_EQ(bits(cpu.fpr[10]), 0x3FF0000000000000ull);  // rounded toward zero to single
-             EXPECT_EQ(cpu.cr[1], 1);                               // unordered
-             EXPECT_EQ(cpu.fpscr & 0x81000000u, 0x81000000u);       // FX and VXSNAN
+             EXPECT_EQ(cpu.cr[1], 1);                              // unordered
+             EXPECT_EQ(cpu.fpscr & 0x81000000u, 0x81000000u);      // FX and VXSNAN
          },
          start,
          {0x3FF00000, 0, 0x3E100000, 0, 0x7FF00000, 1}},
     };
-    for (const Directed& row : rows)
-        run_directed(row);
+    for (const Directed& row : rows) run_directed(row);
 }
 
 }  // namespace

@@ -38,10 +38,8 @@ uint32_t instance(std::mt19937& random, const ppc::Instruction& row) {
 
 bool runnable(const ppc::Instruction& row) {
     // Branches leave the one-instruction program; rfi and mtmsr need a sane SRR1 or value.
-    if (row.flags & ppc::flag::branch)
-        return false;
-    if (row.primary == 31 && (row.extended == 146 || row.extended == 533 || row.extended == 661))
-        return false;
+    if (row.flags & ppc::flag::branch) return false;
+    if (row.primary == 31 && (row.extended == 146 || row.extended == 533 || row.extended == 661)) return false;
     return true;
 }
 
@@ -53,14 +51,12 @@ TEST(Translate, every_instruction_alone_agrees_with_the_interpreter) {
     shape.length = 2;
     int failures = 0;
     for (const ppc::Instruction& row : ppc::instruction_table()) {
-        if (!runnable(row))
-            continue;
+        if (!runnable(row)) continue;
         std::vector<uint32_t> data = random_data(random);
         for (int k = 0; k < 100 && failures < 10; ++k) {
             uint32_t word = instance(random, row);
             twin.restart();
-            for (auto& [address, words] : exception_handlers())
-                twin.place(address, words);
+            for (auto& [address, words] : exception_handlers()) twin.place(address, words);
             twin.place(start, {word, encoding::b(start + 4, start + 4)});
             twin.place(data_area, data);
             random_state(random, shape, twin.interpreted().cpu);

@@ -63,12 +63,12 @@ TEST(Programs, exceptions_and_interrupts) {
     uint32_t at_end;
     std::memcpy(&at_end, &bus.ram[cpu.next_pc], 4);
     EXPECT_EQ(at_end, branch_to_self) << "did not reach the end";
-    EXPECT_EQ(cpu.gpr[20], 2u);      // system calls
-    EXPECT_EQ(cpu.gpr[24], 0x42u);   // seen by the handler
-    EXPECT_EQ(cpu.gpr[21], 2u);      // traps, each resumed after itself
-    EXPECT_EQ(cpu.gpr[22], 3u);      // decrementer interrupts
-    EXPECT_EQ(cpu.gpr[23], 1u);      // one external interrupt, taken inside the store
-    EXPECT_EQ(cpu.gpr[25], 1u);      // and the program went on after it
+    EXPECT_EQ(cpu.gpr[20], 2u);     // system calls
+    EXPECT_EQ(cpu.gpr[24], 0x42u);  // seen by the handler
+    EXPECT_EQ(cpu.gpr[21], 2u);     // traps, each resumed after itself
+    EXPECT_EQ(cpu.gpr[22], 3u);     // decrementer interrupts
+    EXPECT_EQ(cpu.gpr[23], 1u);     // one external interrupt, taken inside the store
+    EXPECT_EQ(cpu.gpr[25], 1u);     // and the program went on after it
     EXPECT_EQ(cpu.gpr[26], 0u);
     EXPECT_EQ(cpu.pending, 0u);
 }

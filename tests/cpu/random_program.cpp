@@ -33,8 +33,7 @@ public:
     Generator(std::mt19937& random, const ProgramShape& shape) : random_(random), shape_(shape) {}
 
     std::vector<uint32_t> program() {
-        while (words_.size() + 1 < shape_.length)
-            one();
+        while (words_.size() + 1 < shape_.length) one();
         words_.resize(shape_.length - 1);
         words_.push_back(b(address(), shape_.start));
         return words_;
@@ -63,8 +62,7 @@ private:
         auto table = ppc::instruction_table();
         for (;;) {
             const ppc::Instruction& row = table[below(uint32_t(table.size()))];
-            if (wanted(row))
-                return row;
+            if (wanted(row)) return row;
         }
     }
 
@@ -75,18 +73,27 @@ private:
     static bool is_memory_row(const ppc::Instruction& r) {
         return (r.flags & (ppc::flag::load | ppc::flag::store)) != 0;
     }
-    static bool is_float_row(const ppc::Instruction& r) {
-        return (r.primary == 59 || r.primary == 63);
-    }
+    static bool is_float_row(const ppc::Instruction& r) { return (r.primary == 59 || r.primary == 63); }
     static bool writes_ra(const ppc::Instruction& r) {
-        if (r.primary >= 20 && r.primary <= 29)
-            return true;
-        if (r.primary != 31)
-            return false;
+        if (r.primary >= 20 && r.primary <= 29) return true;
+        if (r.primary != 31) return false;
         switch (r.extended) {
-        case 24: case 26: case 28: case 60: case 124: case 284: case 316: case 412: case 444: case 476:
-        case 536: case 540: case 792: case 824: case 922: case 954:
-            return true;
+        case 24:
+        case 26:
+        case 28:
+        case 60:
+        case 124:
+        case 284:
+        case 316:
+        case 412:
+        case 444:
+        case 476:
+        case 536:
+        case 540:
+        case 792:
+        case 824:
+        case 922:
+        case 954: return true;
         default: return false;
         }
     }
@@ -96,8 +103,7 @@ private:
         switch (row.form) {
         case ppc::Form::primary: return word | (low & 0xFFFF) | ((rb & 31) << 11);
         case ppc::Form::x: return word | ((rb & 31) << 11) | (uint32_t(row.extended) << 1) | (low & 1);
-        case ppc::Form::xo:
-            return word | ((rb & 31) << 11) | (uint32_t(row.extended) << 1) | (low & 0x401);
+        case ppc::Form::xo: return word | ((rb & 31) << 11) | (uint32_t(row.extended) << 1) | (low & 0x401);
         case ppc::Form::a:
             return word | ((rb & 31) << 11) | ((low & 0x3E) << 5) | (uint32_t(row.extended) << 1) | (low & 1);
         }
@@ -131,8 +137,7 @@ private:
         const ppc::Instruction& row = row_where(is_memory_row);
         bool is_load = row.flags & ppc::flag::load;
         bool floating = row.flags & ppc::flag::floating;
-        if (floating && !shape_.floating)
-            return;
+        if (floating && !shape_.floating) return;
         uint32_t data = floating ? below(32) : is_load ? dest() : source();
         if (row.primary == 46)  // lmw: through r31
             data = 24 + below(8);
@@ -174,8 +179,7 @@ private:
                 emit(bc(below(32), below(32), here, to, chance(20)));
         } else if (kind < 9) {
             bool counter = chance(50);
-            if (chance(60))
-                emit(mtspr(counter ? 9 : 8, 28 + below(4)));
+            if (chance(60)) emit(mtspr(counter ? 9 : 8, 28 + below(4)));
             emit(x(19, chance(50) ? 20 : below(32), below(32), 0, counter ? 528 : 16, chance(30)));
         } else if (chance(30)) {
             emit((18u << 26) | 0x01000000);  // far outside the program ranges
@@ -185,24 +189,25 @@ private:
     }
 
     void system() {
-        static constexpr uint32_t readable[] = {1, 8, 9, 18, 19, 22, 25, 26, 27, 272, 273, 274, 275, 282, 284, 285,
-                                                287, 528, 531, 536, 543, 976, 982, 1008, 1009, 1011};
-        static constexpr uint32_t writable[] = {1, 18, 19, 25, 26, 27, 268, 269, 272, 273, 274, 275, 282, 284,
-                                                285, 287, 528, 535, 540, 976, 981, 1008, 1009, 1010, 1011};
+        static constexpr uint32_t readable[] = {1,   8,   9,   18,  19,  22,  25,  26,  27,  272, 273,  274,  275,
+                                                282, 284, 285, 287, 528, 531, 536, 543, 976, 982, 1008, 1009, 1011};
+        static constexpr uint32_t writable[] = {1,   18,  19,  25,  26,  27,  268, 269, 272,  273,  274,  275, 282,
+                                                284, 285, 287, 528, 535, 540, 976, 981, 1008, 1009, 1010, 1011};
         switch (below(12)) {
         case 0: emit(mfspr(dest(), chance(3) ? 5 : readable[below(std::size(readable))])); break;
         case 1: emit(mtspr(chance(3) ? 5 : writable[below(std::size(writable))], source())); break;
-        case 2: emit(mtspr(22, offset_register())); break;  // the decrementer, soon
+        case 2: emit(mtspr(22, offset_register())); break;                 // the decrementer, soon
         case 3: emit(x(31, dest(), chance(50) ? 12 : 13, 8, 371)); break;  // mftb 268 / 269
         case 4: emit(x(31, dest(), 0, 0, 83)); break;                      // mfmsr
         case 5:
             emit(d(14, 19, 0, 0));
-            if (chance(50))
-                emit(d(24, 19, 19, 0x8000));
+            if (chance(50)) emit(d(24, 19, 19, 0x8000));
             emit(x(31, 19, 0, 0, 146));  // mtmsr
             break;
         case 6: emit((17u << 26) | 2); break;  // sc
-        case 7: emit(chance(50) ? d(3, below(32), source(), immediate()) : x(31, below(32), source(), source(), 4)); break;
+        case 7:
+            emit(chance(50) ? d(3, below(32), source(), immediate()) : x(31, below(32), source(), source(), 4));
+            break;
         case 8: emit(x(31, source(), below(16), 0, chance(50) ? 210 : 595)); break;  // mtsr, mfsr
         case 9: emit(x(31, source(), 0, source(), chance(50) ? 242 : 659)); break;   // mtsrin, mfsrin
         case 10: emit(chance(50) ? 0x4C00012C : 0x7C0004AC); break;                  // isync, sync
@@ -214,17 +219,16 @@ private:
         emit(d(14, 19, 0, 1 + below(8)));
         emit(mtspr(9, 19));
         uint32_t top = address();
-        for (uint32_t k = 1 + below(4); k > 0; --k)
-            chance(70) ? alu() : memory();
+        for (uint32_t k = 1 + below(4); k > 0; --k) chance(70) ? alu() : memory();
         emit(bc(16, 0, address(), top));  // bdnz
     }
 
     void spin_loop() {
         uint32_t top = address();
         uint32_t field = below(8);
-        emit(d(32, 19, 0, spin_word));                  // lwz r19, spin_word(0)
-        emit(d(11, field << 2, 19, 1 + below(3)));      // cmpwi crN, r19, K
-        emit(bc(12, field * 4, address(), top));        // blt crN
+        emit(d(32, 19, 0, spin_word));              // lwz r19, spin_word(0)
+        emit(d(11, field << 2, 19, 1 + below(3)));  // cmpwi crN, r19, K
+        emit(bc(12, field * 4, address(), top));    // blt crN
     }
 
     void one() {
@@ -262,8 +266,7 @@ uint64_t edge_double(std::mt19937& random) {
         0x3FF0000004000000ull, 0x7FEFFFFFFFFFFFFFull, 0x0010000000000000ull, 0x47EFFFFFE0000000ull,
         0x36A0000000000000ull, 0xC1E0000000000000ull, 0x41DFFFFFFFC00000ull,
     };
-    if (random() % 100 < 45)
-        return edges[random() % std::size(edges)];
+    if (random() % 100 < 45) return edges[random() % std::size(edges)];
     // Mostly ordinary numbers: a random mantissa with a moderate exponent.
     uint64_t mantissa = (uint64_t(random()) << 32 | random()) & 0x000FFFFFFFFFFFFFull;
     uint64_t exponent = 1023 - 20 + random() % 40;
@@ -274,7 +277,8 @@ uint64_t edge_double(std::mt19937& random) {
 
 std::vector<std::pair<uint32_t, std::vector<uint32_t>>> exception_handlers() {
     return {
-        {0x500, {d(14, 16, 16, 1), d(15, 17, 0, InterruptBus::interrupt_port >> 16), d(14, 18, 0, 0), d(36, 18, 17, 0), rfi}},
+        {0x500,
+         {d(14, 16, 16, 1), d(15, 17, 0, InterruptBus::interrupt_port >> 16), d(14, 18, 0, 0), d(36, 18, 17, 0), rfi}},
         {0x700, {d(14, 16, 16, 1), mfspr(17, 26), d(14, 17, 17, 4), mtspr(26, 17), rfi}},
         {0x900, {d(14, 16, 16, 1), d(36, 16, 0, spin_word), rfi}},
         {0xC00, {d(14, 16, 16, 1), rfi}},
@@ -303,20 +307,17 @@ void random_state(std::mt19937& random, const ProgramShape& shape, ppc::Cpu& cpu
     auto below = [&](uint32_t n) { return uint32_t(random() % n); };
     auto code = [&] { return shape.start + 4 * below(shape.length); };
     static constexpr uint32_t values[] = {0, 1, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 2, 31, 32, 33, 0xFFFF8000, 0x8000};
-    for (int r = 0; r < 20; ++r)
-        cpu.gpr[r] = below(100) < 40 ? values[below(std::size(values))] : uint32_t(random());
+    for (int r = 0; r < 20; ++r) cpu.gpr[r] = below(100) < 40 ? values[below(std::size(values))] : uint32_t(random());
     static constexpr uint32_t offsets[] = {0, 1, 2, 3, 4, 8, 0x10, 0x20, 0x3E, 0x40};
-    for (int r = 20; r < 24; ++r)
-        cpu.gpr[r] = offsets[below(std::size(offsets))];
+    for (int r = 20; r < 24; ++r) cpu.gpr[r] = offsets[below(std::size(offsets))];
     cpu.gpr[24] = data_area + (below(0x1000) & ~3u);
     cpu.gpr[25] = data_area + 0x2000 + below(0x1000);
-    static constexpr uint32_t far_bases[] = {0x7FFFF0, 0x7FFFF8, InterruptBus::interrupt_port, 0xFFF00000, data_area + 0x4000};
+    static constexpr uint32_t far_bases[] = {0x7FFFF0, 0x7FFFF8, InterruptBus::interrupt_port, 0xFFF00000,
+                                             data_area + 0x4000};
     cpu.gpr[26] = far_bases[below(std::size(far_bases))] + (below(4) == 0 ? below(8) : 0);
     cpu.gpr[27] = shape.self_modifying ? code() : data_area + 0x6000 + below(0x100);
-    for (int r = 28; r < 32; ++r)
-        cpu.gpr[r] = code();
-    for (double& f : cpu.fpr)
-        f = std::bit_cast<double>(edge_double(random));
+    for (int r = 28; r < 32; ++r) cpu.gpr[r] = code();
+    for (double& f : cpu.fpr) f = std::bit_cast<double>(edge_double(random));
     cpu.set_cr_word(random());
     static constexpr uint32_t xers[] = {0, 0x80000000, 0x20000000, 0x40000000, 0xE0000000, 0x00000005, 0x20000010};
     cpu.xer = xers[below(std::size(xers))];
@@ -330,8 +331,7 @@ void random_state(std::mt19937& random, const ProgramShape& shape, ppc::Cpu& cpu
     cpu.srr0 = code();
     cpu.srr1 = random() & ~(ppc::msr_le | ppc::msr_ile);
     cpu.reserve = below(2);
-    for (uint32_t& s : cpu.sprg)
-        s = random();
+    for (uint32_t& s : cpu.sprg) s = random();
     cpu.pc = cpu.next_pc = shape.start;
 }
 

@@ -19,17 +19,17 @@ namespace ppctest {
 //   r24-r27  bases of loads and stores: data in RAM, the end of RAM, the device, the code
 //   r28-r31  addresses of instructions of the program, for mtlr and mtctr
 struct ProgramShape {
-    uint32_t start = 0x1000;       // where the program lies; its only entry
-    uint32_t length = 64;          // words
-    bool self_modifying = false;   // r27 points into the program instead of at data
-    bool floating = true;          // floating-point instructions among the rest
-    bool system = true;            // special registers, traps, system calls, MSR writes
-    bool branches = true;          // false: long straight runs, few branches
+    uint32_t start = 0x1000;      // where the program lies; its only entry
+    uint32_t length = 64;         // words
+    bool self_modifying = false;  // r27 points into the program instead of at data
+    bool floating = true;         // floating-point instructions among the rest
+    bool system = true;           // special registers, traps, system calls, MSR writes
+    bool branches = true;         // false: long straight runs, few branches
 };
 
-inline constexpr uint32_t data_area = 0x100000;   // 64 KB of random words
+inline constexpr uint32_t data_area = 0x100000;  // 64 KB of random words
 inline constexpr uint32_t data_size = 0x10000;
-inline constexpr uint32_t spin_word = 0x20;       // the decrementer handler counts here
+inline constexpr uint32_t spin_word = 0x20;  // the decrementer handler counts here
 
 // The handlers at 0x500, 0x700, 0x900 and 0xC00, as words.
 std::vector<std::pair<uint32_t, std::vector<uint32_t>>> exception_handlers();

@@ -112,8 +112,7 @@ public:
     }
     bool enter(ppc::Cpu& cpu) override {
         offered.push_back(cpu.next_pc);
-        if (cpu.next_pc < 0x1008)
-            return false;
+        if (cpu.next_pc < 0x1008) return false;
         cpu.pc = cpu.next_pc;
         cpu.next_pc += 4;
         cpu.gpr[20] += 1;

@@ -77,9 +77,8 @@ TEST(State, program_addresses_are_main_ram_and_the_fixed_rom) {
         bool valid;
     };
     const Row rows[] = {
-        {0x00000000, true},  {0x007FFFFC, true},  {0x00800000, false}, {0x01000000, false},
-        {0xFF7FFFFC, false}, {0xFF800000, true},  {0xFFF00100, true},  {0xFFFFFFFC, true},
-        {0x80000000, false}, {0xF0000000, false},
+        {0x00000000, true}, {0x007FFFFC, true}, {0x00800000, false}, {0x01000000, false}, {0xFF7FFFFC, false},
+        {0xFF800000, true}, {0xFFF00100, true}, {0xFFFFFFFC, true},  {0x80000000, false}, {0xF0000000, false},
     };
     for (const Row& row : rows) {
         ppc::Cpu cpu;
@@ -111,8 +110,7 @@ TEST(State, snapshot_lays_out_the_registers_as_words) {
     cpu.dec = 0x77;
     cpu.time_base = 0x0000000900000008ull;
     cpu.fpscr = 0x3;
-    for (int i = 0; i < 4; ++i)
-        cpu.sprg[i] = 0x500 + i;
+    for (int i = 0; i < 4; ++i) cpu.sprg[i] = 0x500 + i;
     cpu.hid0 = 0x600;
     cpu.hid1 = 0x601;
     cpu.pending = 6;
@@ -143,14 +141,12 @@ TEST(State, snapshot_lays_out_the_registers_as_words) {
     expected[105] = 8;
     expected[106] = 9;
     expected[107] = 3;
-    for (int i = 0; i < 4; ++i)
-        expected[108 + i] = 0x500 + i;
+    for (int i = 0; i < 4; ++i) expected[108 + i] = 0x500 + i;
     expected[112] = 0x600;
     expected[113] = 0x601;
     expected[117] = 6;
     expected[118] = 3;
-    for (int i = 0; i < ppc::snapshot_size / 4; ++i)
-        EXPECT_EQ(words[i], expected[i]) << "word " << i;
+    for (int i = 0; i < ppc::snapshot_size / 4; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
 }
 
 TEST(State, records_copy_and_compare_whole) {

@@ -159,10 +159,8 @@ TEST_F(Timers, reads_and_writes_during_a_run_count_the_cycles_so_far) {
 TEST_F(Timers, special_registers_read_back_what_was_written) {
     ppc::Cpu& cpu = harness.cpu();
     std::vector<uint32_t> numbers = {1, 8, 9, 18, 19, 25, 26, 27, 272, 273, 274, 275, 282, 1008, 1009, 1011};
-    for (uint32_t n = 528; n <= 543; ++n)
-        numbers.push_back(n);
-    for (uint32_t n = 976; n <= 982; ++n)
-        numbers.push_back(n);
+    for (uint32_t n = 528; n <= 543; ++n) numbers.push_back(n);
+    for (uint32_t n = 976; n <= 982; ++n) numbers.push_back(n);
     for (uint32_t n : numbers) {
         std::vector<uint32_t> words =
             encode_all({"mtspr " + std::to_string(n) + ",r3", "mfspr r4," + std::to_string(n)});
@@ -178,8 +176,8 @@ TEST_F(Timers, special_registers_read_back_what_was_written) {
         uint32_t spr;
         uint32_t ppc::Cpu::*field;
     };
-    const Row fields[] = {{18, &ppc::Cpu::dsisr}, {19, &ppc::Cpu::dar},   {25, &ppc::Cpu::sdr1},
-                          {282, &ppc::Cpu::ear},  {1008, &ppc::Cpu::hid0}, {1009, &ppc::Cpu::hid1},
+    const Row fields[] = {{18, &ppc::Cpu::dsisr},  {19, &ppc::Cpu::dar},      {25, &ppc::Cpu::sdr1},
+                          {282, &ppc::Cpu::ear},   {1008, &ppc::Cpu::hid0},   {1009, &ppc::Cpu::hid1},
                           {1010, &ppc::Cpu::iabr}, {1011, &ppc::Cpu::spr1011}};
     for (const Row& row : fields) {
         harness.restart();
@@ -214,7 +212,7 @@ TEST_F(Timers, unknown_and_write_only_registers_latch_errors) {
         {"mtspr 999,r3", "mtspr to unknown SPR 000003E7 at PC 00001000"},
         {"mtspr 0,r3", "mtspr to unknown SPR 00000000 at PC 00001000"},
         {".long 0x7C6E42E6", "mftb from unknown register 0000010E at PC 00001000"},  // mftb r3,270
-        {"mtspr 287,r3", ""},  // PVR: ignored without a word
+        {"mtspr 287,r3", ""},                                                        // PVR: ignored without a word
         {"mfspr r4,287", ""},
     };
     ppc::Cpu& cpu = harness.cpu();

@@ -9,8 +9,7 @@ namespace ppctest {
 
 void InterruptBus::write32(uint32_t address, uint32_t value) {
     if (address == interrupt_port && cpu != nullptr) {
-        if (logging)
-            log.push_back({'w', 32, address, value});
+        if (logging) log.push_back({'w', 32, address, value});
         cpu->set_external_interrupt(value != 0);
         return;
     }
@@ -31,7 +30,9 @@ void Side::restart() {
 }
 
 Twin::Twin()
-    : interpreted_(std::make_unique<Side>()), native_(std::make_unique<Side>()), rec_(std::make_unique<ppcrec::Rec>()) {}
+    : interpreted_(std::make_unique<Side>()),
+      native_(std::make_unique<Side>()),
+      rec_(std::make_unique<ppcrec::Rec>()) {}
 
 void Twin::restart() {
     for (Side* side : {interpreted_.get(), native_.get()}) {
@@ -55,8 +56,7 @@ void Twin::place(uint32_t address, const std::vector<uint32_t>& words) {
 bool Twin::compile(uint32_t image_end, const std::vector<uint32_t>& entries, ppcrec::Stats* stats) {
     std::vector<uint32_t> image(image_end / 4);
     std::memcpy(image.data(), native_->bus.ram.data(), image.size() * 4);
-    if (!rec_->compile(native_->cpu, image, entries.data(), entries.size(), stats))
-        return false;
+    if (!rec_->compile(native_->cpu, image, entries.data(), entries.size(), stats)) return false;
     native_->cpu.rec = rec_.get();
     return true;
 }
@@ -73,8 +73,7 @@ std::string Twin::run(int32_t budget) {
         const uint8_t* b = native_->bus.ram.data();
         if (std::memcmp(a + from, b + from, to - from) != 0) {
             uint32_t at = from;
-            while (a[at] == b[at])
-                ++at;
+            while (a[at] == b[at]) ++at;
             char text[96];
             std::snprintf(text, sizeof text, "RAM differs from %06X (host byte %02X interpreted, %02X native); ",
                           at & ~3u, a[at], b[at]);
@@ -85,8 +84,7 @@ std::string Twin::run(int32_t budget) {
     const auto& log_b = native_->bus.log;
     if (log_a != log_b) {
         size_t at = 0;
-        while (at < log_a.size() && at < log_b.size() && log_a[at] == log_b[at])
-            ++at;
+        while (at < log_a.size() && at < log_b.size() && log_a[at] == log_b[at]) ++at;
         out << "bus logs differ at access " << at << " of " << log_a.size() << "/" << log_b.size();
         if (at < log_b.size())
             out << " (native " << log_b[at].kind << log_b[at].bits << " " << std::hex << log_b[at].address << std::dec
@@ -104,8 +102,7 @@ std::string Twin::run(int32_t budget) {
 std::string record_difference(const ppc::Cpu& a, const ppc::Cpu& b) {
     std::ostringstream out;
     auto field = [&](const char* name, uint64_t x, uint64_t y) {
-        if (x != y)
-            out << name << " " << std::hex << x << " interpreted, " << y << " native" << std::dec << "; ";
+        if (x != y) out << name << " " << std::hex << x << " interpreted, " << y << " native" << std::dec << "; ";
     };
     for (int i = 0; i < 32; ++i) {
         field(("r" + std::to_string(i)).c_str(), a.gpr[i], b.gpr[i]);
@@ -136,8 +133,7 @@ std::string record_difference(const ppc::Cpu& a, const ppc::Cpu& b) {
     x.rec = y.rec = nullptr;
     x.bus = y.bus = nullptr;
     x.ram = y.ram = x.fixed_rom = y.fixed_rom = nullptr;
-    if (out.str().empty() && !(x == y))
-        out << "records differ in a special register; ";
+    if (out.str().empty() && !(x == y)) out << "records differ in a special register; ";
     return out.str();
 }
 

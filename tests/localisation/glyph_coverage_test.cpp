@@ -162,8 +162,8 @@ TEST_P(glyphs, every_character_of_the_language_is_in_its_fonts) {
     }
     ASSERT_FALSE(used.empty());
     const std::vector<std::string> problems = missing(fonts, used);
-    EXPECT_TRUE(problems.empty()) << tr::languages[language].code << ": " << problems.size() << " missing:"
-                                  << first_few(problems);
+    EXPECT_TRUE(problems.empty()) << tr::languages[language].code << ": " << problems.size()
+                                  << " missing:" << first_few(problems);
 }
 
 TEST_P(glyphs, the_native_name_is_in_its_own_fonts) {

@@ -32,7 +32,7 @@ protected:
 
 TEST(languages, table_rows_and_their_lookups) {
     const char* const codes[] = {"en", "ko", "ja", "zh-Hans", "zh-Hant", "es", "pt-BR",
-                                 "fr", "ru", "de", "it", "pl", "tr", "pseudo"};
+                                 "fr", "ru", "de", "it",      "pl",      "tr", "pseudo"};
     for (int i = 0; i < tr::language_count; ++i) {
         EXPECT_EQ(tr::languages[i].index, i);
         EXPECT_STREQ(tr::languages[i].code, codes[i]);
@@ -65,10 +65,10 @@ TEST(languages, parse_language_trims_and_ignores_case_but_never_accepts_pseudo) 
         bool accepted;
         int value;
     } cases[] = {
-        {" DE ", true, 10},   {"zh_hant", true, 5},  {"PT-br", true, 7},     {"Auto", true, 0},
-        {"AUTO", true, 0},    {"\t\r\nen\n", true, 1}, {"tr", true, 13},     {"zh-hans", true, 4},
-        {"pseudo", false, 0}, {"english", false, 0}, {"", false, 0},         {"   ", false, 0},
-        {"de\v", false, 0},   {"d e", false, 0},     {"zh", false, 0},       {"auto!", false, 0},
+        {" DE ", true, 10},   {"zh_hant", true, 5},    {"PT-br", true, 7}, {"Auto", true, 0},
+        {"AUTO", true, 0},    {"\t\r\nen\n", true, 1}, {"tr", true, 13},   {"zh-hans", true, 4},
+        {"pseudo", false, 0}, {"english", false, 0},   {"", false, 0},     {"   ", false, 0},
+        {"de\v", false, 0},   {"d e", false, 0},       {"zh", false, 0},   {"auto!", false, 0},
     };
     for (const auto& c : cases) {
         int value = -7;
@@ -91,12 +91,12 @@ TEST(languages, match_locale_by_script_region_and_code) {
         const char* country;
         int index;
     } cases[] = {
-        {"zh", "TW", 4},       {"zh", "CN", 3},       {"zh", "", 3},         {"zh-Hans", "HK", 3},
+        {"zh", "TW", 4},         {"zh", "CN", 3},       {"zh", "", 3},         {"zh-Hans", "HK", 3},
         {"zh_Hant", nullptr, 4}, {"zh-TW", nullptr, 4}, {"ZH", "TW", 0},       {"pt", "PT", 6},
-        {"pt-BR", nullptr, 6}, {"pt-PT", nullptr, 0}, {"es-ES", nullptr, 0}, {"es", "ES", 5},
-        {"ko", "KR", 1},       {"en", "GB", 0},       {"zh", "mo", 4},       {"zh-Hant-HK", "CN", 4},
-        {"zh-HK", "hans", 3},  {"zh-", "hk", 4},      {"zhx", "TW", 0},      {"ja", "JP", 2},
-        {"tr", nullptr, 12},   {nullptr, nullptr, 0}, {"", "DE", 0},         {"de-DE", nullptr, 0},
+        {"pt-BR", nullptr, 6},   {"pt-PT", nullptr, 0}, {"es-ES", nullptr, 0}, {"es", "ES", 5},
+        {"ko", "KR", 1},         {"en", "GB", 0},       {"zh", "mo", 4},       {"zh-Hant-HK", "CN", 4},
+        {"zh-HK", "hans", 3},    {"zh-", "hk", 4},      {"zhx", "TW", 0},      {"ja", "JP", 2},
+        {"tr", nullptr, 12},     {nullptr, nullptr, 0}, {"", "DE", 0},         {"de-DE", nullptr, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tr::match_locale(c.language, c.country), c.index)
@@ -112,9 +112,9 @@ TEST(languages, has_language_knows_the_twelve_prefixes) {
 }
 
 TEST(languages, body_class_and_cjk_follow_the_current_language) {
-    const char* const classes[] = {"lang-en",     "cjk lang-ko", "cjk lang-ja", "cjk lang-zh_Hans", "cjk lang-zh_Hant",
-                                   "lang-es",     "lang-pt_BR",  "lang-fr",     "lang-ru",          "lang-de",
-                                   "lang-it",     "lang-pl",     "lang-tr",     "lang-pseudo"};
+    const char* const classes[] = {"lang-en", "cjk lang-ko", "cjk lang-ja", "cjk lang-zh_Hans", "cjk lang-zh_Hant",
+                                   "lang-es", "lang-pt_BR",  "lang-fr",     "lang-ru",          "lang-de",
+                                   "lang-it", "lang-pl",     "lang-tr",     "lang-pseudo"};
     for (int i = 0; i < tr::language_count; ++i) {
         tr::set_current(i);
         EXPECT_EQ(tr::body_class(), classes[i]);

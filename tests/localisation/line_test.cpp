@@ -98,16 +98,17 @@ TEST(line, raw_network_texts_are_translated_outside_english_only) {
     // is not stays as it is in every language.
     const tr::line why(tr::COULDNT_OPEN_ROOM_WHY, {{"why", tr::line::from_text("The host couldn't take you.")}});
     EXPECT_EQ(why.english(), "Couldn't open a room: The host couldn't take you.");
-    EXPECT_EQ(why.text_in(13),
-              tr::fill_places(tr::pseudo("Couldn't open a room: {why}"),
-                              {{"why", tr::pseudo("The host couldn't take you.")}}));
+    EXPECT_EQ(why.text_in(13), tr::fill_places(tr::pseudo("Couldn't open a room: {why}"),
+                                               {{"why", tr::pseudo("The host couldn't take you.")}}));
     const tr::line plain(tr::ROOM2_LOST_NEXT, {{"name", tr::line::from_text("Connection lost?")}});
-    EXPECT_EQ(plain.text_in(13), tr::fill_places(tr::pseudo("YOU LOST: NEXT IS {name}"), {{"name", "Connection lost?"}}));
+    EXPECT_EQ(plain.text_in(13),
+              tr::fill_places(tr::pseudo("YOU LOST: NEXT IS {name}"), {{"name", "Connection lost?"}}));
 
     // A recognised text with pieces: the pieces are raw lines too.
     const tr::line port = tr::line::from_text("Couldn't use port 7700 (another program may have it): Address in use");
-    EXPECT_EQ(port.text_in(13), tr::fill_places(tr::pseudo("Couldn't use port {port} (another program may have it): {why}"),
-                                                {{"port", "7700"}, {"why", "Address in use"}}));
+    EXPECT_EQ(port.text_in(13),
+              tr::fill_places(tr::pseudo("Couldn't use port {port} (another program may have it): {why}"),
+                              {{"port", "7700"}, {"why", "Address in use"}}));
 
     for (int language = 0; language < tr::language_count; ++language) {
         EXPECT_EQ(tr::line::from_text("").text_in(language), "");

@@ -58,11 +58,11 @@ TEST(lookup, follows_the_current_language) {
 TEST(lookup, translations_fall_back_to_english_entry_by_entry) {
     const tr::entry german[] = {
         {tr::ON, "An"},
-        {tr::OFF, ""},                  // empty: skipped
-        {tr::AUTO, nullptr},            // null: skipped
+        {tr::OFF, ""},                     // empty: skipped
+        {tr::AUTO, nullptr},               // null: skipped
         {std::uint16_t{800}, "Nirgends"},  // not an id: skipped
         {tr::BACK, "Zurück"},
-        {tr::BACK, "Zurück!"},          // the later of two wins
+        {tr::BACK, "Zurück!"},  // the later of two wins
         {tr::FAIL_TEXTURE, "Textur?"},
     };
     std::array<const tr::entry*, tr::language_count> tables{};

@@ -52,20 +52,24 @@ TEST(from_net_error, rules_cut_their_pieces_out_of_the_text) {
         tr::text id;
         pieces args;
     } cases[] = {
-        {"Your opponent has v0.1.15, you have v0.1.16: you both need the same version.", tr::NET_OPPONENT_VERSION,
+        {"Your opponent has v0.1.15, you have v0.1.16: you both need the same version.",
+         tr::NET_OPPONENT_VERSION,
          {{"theirs", "v0.1.15"}, {"mine", "v0.1.16"}}},
-        {"The host has v2, you have : you both need the same version.", tr::NET_HOST_VERSION,
+        {"The host has v2, you have : you both need the same version.",
+         tr::NET_HOST_VERSION,
          {{"theirs", "v2"}, {"mine", ""}}},
         {"The match went out of step (a desync) at frame 1234.", tr::NET_DESYNC_AT, {{"frame", "1234"}}},
         {"The match went out of step (a desync) at frame .", tr::NET_DESYNC_AT, {{"frame", ""}}},
         {"Couldn't open a UDP socket: ", tr::NET_NO_SOCKET, {{"why", ""}}},
         {"Couldn't open a UDP socket: no buffers", tr::NET_NO_SOCKET, {{"why", "no buffers"}}},
         {"Couldn't open a port: denied", tr::NET_NO_PORT, {{"why", "denied"}}},
-        {"Couldn't use port 7700 (another program may have it): in use", tr::NET_PORT_TAKEN,
+        {"Couldn't use port 7700 (another program may have it): in use",
+         tr::NET_PORT_TAKEN,
          {{"port", "7700"}, {"why", "in use"}}},
         {"Couldn't use port  (another program may have it): ", tr::NET_PORT_TAKEN, {{"port", ""}, {"why", ""}}},
         // The prefix's last blank is the piece's first: the port is everything after the prefix.
-        {"Couldn't use port (another program may have it): x", tr::NET_PORT_TAKEN,
+        {"Couldn't use port (another program may have it): x",
+         tr::NET_PORT_TAKEN,
          {{"port", "(another program may have it): x"}, {"why", "x"}}},
         {"Couldn't find lobby.example.", tr::NET_NO_HOST, {{"host", "lobby.example"}}},
         {"Couldn't find .", tr::NET_NO_HOST, {{"host", ""}}},

@@ -32,7 +32,8 @@ TEST(pseudo, brackets_accents_and_pads_by_the_visible_characters) {
 TEST(pseudo, is_language_13_of_the_lookup) {
     EXPECT_STREQ(tr::lookup_in(tr::ON.id, 13), "[Öñ ]");
     for (std::size_t id = 0; id < tr::text_count; ++id)
-        ASSERT_EQ(tr::lookup_in(static_cast<std::uint16_t>(id), 13), tr::pseudo(tr::english_texts[id])) << tr::id_names[id];
+        ASSERT_EQ(tr::lookup_in(static_cast<std::uint16_t>(id), 13), tr::pseudo(tr::english_texts[id]))
+            << tr::id_names[id];
 }
 
 }  // namespace

@@ -92,12 +92,8 @@ TEST(self_check, reports_names_and_english_first_then_each_language_in_order) {
     tables.counts[12] = 0;
 
     messages expected = {
-        "the ID ON is in en twice",
-        "DETAILED: no English",
-        "BACK_HELP: no English",
-        "ko: ON is translated twice",
-        "ko: ON has {n}, English none",
-        "ja: CANCEL isn't translated",
+        "the ID ON is in en twice",   "DETAILED: no English",         "BACK_HELP: no English",
+        "ko: ON is translated twice", "ko: ON has {n}, English none", "ja: CANCEL isn't translated",
     };
     const messages missing = missing_ids("tr");
     expected.insert(expected.end(), missing.begin(), missing.end());
@@ -113,8 +109,10 @@ TEST(check_language, reports_each_broken_entry) {
     EXPECT_EQ(check(complete_but({{tr::ON, "An"}})), messages{"de: ON is translated twice"});
     EXPECT_EQ(check(complete_but({{tr::ON, "An"}, {tr::ON, "Ein"}})),
               (messages{"de: ON is translated twice", "de: ON is translated twice"}));
-    EXPECT_EQ(check(complete_but({{std::uint16_t{800}, "Nirgends"}})), messages{"de: an entry for an ID that isn't in en"});
-    EXPECT_EQ(check(complete_but({{tr::AUTO_N, "Auto"}}, tr::AUTO_N.id)), messages{"de: AUTO_N has no places, English {n}"});
+    EXPECT_EQ(check(complete_but({{std::uint16_t{800}, "Nirgends"}})),
+              messages{"de: an entry for an ID that isn't in en"});
+    EXPECT_EQ(check(complete_but({{tr::AUTO_N, "Auto"}}, tr::AUTO_N.id)),
+              messages{"de: AUTO_N has no places, English {n}"});
     EXPECT_EQ(check(complete_but({{tr::ON, "An {n}"}}, tr::ON.id)), messages{"de: ON has {n}, English none"});
     EXPECT_EQ(check(complete_but({{tr::ROWS_RANGE, "{n}: {to}–{from}"}}, tr::ROWS_RANGE.id)), messages{});
     EXPECT_EQ(check(complete_but({{tr::ROOM2_PAIR_BARRED, "{name}"}}, tr::ROOM2_PAIR_BARRED.id)),

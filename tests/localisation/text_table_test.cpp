@@ -47,14 +47,22 @@ TEST(text_table, ids_run_from_on_to_fail_texture_with_the_constants_of_their_nam
         unsigned number;
         const char* name;
     } spots[] = {
-        {tr::LANG_AUTO, 16, "LANG_AUTO"},         {tr::LANG_AUTO_IS, 17, "LANG_AUTO_IS"},
-        {tr::CPU_NOTICE, 130, "CPU_NOTICE"},      {tr::UPD_TOAST, 184, "UPD_TOAST"},
-        {tr::SETUP_TIMEOUT, 317, "SETUP_TIMEOUT"}, {tr::BANNER_PRESS, 318, "BANNER_PRESS"},
-        {tr::HINT_SELECT, 471, "HINT_SELECT"},    {tr::HINT_BACK, 475, "HINT_BACK"},
-        {tr::HINT_CHANGE, 482, "HINT_CHANGE"},    {tr::P_SETTINGS, 552, "P_SETTINGS"},
-        {tr::OS_DELAY, 553, "OS_DELAY"},          {tr::NET_HOST_SETTINGS, 715, "NET_HOST_SETTINGS"},
-        {tr::NET_WATCH_START, 737, "NET_WATCH_START"}, {tr::LINK_FINISH_FIRST, 776, "LINK_FINISH_FIRST"},
-        {tr::ROMS_CHOOSE, 779, "ROMS_CHOOSE"},    {tr::FAIL_VIDEO, 784, "FAIL_VIDEO"},
+        {tr::LANG_AUTO, 16, "LANG_AUTO"},
+        {tr::LANG_AUTO_IS, 17, "LANG_AUTO_IS"},
+        {tr::CPU_NOTICE, 130, "CPU_NOTICE"},
+        {tr::UPD_TOAST, 184, "UPD_TOAST"},
+        {tr::SETUP_TIMEOUT, 317, "SETUP_TIMEOUT"},
+        {tr::BANNER_PRESS, 318, "BANNER_PRESS"},
+        {tr::HINT_SELECT, 471, "HINT_SELECT"},
+        {tr::HINT_BACK, 475, "HINT_BACK"},
+        {tr::HINT_CHANGE, 482, "HINT_CHANGE"},
+        {tr::P_SETTINGS, 552, "P_SETTINGS"},
+        {tr::OS_DELAY, 553, "OS_DELAY"},
+        {tr::NET_HOST_SETTINGS, 715, "NET_HOST_SETTINGS"},
+        {tr::NET_WATCH_START, 737, "NET_WATCH_START"},
+        {tr::LINK_FINISH_FIRST, 776, "LINK_FINISH_FIRST"},
+        {tr::ROMS_CHOOSE, 779, "ROMS_CHOOSE"},
+        {tr::FAIL_VIDEO, 784, "FAIL_VIDEO"},
     };
     for (const auto& spot : spots) {
         EXPECT_EQ(spot.id.id, spot.number) << spot.name;
@@ -94,13 +102,13 @@ TEST(text_table, places_are_those_of_the_english_texts) {
     }
     EXPECT_EQ(texts_with_places, 148);
     const std::map<std::string, int> expected = {
-        {"n", 36},     {"name", 32},   {"code", 18},    {"why", 15},     {"control", 6}, {"address", 5}, {"mine", 5},
-        {"game", 4},   {"now", 4},     {"theirs", 4},   {"a", 3},        {"b", 3},       {"folder", 3},  {"ms", 3},
-        {"player", 3}, {"terms", 3},   {"what", 3},     {"button", 2},   {"h", 2},       {"of", 2},      {"p1", 2},
-        {"p2", 2},     {"todo", 2},    {"v", 2},        {"w", 2},        {"where", 2},   {"c", 1},       {"file", 1},
-        {"flag", 1},   {"frame", 1},   {"from", 1},     {"host", 1},     {"keys", 1},    {"lang", 1},    {"limit", 1},
-        {"list", 1},   {"other", 1},   {"pad", 1},      {"pct", 1},      {"port", 1},    {"room", 1},    {"settings", 1},
-        {"status", 1}, {"then", 1},    {"time", 1},     {"to", 1},       {"version", 1}, {"watched", 1},
+        {"n", 36},     {"name", 32}, {"code", 18},  {"why", 15},   {"control", 6}, {"address", 5}, {"mine", 5},
+        {"game", 4},   {"now", 4},   {"theirs", 4}, {"a", 3},      {"b", 3},       {"folder", 3},  {"ms", 3},
+        {"player", 3}, {"terms", 3}, {"what", 3},   {"button", 2}, {"h", 2},       {"of", 2},      {"p1", 2},
+        {"p2", 2},     {"todo", 2},  {"v", 2},      {"w", 2},      {"where", 2},   {"c", 1},       {"file", 1},
+        {"flag", 1},   {"frame", 1}, {"from", 1},   {"host", 1},   {"keys", 1},    {"lang", 1},    {"limit", 1},
+        {"list", 1},   {"other", 1}, {"pad", 1},    {"pct", 1},    {"port", 1},    {"room", 1},    {"settings", 1},
+        {"status", 1}, {"then", 1},  {"time", 1},   {"to", 1},     {"version", 1}, {"watched", 1},
     };
     EXPECT_EQ(texts_per_place, expected);
     EXPECT_EQ(tr::places_of(tr::english_texts[tr::ROOM2_PAIR_BARRED.id]), (std::vector<std::string>{"name", "name"}));
@@ -121,13 +129,16 @@ TEST(text_table, characters_outside_ascii_line_breaks_and_runs_of_blanks_are_kep
     // A blank and a no-break space on each side of "vs".
     EXPECT_STREQ(tr::english_texts[tr::P1_VS_P2.id], "{p1} \xC2\xA0vs\xC2\xA0 {p2}");
 
-    EXPECT_EQ(names_with("\n"), (std::set<std::string>{"ROMS_CHOOSE", "ROMS_NO_PICKER", "ROMS_NOT_A_SET", "ROMS_NO_COPY"}));
-    EXPECT_STREQ(tr::english_texts[tr::ROMS_NO_COPY.id], "Couldn't copy it into {folder}: {why}\n\nChoose your qz3.zip.");
+    EXPECT_EQ(names_with("\n"),
+              (std::set<std::string>{"ROMS_CHOOSE", "ROMS_NO_PICKER", "ROMS_NOT_A_SET", "ROMS_NO_COPY"}));
+    EXPECT_STREQ(tr::english_texts[tr::ROMS_NO_COPY.id],
+                 "Couldn't copy it into {folder}: {why}\n\nChoose your qz3.zip.");
     EXPECT_STREQ(tr::english_texts[tr::ROMS_CHOOSE.id],
                  "Choose your copy of Quazar 3: the \"qz3\" set (qz3.zip, Revision D), or its Troupe Match, \"qz3tm\" "
                  "(qz3tm.zip).\n\n{where}");
 
-    EXPECT_EQ(names_with("   "), (std::set<std::string>{"LINE_HOSTING_A_ROOM", "LINE_HOSTING_ROOM", "LINE_HOSTING_AT"}));
+    EXPECT_EQ(names_with("   "),
+              (std::set<std::string>{"LINE_HOSTING_A_ROOM", "LINE_HOSTING_ROOM", "LINE_HOSTING_AT"}));
     EXPECT_EQ(names_with("  "), (std::set<std::string>{"LINE_HOSTING_A_ROOM", "LINE_HOSTING_ROOM", "LINE_HOSTING_AT",
                                                        "ROOM_NAME_LETTERS", "NAME_LETTERS"}));
     EXPECT_STREQ(tr::english_texts[tr::ROOM_NAME_LETTERS.id], "Letters, numbers and  !  .  -  '");

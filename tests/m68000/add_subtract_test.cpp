@@ -16,7 +16,7 @@ struct register_row {
     uint16_t opcode;
     int destination;  // index in regs
     uint32_t before;
-    int source;       // index in regs; the destination again for one register used twice
+    int source;  // index in regs; the destination again for one register used twice
     uint32_t source_value;
     uint16_t codes_before;
     uint32_t after;
@@ -24,8 +24,7 @@ struct register_row {
     uint64_t cycles;
 };
 
-TEST(AddSubtract, register_forms_at_the_carry_and_overflow_corners)
-{
+TEST(AddSubtract, register_forms_at_the_carry_and_overflow_corners) {
     const register_row rows[] = {
         {"add.b 0x80 + 0x80: zero with carry and overflow", 0xd202, 1, 0xabcdef80, 2, 0x80, 0x00, 0xabcdef00, 0x17, 4},
         {"sub.w of equal words", 0x9242, 1, 0x12345678, 2, 0x5678, 0x1f, 0x12340000, 0x04, 4},
@@ -44,7 +43,8 @@ TEST(AddSubtract, register_forms_at_the_carry_and_overflow_corners)
         {"adda.w takes the source before the low word changes", 0xd0c8, 8, 0x00018000, 8, 0, 0x1f, 0x00010000, 0x1f, 8},
         {"adda.l wraps and leaves sr", 0xd3c2, 9, 0xffffffff, 2, 0x00000002, 0x0a, 0x00000001, 0x0a, 8},
         {"suba.w of 0x8000 adds 0x8000", 0x92c2, 9, 0x00000000, 2, 0x00008000, 0x00, 0x00008000, 0x00, 8},
-        {"adda.l to A7 changes the supervisor stack pointer", 0xdfc2, 16, 0x00006000, 2, 0x00000010, 0x00, 0x00006010, 0x00, 8},
+        {"adda.l to A7 changes the supervisor stack pointer", 0xdfc2, 16, 0x00006000, 2, 0x00000010, 0x00, 0x00006010,
+         0x00, 8},
     };
     for (const register_row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -72,8 +72,7 @@ struct source_row {
     uint64_t cycles[4];
 };
 
-TEST(AddSubtract, every_source_mode_into_a_data_or_address_register)
-{
+TEST(AddSubtract, every_source_mode_into_a_data_or_address_register) {
     const source_row rows[] = {
         {{"dreg", 0x05, {}}, {}, {"P", "P +4", "P +4", "P +4"}, {4, 8, 8, 8}},
         {{"areg", 0x0d, {}}, {}, {"P", "P +4", "P +4", "P +4"}, {4, 8, 8, 8}},
@@ -95,12 +94,14 @@ TEST(AddSubtract, every_source_mode_into_a_data_or_address_register)
         bool address;
         int column;
     };
-    const form forms[] = {{"add.b", 0x000, 1, false, 0}, {"add.w", 0x040, 2, false, 0}, {"add.l", 0x080, 4, false, 1},
-                          {"adda.w", 0x0c0, 2, true, 2}, {"adda.l", 0x1c0, 4, true, 3}};
+    const form forms[] = {{"add.b", 0x000, 1, false, 0},
+                          {"add.w", 0x040, 2, false, 0},
+                          {"add.l", 0x080, 4, false, 1},
+                          {"adda.w", 0x0c0, 2, true, 2},
+                          {"adda.l", 0x1c0, 4, true, 3}};
     for (const source_row& row : rows) {
         for (const form& f : forms) {
-            if (f.size == 1 && row.mode.bits == 0x0d)
-                continue;
+            if (f.size == 1 && row.mode.bits == 0x0d) continue;
             SCOPED_TRACE(testing::Message() << f.name << " " << row.mode.name);
             machine m;
             set_sr(m.cpu, 0x2700);
@@ -110,7 +111,8 @@ TEST(AddSubtract, every_source_mode_into_a_data_or_address_register)
             if (row.mode.bits == 0x3c)
                 immediate = f.size == 4 ? std::vector<uint16_t>{0x1234, 0x5678}
                                         : std::vector<uint16_t>{uint16_t(f.size == 1 ? 0x0012 : 0x1234)};
-            place_at_0x1000(m, words_of(uint16_t(0xd000 | 1 << 9 | f.opmode | row.mode.bits), {row.mode.extension, immediate}));
+            place_at_0x1000(
+                m, words_of(uint16_t(0xd000 | 1 << 9 | f.opmode | row.mode.bits), {row.mode.extension, immediate}));
             m.cpu.regs[5] = m.cpu.regs[13] = f.size == 1 ? 0x12 : f.size == 2 ? 0x1234 : 0x12345678;
             m.cpu.regs[1] = m.cpu.regs[9] = 0x11111111;
             const uint32_t a2 = m.cpu.regs[10];
@@ -129,8 +131,7 @@ TEST(AddSubtract, every_source_mode_into_a_data_or_address_register)
     }
 }
 
-TEST(AddSubtract, every_memory_destination_reads_prefetches_and_writes_back)
-{
+TEST(AddSubtract, every_memory_destination_reads_prefetches_and_writes_back) {
     // sub.b, .w, .l D1,<ea> with D1 = 1 on the long 0x00010000: the byte borrows, the word comes
     // to zero, the long borrows from its high word.
     expect_in_every_memory_mode(
@@ -140,35 +141,60 @@ TEST(AddSubtract, every_memory_destination_reads_prefetches_and_writes_back)
         1, rmw_tokens, rmw_cycles);
 }
 
-TEST(AddSubtract, addx_and_subx_walk_both_operands_downwards)
-{
+TEST(AddSubtract, addx_and_subx_walk_both_operands_downwards) {
     const memory_row rows[] = {
-        {"addx.l: the low word is written before the prefetch", 0xd388, 0x00, {{8, 0x3004}, {9, 0x3104}},
+        {"addx.l: the low word is written before the prefetch",
+         0xd388,
+         0x00,
+         {{8, 0x3004}, {9, 0x3104}},
          {{0x3000, 0x0000}, {0x3002, 0xffff}, {0x3100, 0x0000}, {0x3102, 0xffff}},
          {"r data 003002 ffff ffff", "r data 003000 ffff 0000", "r data 003102 ffff ffff", "r data 003100 ffff 0000",
           "w data 003102 ffff fffe", "w data 003100 ffff 0001"},
-         {{8, 0x3000}, {9, 0x3100}}, 0x00, 30},
-        {"addx.b -(A7),-(A7) steps the stack pointer by 2 twice", 0xdf0f, 0x10, {{16, 0x3004}},
+         {{8, 0x3000}, {9, 0x3100}},
+         0x00,
+         30},
+        {"addx.b -(A7),-(A7) steps the stack pointer by 2 twice",
+         0xdf0f,
+         0x10,
+         {{16, 0x3004}},
          {{0x3000, 0x0500}, {0x3002, 0x0700}},
-         {"r data 003002 ff00 0700", "r data 003000 ff00 0500", "w data 003000 ff00 0d0d"}, {{16, 0x3000}}, 0x00, 18},
-        {"addx.b with A7 and A1: 2 and 1", 0xd30f, 0x00, {{16, 0x3004}, {9, 0x3006}},
+         {"r data 003002 ff00 0700", "r data 003000 ff00 0500", "w data 003000 ff00 0d0d"},
+         {{16, 0x3000}},
+         0x00,
+         18},
+        {"addx.b with A7 and A1: 2 and 1",
+         0xd30f,
+         0x00,
+         {{16, 0x3004}, {9, 0x3006}},
          {{0x3002, 0x0100}, {0x3004, 0x0002}},
-         {"r data 003002 ff00 0100", "r data 003004 00ff 0002", "w data 003004 00ff 0303"}, {{16, 0x3002}, {9, 0x3005}}, 0x00, 18},
-        {"subx.w -(A0),-(A0) reads the source above the destination", 0x9148, 0x04, {{8, 0x3004}},
+         {"r data 003002 ff00 0100", "r data 003004 00ff 0002", "w data 003004 00ff 0303"},
+         {{16, 0x3002}, {9, 0x3005}},
+         0x00,
+         18},
+        {"subx.w -(A0),-(A0) reads the source above the destination",
+         0x9148,
+         0x04,
+         {{8, 0x3004}},
          {{0x3000, 0x0005}, {0x3002, 0x0005}},
-         {"r data 003002 ffff 0005", "r data 003000 ffff 0005", "w data 003000 ffff 0000"}, {{8, 0x3000}}, 0x04, 18},
-        {"subx.l -(A0),-(A0): -2 and -4, then -6 and -8", 0x9188, 0x10, {{8, 0x3008}},
+         {"r data 003002 ffff 0005", "r data 003000 ffff 0005", "w data 003000 ffff 0000"},
+         {{8, 0x3000}},
+         0x04,
+         18},
+        {"subx.l -(A0),-(A0): -2 and -4, then -6 and -8",
+         0x9188,
+         0x10,
+         {{8, 0x3008}},
          {{0x3000, 0x0000}, {0x3002, 0x0000}, {0x3004, 0x0000}, {0x3006, 0x0001}},
          {"r data 003006 ffff 0001", "r data 003004 ffff 0000", "r data 003002 ffff 0000", "r data 003000 ffff 0000",
           "w data 003002 ffff fffe", "w data 003000 ffff ffff"},
-         {{8, 0x3000}}, 0x19, 30},
+         {{8, 0x3000}},
+         0x19,
+         30},
     };
-    for (const memory_row& row : rows)
-        expect_memory_row(row);
+    for (const memory_row& row : rows) expect_memory_row(row);
 }
 
-TEST(AddSubtract, an_odd_operand_takes_the_address_error_before_anything_is_written)
-{
+TEST(AddSubtract, an_odd_operand_takes_the_address_error_before_anything_is_written) {
     const error_row rows[] = {
         {"add.w (A2),D1", {0xd252}, 0x3011, 0, 8, 0x11, 0x1002, 0x3011, 0},
         {"add.w (A2)+,D1: A2 already moved", {0xd25a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3013, 0},
@@ -188,12 +214,10 @@ TEST(AddSubtract, an_odd_operand_takes_the_address_error_before_anything_is_writ
         {"addx.l -(A2),-(A1), odd A2: neither moved", {0xd38a}, 0x3015, 0x3100, 10, 0x11, 0x1004, 0x3015, 0x3100},
         {"addx.l -(A2),-(A1), odd A1: A2 moved", {0xd38a}, 0x3014, 0x3105, 18, 0x11, 0x1004, 0x3010, 0x3105},
     };
-    for (const error_row& row : rows)
-        expect_address_error(row, 0x2700);
+    for (const error_row& row : rows) expect_address_error(row, 0x2700);
 }
 
-TEST(AddSubtract, a_slice_that_ends_after_the_prefetch_leaves_the_low_half_done)
-{
+TEST(AddSubtract, a_slice_that_ends_after_the_prefetch_leaves_the_low_half_done) {
     machine m;
     set_sr(m.cpu, 0x2700);
     place_at_0x1000(m, {0xd282});  // add.l D2,D1
@@ -222,8 +246,7 @@ TEST(AddSubtract, a_slice_that_ends_after_the_prefetch_leaves_the_low_half_done)
     EXPECT_EQ(n.bus.word(0x3010), 0x0001);
 }
 
-TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it)
-{
+TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it) {
     const sample_row rows[] = {
         {"add.w Dn,Dn samples before its prefetch", {0xd242}, 0, 4, false},
         {"add.l Dn,Dn samples after its prefetch", {0xd282}, 0, 8, true},
@@ -238,12 +261,10 @@ TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it)
         {"addx.l -(An),-(An): during the prefetch", {0xd388}, 5, 30, true},
         {"addx.l -(An),-(An): not during the last write", {0xd388}, 6, 30, false},
     };
-    for (const sample_row& row : rows)
-        expect_sample(row);
+    for (const sample_row& row : rows) expect_sample(row);
 }
 
-TEST(AddSubtract, a_program_adds_and_subtracts_64_bit_numbers_with_addx_and_subx)
-{
+TEST(AddSubtract, a_program_adds_and_subtracts_64_bit_numbers_with_addx_and_subx) {
     const char* fixture = "m68000_add_subtract_64bit.bin";
     const program_run whole = run_program(fixture);
     ASSERT_TRUE(whole.stopped);

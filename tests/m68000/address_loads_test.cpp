@@ -18,8 +18,7 @@ struct address_row {
 };
 
 // A0 is 0x3000, D1 4.
-TEST(AddressLoads, every_mode_forms_its_address_in_its_cycles)
-{
+TEST(AddressLoads, every_mode_forms_its_address_in_its_cycles) {
     const address_row rows[] = {
         {{0x4850}, 0x3000, "p", 4, "p w w", 12},
         {{0x4868, 0x0010}, 0x3010, "p p", 8, "p p w w", 16},
@@ -35,8 +34,7 @@ TEST(AddressLoads, every_mode_forms_its_address_in_its_cycles)
         for (const bool push : {false, true}) {
             machine m;
             std::vector<uint16_t> words = row.words;
-            if (!push)
-                words[0] = uint16_t(words[0] - 0x4840 + 0x43c0);
+            if (!push) words[0] = uint16_t(words[0] - 0x4840 + 0x43c0);
             place_at_0x1000(m, 0x2700, words, {{a0, 0x3000}, {d1, 4}, {a1, 0xaaaaaaaa}}, {});
             const run_result r = run_whole(m);
             EXPECT_EQ(bus_sequence(r), push ? row.pea_sequence : row.lea_sequence);
@@ -55,29 +53,56 @@ TEST(AddressLoads, every_mode_forms_its_address_in_its_cycles)
     }
 }
 
-TEST(AddressLoads, registers_are_read_before_they_change)
-{
+TEST(AddressLoads, registers_are_read_before_they_change) {
     const traced_row rows[] = {
         {"lea (A3),A3", 0x2700, {0x47d3}, {{a3, 0x3001}}, {}, {"r program 001004 ffff 0000"}, {{a3, 0x3001}}, 0x2700},
-        {"lea (0,A3,A3.L),A3", 0x2700, {0x47f3, 0xb800}, {{a3, 0x3000}}, {},
-         {"r program 001004 ffff 4e71", "r program 001006 ffff 0000"}, {{a3, 0x6000}}, 0x2700},
-        {"lea into A7 loads the supervisor stack pointer", 0x2700, {0x4fd0}, {{a0, 0x5000}, {usp, 0x7000}}, {},
-         {"r program 001004 ffff 0000"}, {{ssp, 0x5000}, {usp, 0x7000}}, 0x2700},
-        {"pea (A7) pushes the stack pointer from before", 0x2700, {0x4857}, {}, {},
-         {"r program 001004 ffff 0000", "w data 007ffc ffff 0000", "w data 007ffe ffff 8000"}, {{ssp, 0x7ffc}}, 0x2700},
-        {"pea (0xfffe).W", 0x2700, {0x4878, 0xfffe}, {}, {},
-         {"r program 001004 ffff 4e71", "w data 007ffc ffff ffff", "w data 007ffe ffff fffe", "r program 001006 ffff 0000"},
-         {{ssp, 0x7ffc}}, 0x2700},
-        {"pea (1,A0) at an odd address does not fault", 0x2700, {0x4868, 0x0001}, {{a0, 0x3000}}, {},
-         {"r program 001004 ffff 4e71", "r program 001006 ffff 0000", "w data 007ffc ffff 0000", "w data 007ffe ffff 3001"},
-         {{ssp, 0x7ffc}}, 0x2700},
+        {"lea (0,A3,A3.L),A3",
+         0x2700,
+         {0x47f3, 0xb800},
+         {{a3, 0x3000}},
+         {},
+         {"r program 001004 ffff 4e71", "r program 001006 ffff 0000"},
+         {{a3, 0x6000}},
+         0x2700},
+        {"lea into A7 loads the supervisor stack pointer",
+         0x2700,
+         {0x4fd0},
+         {{a0, 0x5000}, {usp, 0x7000}},
+         {},
+         {"r program 001004 ffff 0000"},
+         {{ssp, 0x5000}, {usp, 0x7000}},
+         0x2700},
+        {"pea (A7) pushes the stack pointer from before",
+         0x2700,
+         {0x4857},
+         {},
+         {},
+         {"r program 001004 ffff 0000", "w data 007ffc ffff 0000", "w data 007ffe ffff 8000"},
+         {{ssp, 0x7ffc}},
+         0x2700},
+        {"pea (0xfffe).W",
+         0x2700,
+         {0x4878, 0xfffe},
+         {},
+         {},
+         {"r program 001004 ffff 4e71", "w data 007ffc ffff ffff", "w data 007ffe ffff fffe",
+          "r program 001006 ffff 0000"},
+         {{ssp, 0x7ffc}},
+         0x2700},
+        {"pea (1,A0) at an odd address does not fault",
+         0x2700,
+         {0x4868, 0x0001},
+         {{a0, 0x3000}},
+         {},
+         {"r program 001004 ffff 4e71", "r program 001006 ffff 0000", "w data 007ffc ffff 0000",
+          "w data 007ffe ffff 3001"},
+         {{ssp, 0x7ffc}},
+         0x2700},
     };
-    for (const traced_row& row : rows)
-        run_traced(row);
+    for (const traced_row& row : rows) run_traced(row);
 }
 
-TEST(AddressLoads, lea_absolute_long_writes_the_register_in_halves)
-{
+TEST(AddressLoads, lea_absolute_long_writes_the_register_in_halves) {
     machine m;
     place_at_0x1000(m, 0x2700, {0x43f9, 0x1234, 0x5678}, {{a1, 0xaaaabbbb}}, {});
     m.cpu.cycles_requested = m.cpu.cycles = 4;  // the read of the low word
@@ -88,8 +113,7 @@ TEST(AddressLoads, lea_absolute_long_writes_the_register_in_halves)
     EXPECT_EQ(m.cpu.regs[a1], 0x12345678u);
 }
 
-TEST(AddressLoads, alu_flags_of_pea_and_of_the_index_modes)
-{
+TEST(AddressLoads, alu_flags_of_pea_and_of_the_index_modes) {
     const struct {
         const char* what;
         std::vector<uint16_t> words;
@@ -116,32 +140,64 @@ TEST(AddressLoads, alu_flags_of_pea_and_of_the_index_modes)
 }
 
 // In user mode, so that the frame goes to an even stack.
-TEST(AddressLoads, pea_faults_on_an_odd_stack_after_its_first_push)
-{
+TEST(AddressLoads, pea_faults_on_an_odd_stack_after_its_first_push) {
     const fault_row rows[] = {
-        {"pea (A0): pc at the word after the next opcode", {0x4850}, {{a0, 0x3000}, {usp, 0x7001}}, 12, 0x1004, 0x6ffd,
-         0x01, 0x4850, 0x0000, {{usp, 0x6ffd}}, 0x0000},
-        {"pea (16,A0)", {0x4868, 0x0010}, {{a0, 0x3000}, {usp, 0x7001}}, 16, 0x1006, 0x6ffd, 0x01, 0x4868, 0x0000,
-         {{usp, 0x6ffd}}, 0x0000},
-        {"pea (xxx).W: pc at the next opcode", {0x4878, 0x3000}, {{usp, 0x7001}}, 12, 0x1004, 0x6ffd, 0x01, 0x4878, 0x0000,
-         {{usp, 0x6ffd}}, 0x0000},
-        {"pea (xxx).L", {0x4879, 0x0000, 0x3000}, {{usp, 0x7001}}, 16, 0x1006, 0x6ffd, 0x01, 0x4879, 0x0000,
-         {{usp, 0x6ffd}}, 0x0000},
+        {"pea (A0): pc at the word after the next opcode",
+         {0x4850},
+         {{a0, 0x3000}, {usp, 0x7001}},
+         12,
+         0x1004,
+         0x6ffd,
+         0x01,
+         0x4850,
+         0x0000,
+         {{usp, 0x6ffd}},
+         0x0000},
+        {"pea (16,A0)",
+         {0x4868, 0x0010},
+         {{a0, 0x3000}, {usp, 0x7001}},
+         16,
+         0x1006,
+         0x6ffd,
+         0x01,
+         0x4868,
+         0x0000,
+         {{usp, 0x6ffd}},
+         0x0000},
+        {"pea (xxx).W: pc at the next opcode",
+         {0x4878, 0x3000},
+         {{usp, 0x7001}},
+         12,
+         0x1004,
+         0x6ffd,
+         0x01,
+         0x4878,
+         0x0000,
+         {{usp, 0x6ffd}},
+         0x0000},
+        {"pea (xxx).L",
+         {0x4879, 0x0000, 0x3000},
+         {{usp, 0x7001}},
+         16,
+         0x1006,
+         0x6ffd,
+         0x01,
+         0x4879,
+         0x0000,
+         {{usp, 0x6ffd}},
+         0x0000},
     };
-    for (const fault_row& row : rows)
-        run_fault(row);
+    for (const fault_row& row : rows) run_fault(row);
 }
 
-TEST(AddressLoads, pea_samples_the_interrupt_state_before_its_last_push)
-{
+TEST(AddressLoads, pea_samples_the_interrupt_state_before_its_last_push) {
     const sample_row rows[] = {
         {"pea (A0): during the first push", {0x4850}, 1, true},
         {"pea (A0): during the second push, its last access", {0x4850}, 2, false},
         {"pea (xxx).W: during the second push", {0x4878, 0x3000}, 2, true},
         {"pea (xxx).W: during the final prefetch", {0x4878, 0x3000}, 3, false},
     };
-    for (const sample_row& row : rows)
-        run_sample(row);
+    for (const sample_row& row : rows) run_sample(row);
 }
 
 }  // namespace

@@ -25,27 +25,23 @@ constexpr uint32_t interrupt_handler = 0x4800;
 // The supervisor stack at 0x8000, NOP handlers for the address error and the level 1
 // autovector, and the instruction at 0x1000 followed by NOPs. sr stays as it is (after reset:
 // supervisor mode, every interrupt masked).
-inline void place_at_0x1000(machine& m, const std::vector<uint16_t>& words)
-{
+inline void place_at_0x1000(machine& m, const std::vector<uint16_t>& words) {
     m.bus.set_long(0x0c, address_error_handler);
     m.bus.set_long(0x64, interrupt_handler);
     for (uint32_t at : {address_error_handler, interrupt_handler})
-        for (uint32_t i = 0; i < 4; ++i)
-            m.bus.set_word(at + 2 * i, nop);
+        for (uint32_t i = 0; i < 4; ++i) m.bus.set_word(at + 2 * i, nop);
     m.cpu.regs[16] = 0x8000;
     uint32_t at = 0x1000;
     for (uint16_t w : words) {
         m.bus.set_word(at, w);
         at += 2;
     }
-    for (uint32_t i = 0; i < 4; ++i)
-        m.bus.set_word(at + 2 * i, nop);
+    for (uint32_t i = 0; i < 4; ++i) m.bus.set_word(at + 2 * i, nop);
     set_boundary(m.cpu, 0x1000, words[0], words.size() > 1 ? words[1] : nop);
 }
 
 // One slice of length cycles.
-inline void run_slice(machine& m, int32_t length)
-{
+inline void run_slice(machine& m, int32_t length) {
     m.cpu.cycles_requested = length;
     m.cpu.cycles = length;
     m.cpu.run();
@@ -76,55 +72,45 @@ inline const ea_case pc_relative_cases[] = {
     {"pcindex", 0x3b, {0x4808}},
 };
 
-inline void set_ea_registers(machine& m, const ea_case& c, uint32_t size)
-{
+inline void set_ea_registers(machine& m, const ea_case& c, uint32_t size) {
     m.cpu.regs[10] = c.bits == 0x22 ? 0x3010 + size : (c.bits == 0x12 || c.bits == 0x1a) ? 0x3010 : 0x3000;
     m.cpu.regs[3] = 8;
     m.cpu.regs[4] = 0x2006;
 }
 
 // The words of an instruction: the opcode, then the other groups in order.
-inline std::vector<uint16_t> words_of(uint16_t opcode, std::initializer_list<std::vector<uint16_t>> groups)
-{
+inline std::vector<uint16_t> words_of(uint16_t opcode, std::initializer_list<std::vector<uint16_t>> groups) {
     std::vector<uint16_t> words = {opcode};
-    for (const std::vector<uint16_t>& g : groups)
-        words.insert(words.end(), g.begin(), g.end());
+    for (const std::vector<uint16_t>& g : groups) words.insert(words.end(), g.begin(), g.end());
     return words;
 }
 
 // The log with the byte reads as r and the byte writes as w: a word form's tokens for its byte
 // twin.
-inline std::string byte_tokens(std::string tokens)
-{
+inline std::string byte_tokens(std::string tokens) {
     for (char& c : tokens)
-        if (c == 'R' || c == 'W')
-            c = char(c - 'A' + 'a');
+        if (c == 'R' || c == 'W') c = char(c - 'A' + 'a');
     return tokens;
 }
 
 // The data-space accesses of a run, as access lines.
-inline std::vector<std::string> data_accesses(const run_result& r)
-{
+inline std::vector<std::string> data_accesses(const run_result& r) {
     std::vector<std::string> lines;
     for (const bus_access& a : r.log)
-        if (a.space == 0)
-            lines.push_back(access_line(a));
+        if (a.space == 0) lines.push_back(access_line(a));
     return lines;
 }
 
 // The bus order and cycles of a read-modify-write without an immediate (ADD, ADDQ, OR, AND and
 // EOR into memory), by memory_cases and operand size.
-inline std::string rmw_tokens(size_t mode, uint32_t size)
-{
-    static const char* const words[] = {"R P W",      "R P W",   "+2 R P W", "P R P W",
-                                        "+2 P R P W", "P R P W", "P P R P W"};
+inline std::string rmw_tokens(size_t mode, uint32_t size) {
+    static const char* const words[] = {"R P W", "R P W", "+2 R P W", "P R P W", "+2 P R P W", "P R P W", "P P R P W"};
     static const char* const longs[] = {"R R P W W",      "R R P W W",   "+2 R R P W W", "P R R P W W",
                                         "+2 P R R P W W", "P R R P W W", "P P R R P W W"};
     return size == 4 ? longs[mode] : size == 1 ? byte_tokens(words[mode]) : words[mode];
 }
 
-inline uint64_t rmw_cycles(size_t mode, uint32_t size)
-{
+inline uint64_t rmw_cycles(size_t mode, uint32_t size) {
     static const uint64_t words[] = {12, 12, 14, 16, 18, 16, 20};
     static const uint64_t longs[] = {20, 20, 22, 24, 26, 24, 28};
     return size == 4 ? longs[mode] : words[mode];
@@ -148,8 +134,7 @@ using cycle_count = std::function<uint64_t(size_t mode, uint32_t size)>;
 // tokens and cycles give them, the bytes written, sr, (A2)+ and -(A2) stepped by the size, D1
 // untouched, and pc at the word after the next opcode.
 inline void expect_in_every_memory_mode(const std::vector<sized_case>& cases, uint32_t d1, const timing& tokens,
-                                        const cycle_count& cycles)
-{
+                                        const cycle_count& cycles) {
     for (size_t mode = 0; mode < std::size(memory_cases); ++mode) {
         for (const sized_case& sc : cases) {
             const ea_case& c = memory_cases[mode];
@@ -189,20 +174,16 @@ struct memory_row {
     uint64_t cycles;
 };
 
-inline void expect_memory_row(const memory_row& row)
-{
+inline void expect_memory_row(const memory_row& row) {
     SCOPED_TRACE(row.what);
     machine m;
     set_sr(m.cpu, uint16_t(0x2700 | row.codes_before));
     place_at_0x1000(m, {row.opcode});
-    for (const auto& [reg, value] : row.registers)
-        m.cpu.regs[reg] = value;
-    for (const auto& [address, value] : row.words)
-        m.bus.set_word(address, value);
+    for (const auto& [reg, value] : row.registers) m.cpu.regs[reg] = value;
+    for (const auto& [address, value] : row.words) m.bus.set_word(address, value);
     const run_result r = expect_resumable(m);
     EXPECT_EQ(data_accesses(r), row.data);
-    for (const auto& [reg, value] : row.after)
-        EXPECT_EQ(r.record.regs[reg], value) << "regs[" << reg << "]";
+    for (const auto& [reg, value] : row.after) EXPECT_EQ(r.record.regs[reg], value) << "regs[" << reg << "]";
     EXPECT_EQ(r.record.sr, 0x2700 | row.codes);
     EXPECT_EQ(r.cycles, row.cycles);
 }
@@ -219,8 +200,7 @@ struct error_row {
     uint32_t a2_after, a1_after;
 };
 
-inline void expect_address_error(const error_row& row, uint16_t sr)
-{
+inline void expect_address_error(const error_row& row, uint16_t sr) {
     SCOPED_TRACE(row.what);
     machine m;
     set_sr(m.cpu, sr);
@@ -241,10 +221,8 @@ inline void expect_address_error(const error_row& row, uint16_t sr)
     EXPECT_EQ(r.record.regs[10], row.a2_after);
     EXPECT_EQ(r.record.regs[9], row.a1_after);
     // Nothing but the frame is written, and the odd access itself made no bus cycle.
-    for (const auto& [address, value] : r.memory)
-        EXPECT_GE(address, 0x7ff2u);
-    for (const bus_access& a : r.log)
-        EXPECT_NE(a.start, row.cycles - 8) << describe(a);
+    for (const auto& [address, value] : r.memory) EXPECT_GE(address, 0x7ff2u);
+    for (const bus_access& a : r.log) EXPECT_NE(a.start, row.cycles - 8) << describe(a);
 }
 
 // An instruction during whose access raise_during (counted from 0) the level 1 interrupt line
@@ -258,8 +236,7 @@ struct sample_row {
     bool taken_now;
 };
 
-inline void expect_sample(const sample_row& row)
-{
+inline void expect_sample(const sample_row& row) {
     SCOPED_TRACE(row.what);
     machine m;
     set_sr(m.cpu, 0x2000);
@@ -278,13 +255,12 @@ inline void expect_sample(const sample_row& row)
 // random lengths from 1 to 64 when slicing is given.
 struct program_run {
     bool stopped = false;
-    uint64_t stop_at = 0;        // the cycle at which the STOP began
+    uint64_t stop_at = 0;  // the cycle at which the STOP began
     m68000_record record;
     std::vector<uint16_t> words;  // memory from 0x2000 to 0x3100
 };
 
-inline program_run run_program(const char* fixture, std::mt19937* slicing = nullptr)
-{
+inline program_run run_program(const char* fixture, std::mt19937* slicing = nullptr) {
     program_run run;
     machine m;
     std::vector<uint8_t> image;
@@ -293,8 +269,7 @@ inline program_run run_program(const char* fixture, std::mt19937* slicing = null
         ADD_FAILURE() << error;
         return run;
     }
-    for (size_t i = 0; i < image.size(); ++i)
-        m.bus.byte(uint32_t(i)) = image[i];
+    for (size_t i = 0; i < image.size(); ++i) m.bus.byte(uint32_t(i)) = image[i];
     uint64_t elapsed = 0;
     m.cpu.instruction_hook = [&](uint32_t address) {
         if (!run.stopped && m.bus.word(address) == 0x4e72) {
@@ -309,21 +284,18 @@ inline program_run run_program(const char* fixture, std::mt19937* slicing = null
     }
     m.cpu.instruction_hook = nullptr;
     run.record = m.cpu;
-    for (uint32_t at = 0x2000; at < 0x3100; at += 2)
-        run.words.push_back(m.bus.word(at));
+    for (uint32_t at = 0x2000; at < 0x3100; at += 2) run.words.push_back(m.bus.word(at));
     return run;
 }
 
 // The words of a run from address on.
-inline std::vector<uint16_t> words_at(const program_run& run, uint32_t address, size_t count)
-{
+inline std::vector<uint16_t> words_at(const program_run& run, uint32_t address, size_t count) {
     const size_t first = (address - 0x2000) / 2;
     return {run.words.begin() + ptrdiff_t(first), run.words.begin() + ptrdiff_t(first + count)};
 }
 
 // The same program in random slices ends in the same place at the same cycle.
-inline void expect_same_in_random_slices(const char* fixture, const program_run& whole, uint32_t seed)
-{
+inline void expect_same_in_random_slices(const char* fixture, const program_run& whole, uint32_t seed) {
     std::mt19937 rng(seed);
     for (int trial = 0; trial < 4; ++trial) {
         SCOPED_TRACE(testing::Message() << "random slices, trial " << trial);
@@ -331,8 +303,7 @@ inline void expect_same_in_random_slices(const char* fixture, const program_run&
         EXPECT_TRUE(sliced.stopped);
         EXPECT_EQ(sliced.stop_at, whole.stop_at);
         EXPECT_EQ(sliced.words, whole.words);
-        for (int i = 0; i < 17; ++i)
-            EXPECT_EQ(sliced.record.regs[i], whole.record.regs[i]) << "regs[" << i << "]";
+        for (int i = 0; i < 17; ++i) EXPECT_EQ(sliced.record.regs[i], whole.record.regs[i]) << "regs[" << i << "]";
         EXPECT_EQ(sliced.record.sr, whole.record.sr);
     }
 }

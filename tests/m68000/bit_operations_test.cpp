@@ -13,8 +13,7 @@ constexpr uint16_t nop = 0x4e71;
 enum op : uint16_t { btst = 0, bchg = 1, bclr = 2, bset = 3 };
 constexpr op ops[] = {btst, bchg, bclr, bset};
 
-uint32_t apply(op o, uint32_t value, uint32_t bit)
-{
+uint32_t apply(op o, uint32_t value, uint32_t bit) {
     switch (o) {
     case bchg: return value ^ bit;
     case bclr: return value & ~bit;
@@ -23,25 +22,27 @@ uint32_t apply(op o, uint32_t value, uint32_t bit)
     }
 }
 
-uint64_t register_cycles(op o, bool immediate, bool upper)
-{
+uint64_t register_cycles(op o, bool immediate, bool upper) {
     const uint64_t idle = o == btst ? 2 : o == bclr ? (upper ? 6 : 4) : (upper ? 4 : 2);
     return (immediate ? 8 : 4) + idle;
 }
 
-TEST(BitOperations, on_a_register_the_number_counts_modulo_32)
-{
+TEST(BitOperations, on_a_register_the_number_counts_modulo_32) {
     // The bit number from D1 (Bxxx D1,D0) or from the word after the opcode (Bxxx #n,D0).
-    const struct { bool immediate; uint32_t number; unsigned bit; } numbers[] = {
-        {false, 37, 5}, {false, uint32_t(-16), 16}, {false, 0, 0}, {false, 31, 31}, {false, 15, 15},
-        {true, 0x00a5, 5}, {true, 0x001f, 31}, {true, 0xff10, 16}, {true, 0x000f, 15},
+    const struct {
+        bool immediate;
+        uint32_t number;
+        unsigned bit;
+    } numbers[] = {
+        {false, 37, 5},    {false, uint32_t(-16), 16}, {false, 0, 0},      {false, 31, 31},    {false, 15, 15},
+        {true, 0x00a5, 5}, {true, 0x001f, 31},         {true, 0xff10, 16}, {true, 0x000f, 15},
     };
     for (const op o : ops) {
         for (const uint32_t d0 : {0x00000000u, 0xffffffffu, 0x80008021u}) {
             for (const uint16_t ccr : {uint16_t(0x1f), uint16_t(0x00)}) {
                 for (const auto& n : numbers) {
-                    SCOPED_TRACE(testing::Message() << "op " << o << std::hex << " d0 " << d0 << " ccr " << ccr
-                                                    << " number " << n.number);
+                    SCOPED_TRACE(testing::Message()
+                                 << "op " << o << std::hex << " d0 " << d0 << " ccr " << ccr << " number " << n.number);
                     machine m;
                     set_sr(m.cpu, 0x2700 | ccr);
                     m.cpu.regs[0] = d0;
@@ -63,8 +64,7 @@ TEST(BitOperations, on_a_register_the_number_counts_modulo_32)
     }
 }
 
-TEST(BitOperations, the_same_register_gives_the_number_before_the_change)
-{
+TEST(BitOperations, the_same_register_gives_the_number_before_the_change) {
     machine m;
     m.cpu.regs[3] = 0x21;
     place_instruction(m, 0x1000, {0x0743, nop, nop});  // BCHG D3,D3
@@ -82,24 +82,25 @@ struct memory_mode {
 };
 
 const memory_mode memory_modes[] = {
-    {"ind", 0x10, 0, 8, 12, false},     {"postinc", 0x18, 0, 8, 12, false}, {"predec", 0x20, 0, 10, 14, false},
-    {"adisp", 0x28, 1, 12, 16, false},  {"aindex", 0x30, 1, 14, 18, false}, {"absw", 0x38, 1, 12, 16, false},
-    {"absl", 0x39, 2, 16, 20, false},   {"pcdisp", 0x3a, 1, 12, 0, true},   {"pcindex", 0x3b, 1, 14, 0, true},
+    {"ind", 0x10, 0, 8, 12, false},    {"postinc", 0x18, 0, 8, 12, false}, {"predec", 0x20, 0, 10, 14, false},
+    {"adisp", 0x28, 1, 12, 16, false}, {"aindex", 0x30, 1, 14, 18, false}, {"absw", 0x38, 1, 12, 16, false},
+    {"absl", 0x39, 2, 16, 20, false},  {"pcdisp", 0x3a, 1, 12, 0, true},   {"pcindex", 0x3b, 1, 14, 0, true},
 };
 
 // Places the instruction at 0x1000 with the operand byte at 0x3001 (the low lane).
-void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode, bool immediate, uint16_t bit_number)
-{
+void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode, bool immediate, uint16_t bit_number) {
     std::vector<uint16_t> words = {uint16_t(opcode | mode.mode_bits)};
-    if (immediate)
-        words.push_back(bit_number);
+    if (immediate) words.push_back(bit_number);
     const uint32_t extension_at = 0x1000 + 2 * uint32_t(words.size());
     m.cpu.regs[8] = mode.mode_bits == 0x18 ? 0x3001 : mode.mode_bits == 0x20 ? 0x3002 : 0x2f01;
     m.cpu.regs[9] = 0x3000 - extension_at;
     switch (mode.mode_bits) {
     case 0x10: m.cpu.regs[8] = 0x3001; break;
     case 0x28: words.push_back(0x0100); break;
-    case 0x30: words.push_back(0x1880); m.cpu.regs[1] = 0x0180; break;  // D1.l + d8 -128
+    case 0x30:
+        words.push_back(0x1880);
+        m.cpu.regs[1] = 0x0180;
+        break;  // D1.l + d8 -128
     case 0x38: words.push_back(0x3001); break;
     case 0x39: words.insert(words.end(), {0x0000, 0x3001}); break;
     case 0x3a: words.push_back(uint16_t(0x3001 - extension_at)); break;
@@ -110,18 +111,18 @@ void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode, boo
     place_words(m, 0x1000, words);
 }
 
-TEST(BitOperations, memory_bytes_in_every_mode)
-{
+TEST(BitOperations, memory_bytes_in_every_mode) {
     for (const memory_mode& mode : memory_modes) {
         for (const op o : ops) {
-            if (o != btst && mode.program_space)
-                continue;
+            if (o != btst && mode.program_space) continue;
             for (const bool immediate : {false, true}) {
                 for (const unsigned number : {0u, 5u, 13u}) {  // 13 is bit 5
-                    SCOPED_TRACE(testing::Message() << mode.name << " op " << o << " immediate " << immediate << " number " << number);
+                    SCOPED_TRACE(testing::Message()
+                                 << mode.name << " op " << o << " immediate " << immediate << " number " << number);
                     machine m;
                     set_sr(m.cpu, 0x271b);
-                    m.cpu.regs[1] = number;  // for the aindex mode D1 is the index: only its low 3 bits reach the number
+                    m.cpu.regs[1] =
+                        number;  // for the aindex mode D1 is the index: only its low 3 bits reach the number
                     m.cpu.regs[2] = number;
                     m.bus.set_word(0x3000, 0x5a21);
                     const uint16_t opcode = immediate ? uint16_t(0x0800 | o << 6) : uint16_t(0x0500 | o << 6);  // D2
@@ -148,8 +149,7 @@ TEST(BitOperations, memory_bytes_in_every_mode)
     }
 }
 
-TEST(BitOperations, btst_of_an_immediate_byte)
-{
+TEST(BitOperations, btst_of_an_immediate_byte) {
     for (const unsigned number : {0u, 5u, 8u, 15u}) {
         machine m;
         m.cpu.regs[2] = number;
@@ -162,8 +162,7 @@ TEST(BitOperations, btst_of_an_immediate_byte)
     }
 }
 
-TEST(BitOperations, a7_steps_by_two_and_the_write_is_always_made)
-{
+TEST(BitOperations, a7_steps_by_two_and_the_write_is_always_made) {
     machine m;
     set_sr(m.cpu, 0x2700);
     m.cpu.regs[16] = 0x3000;
@@ -180,18 +179,15 @@ TEST(BitOperations, a7_steps_by_two_and_the_write_is_always_made)
 
 // The assembled sieve: BCLR strikes the composites out of a bitmap, BTST finds the primes, BSET
 // marks the twin primes in a second map.
-TEST(BitOperations, a_sieve_in_a_bitmap_in_any_slicing)
-{
+TEST(BitOperations, a_sieve_in_a_bitmap_in_any_slicing) {
     bool prime[256];
     for (int k = 0; k < 256; ++k) {
         prime[k] = k >= 2;
-        for (int d = 2; d * d <= k; ++d)
-            prime[k] = prime[k] && k % d != 0;
+        for (int d = 2; d * d <= k; ++d) prime[k] = prime[k] && k % d != 0;
     }
     std::mt19937 rng(27105);
     std::vector<int32_t> short_slices;
-    for (int i = 0; i < 128; ++i)
-        short_slices.push_back(int32_t(1 + rng() % 30));
+    for (int i = 0; i < 128; ++i) short_slices.push_back(int32_t(1 + rng() % 30));
     for (const bool sliced : {false, true}) {
         SCOPED_TRACE(sliced ? "in short slices" : "in one slice");
         machine m;

@@ -23,13 +23,11 @@ struct program_run {
 
 // Runs the program from reset until its first STOP begins, in slices of the lengths `slice`
 // gives.
-program_run run_program(machine& m, const char* fixture, const std::function<int32_t()>& slice)
-{
+program_run run_program(machine& m, const char* fixture, const std::function<int32_t()>& slice) {
     std::vector<uint8_t> image;
     std::string error;
     EXPECT_TRUE(qz3test::read_file(qz3test::fixture_path(fixture), image, error)) << error;
-    for (size_t i = 0; i < image.size(); ++i)
-        m.bus.byte(uint32_t(i)) = image[i];
+    for (size_t i = 0; i < image.size(); ++i) m.bus.byte(uint32_t(i)) = image[i];
     m.cpu.reset();
     m.bus.log.clear();
     m.bus.slice_start = 0;
@@ -38,8 +36,7 @@ program_run run_program(machine& m, const char* fixture, const std::function<int
     bool first = true, done = false;
     m.cpu.instruction_hook = [&](uint32_t) {
         const uint64_t now = m.bus.slice_start + uint64_t(m.cpu.cycles_requested - m.cpu.cycles);
-        if (first)
-            started = now;
+        if (first) started = now;
         first = false;
         if (m.cpu.state == stop_state && !done) {
             done = true;
@@ -61,8 +58,7 @@ program_run run_program(machine& m, const char* fixture, const std::function<int
 }
 
 // The run in slices of 1 to 60 cycles must equal the run in long slices.
-program_run run_both_ways(machine& m, const char* fixture)
-{
+program_run run_both_ways(machine& m, const char* fixture) {
     const program_run whole = run_program(m, fixture, [] { return 100000; });
     machine sliced;
     std::mt19937 rng(0x5a11ce);
@@ -79,13 +75,12 @@ program_run run_both_ways(machine& m, const char* fixture)
     return whole;
 }
 
-TEST(BlockAndCallPrograms, movem_and_dbf_fill_and_copy_a_block)
-{
+TEST(BlockAndCallPrograms, movem_and_dbf_fill_and_copy_a_block) {
     machine m;
     const program_run r = run_both_ways(m, "m68000_block_moves.bin");
-    const uint64_t fill = 8 * 72 + 7 * 10 + 14;              // movem.l 8 registers,-(A0); dbf
-    const uint64_t copy = 8 * (76 + 72 + 8) + 7 * 10 + 14;   // movem.l (A0)+; movem.l (A1); lea; dbf
-    const uint64_t bytes = 7 * 12 + 6 * 10 + 14;             // move.b (A0)+,(A1)+; dbf
+    const uint64_t fill = 8 * 72 + 7 * 10 + 14;             // movem.l 8 registers,-(A0); dbf
+    const uint64_t copy = 8 * (76 + 72 + 8) + 7 * 10 + 14;  // movem.l (A0)+; movem.l (A1); lea; dbf
+    const uint64_t bytes = 7 * 12 + 6 * 10 + 14;            // move.b (A0)+,(A1)+; dbf
     const uint64_t setup = 7 * 12 + 12 + 8 + 4 + 8 + 4 + 8 + 8 + 4;
     EXPECT_EQ(r.cycles, setup + fill + copy + bytes);
     for (uint32_t i = 0; i < 256; ++i) {
@@ -95,15 +90,13 @@ TEST(BlockAndCallPrograms, movem_and_dbf_fill_and_copy_a_block)
     EXPECT_EQ(m.bus.byte(0x4100), 0);
     EXPECT_EQ(m.bus.byte(0x5100), 0);
     const std::string text = "QUAZAR3";
-    for (uint32_t i = 0; i < text.size(); ++i)
-        EXPECT_EQ(m.bus.byte(0x5101 + i), uint8_t(text[i]));
+    for (uint32_t i = 0; i < text.size(); ++i) EXPECT_EQ(m.bus.byte(0x5101 + i), uint8_t(text[i]));
     EXPECT_EQ(m.bus.byte(0x5108), 0);
     EXPECT_EQ(m.cpu.regs[7], 0x0000ffffu);
     EXPECT_EQ(m.cpu.regs[9], 0x5108u);
 }
 
-TEST(BlockAndCallPrograms, a_recursion_through_jsr_link_unlk_and_rts)
-{
+TEST(BlockAndCallPrograms, a_recursion_through_jsr_link_unlk_and_rts) {
     machine m;
     const program_run r = run_both_ways(m, "m68000_recursion.bin");
     // Each level from 5 down to 1: link, move.l to its frame, move.w, dbf taken, jsr, then
@@ -112,8 +105,7 @@ TEST(BlockAndCallPrograms, a_recursion_through_jsr_link_unlk_and_rts)
     const uint64_t last = 16 + 16 + 8 + 14 + 10 + 16 + 8 + 12 + 16;
     EXPECT_EQ(r.cycles, 8 + 4 + 18 + 5 * level + last);
     const uint16_t depths[] = {5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4, 5};
-    for (uint32_t i = 0; i < 12; ++i)
-        EXPECT_EQ(m.bus.word(0x6000 + 2 * i), depths[i]) << "record " << i;
+    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(m.bus.word(0x6000 + 2 * i), depths[i]) << "record " << i;
     EXPECT_EQ(m.cpu.regs[0], 5u);
     EXPECT_EQ(m.cpu.regs[8 + 5], 0x6018u);
     EXPECT_EQ(m.cpu.regs[8 + 6], 0u);
@@ -127,14 +119,12 @@ TEST(BlockAndCallPrograms, a_recursion_through_jsr_link_unlk_and_rts)
     EXPECT_EQ(m.bus.word(0x7ff0 + 2), 0x0422);  // the return address of the outermost call
 }
 
-TEST(BlockAndCallPrograms, movep_fills_both_byte_lanes_of_one_block)
-{
+TEST(BlockAndCallPrograms, movep_fills_both_byte_lanes_of_one_block) {
     machine m;
     const program_run r = run_both_ways(m, "m68000_movep_lanes.bin");
     EXPECT_EQ(r.cycles, 12 + 12 + 8 + 24 + 24 + 16 + 24 + 24 + 12 + 16);
     const uint16_t words[] = {0x1155, 0x2266, 0x3377, 0x4488, 0x0033, 0x0044};
-    for (uint32_t i = 0; i < 6; ++i)
-        EXPECT_EQ(m.bus.word(0x6000 + 2 * i), words[i]) << "word " << i;
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(m.bus.word(0x6000 + 2 * i), words[i]) << "word " << i;
     EXPECT_EQ(m.cpu.regs[2], 0x11223344u);
     EXPECT_EQ(m.cpu.regs[3], 0x55667788u);
     EXPECT_EQ(m.cpu.regs[4], 0xaaaa0000u);

@@ -9,8 +9,7 @@ namespace {
 
 constexpr uint16_t nop = 0x4e71;
 
-machine& chk_machine(machine& m)
-{
+machine& chk_machine(machine& m) {
     m.bus.set_long(0x18, 0x4000);
     m.bus.set_word(0x4000, nop);
     m.bus.set_word(0x4002, nop);
@@ -26,16 +25,13 @@ struct compare_row {
     uint16_t flags;   // N and Z of the value, X kept
 };
 
-TEST(Chk, the_register_word_against_zero_and_the_bound)
-{
+TEST(Chk, the_register_word_against_zero_and_the_bound) {
     const compare_row rows[] = {
-        {5, 5, false, 10, 0x10},
-        {0, 0xffff, true, 38, 0x14},      // above -1
-        {0xffff, 0x7fff, true, 38, 0x18}, // bound - value gives N and V: above
-        {0xffff, 0, true, 40, 0x18},      // negative only
-        {0x8000, 0x7fff, true, 38, 0x18}, // the subtraction overflows
-        {0x7fff, 0x7fff, false, 10, 0x10},
-        {0, 0, false, 10, 0x14},
+        {5, 5, false, 10, 0x10},           {0, 0xffff, true, 38, 0x14},  // above -1
+        {0xffff, 0x7fff, true, 38, 0x18},                                // bound - value gives N and V: above
+        {0xffff, 0, true, 40, 0x18},                                     // negative only
+        {0x8000, 0x7fff, true, 38, 0x18},                                // the subtraction overflows
+        {0x7fff, 0x7fff, false, 10, 0x10}, {0, 0, false, 10, 0x14},
     };
     for (const compare_row& row : rows) {
         SCOPED_TRACE(testing::Message() << "value " << row.value << " bound " << row.bound);
@@ -54,12 +50,10 @@ TEST(Chk, the_register_word_against_zero_and_the_bound)
     }
 }
 
-TEST(Chk, cycles_of_every_source_mode)
-{
+TEST(Chk, cycles_of_every_source_mode) {
     // no trap, above the bound, negative only
-    const uint64_t cycles[][3] = {{10, 38, 40}, {14, 42, 44}, {14, 42, 44}, {16, 44, 46},
-                                  {18, 46, 48}, {20, 48, 50}, {18, 46, 48}, {22, 50, 52},
-                                  {18, 46, 48}, {20, 48, 50}, {14, 42, 44}};
+    const uint64_t cycles[][3] = {{10, 38, 40}, {14, 42, 44}, {14, 42, 44}, {16, 44, 46}, {18, 46, 48}, {20, 48, 50},
+                                  {18, 46, 48}, {22, 50, 52}, {18, 46, 48}, {20, 48, 50}, {14, 42, 44}};
     const uint16_t values[] = {5, 20, 0xfff0};
     for (size_t mode = 0; mode < 11; ++mode) {
         for (int outcome = 0; outcome < 3; ++outcome) {
@@ -80,8 +74,7 @@ TEST(Chk, cycles_of_every_source_mode)
     }
 }
 
-TEST(Chk, the_frame_of_a_trap)
-{
+TEST(Chk, the_frame_of_a_trap) {
     machine m;
     chk_machine(m);
     m.cpu.regs[16] = 0x1000;
@@ -100,8 +93,7 @@ TEST(Chk, the_frame_of_a_trap)
     EXPECT_EQ(m.cpu.condition, 8);
 }
 
-TEST(Chk, an_odd_postincrement_has_already_moved_the_register)
-{
+TEST(Chk, an_odd_postincrement_has_already_moved_the_register) {
     machine m;
     m.bus.set_long(0x0c, 0x4000);
     m.cpu.regs[16] = 0x8000;
@@ -114,8 +106,7 @@ TEST(Chk, an_odd_postincrement_has_already_moved_the_register)
     EXPECT_EQ(m.bus.word(0x8000 - 14 + 4), 0x3001);  // the access address in the frame
 }
 
-TEST(Chk, only_the_low_word_is_checked)
-{
+TEST(Chk, only_the_low_word_is_checked) {
     machine m;
     chk_machine(m);
     m.cpu.regs[3] = 0x1234000a;

@@ -48,14 +48,12 @@ const decimal_row examples[] = {
     {op::nbcd, 0, 0x9a, false, 0x00, true, false, false, true},
 };
 
-uint16_t expected_sr(const decimal_row& row, bool z_before)
-{
+uint16_t expected_sr(const decimal_row& row, bool z_before) {
     return uint16_t(0x2700 | (row.carry ? 0x11 : 0) | (row.negative ? 0x08 : 0) | (row.overflow ? 0x02 : 0) |
                     (z_before && row.keeps_z ? 0x04 : 0));
 }
 
-TEST(Decimal, examples_on_registers)
-{
+TEST(Decimal, examples_on_registers) {
     for (const decimal_row& row : examples) {
         for (const bool z : {false, true}) {
             SCOPED_TRACE(testing::Message() << int(row.instruction) << std::hex << " d " << int(row.d) << " s "
@@ -81,9 +79,13 @@ TEST(Decimal, examples_on_registers)
 }
 
 // The ALU result keeps the corrected value beyond the byte.
-TEST(Decimal, the_alu_result_keeps_the_whole_correction)
-{
-    const struct { uint16_t opcode; uint8_t d, s; bool x; uint16_t alu; } rows[] = {
+TEST(Decimal, the_alu_result_keeps_the_whole_correction) {
+    const struct {
+        uint16_t opcode;
+        uint8_t d, s;
+        bool x;
+        uint16_t alu;
+    } rows[] = {
         {0xc101, 0x50, 0x50, false, 0x0100},
         {0x8101, 0x00, 0x01, false, 0xff99},
         {0x8101, 0x00, 0x99, true, 0xff00},
@@ -99,15 +101,14 @@ TEST(Decimal, the_alu_result_keeps_the_whole_correction)
     }
 }
 
-TEST(Decimal, examples_on_memory)
-{
+TEST(Decimal, examples_on_memory) {
     for (const decimal_row& row : examples) {
         SCOPED_TRACE(testing::Message() << int(row.instruction) << std::hex << " d " << int(row.d) << " s "
                                         << int(row.s) << " x " << row.x);
         machine m;
         set_sr(m.cpu, uint16_t(0x2704 | (row.x ? 0x10 : 0)));
-        m.cpu.regs[8] = 0x3001;  // A0
-        m.cpu.regs[9] = 0x3101;  // A1
+        m.cpu.regs[8] = 0x3001;    // A0
+        m.cpu.regs[9] = 0x3101;    // A1
         uint16_t opcode = 0x4820;  // NBCD -(A0)
         uint64_t cycles = 14;
         if (row.instruction == op::nbcd) {
@@ -129,8 +130,7 @@ TEST(Decimal, examples_on_memory)
     }
 }
 
-TEST(Decimal, z_survives_a_chain_only_while_every_byte_is_zero)
-{
+TEST(Decimal, z_survives_a_chain_only_while_every_byte_is_zero) {
     // 0x0000 + 0x0000 in two ABCD -(A1),-(A0) keeps Z; 0x0100 + 0x0000 clears it.
     for (const uint8_t high : {uint8_t(0x00), uint8_t(0x01)}) {
         machine m;
@@ -145,8 +145,7 @@ TEST(Decimal, z_survives_a_chain_only_while_every_byte_is_zero)
     }
 }
 
-TEST(Decimal, the_same_register_twice_and_a7)
-{
+TEST(Decimal, the_same_register_twice_and_a7) {
     // ABCD -(A0),-(A0): the source at A0 - 1, the destination at A0 - 2.
     machine m;
     m.cpu.regs[8] = 0x3002;
@@ -171,9 +170,14 @@ TEST(Decimal, the_same_register_twice_and_a7)
     EXPECT_EQ(s.bus.byte(0x3000), 0x10);
 }
 
-TEST(Decimal, nbcd_in_every_memory_mode)
-{
-    const struct { const char* name; uint16_t opcode; std::vector<uint16_t> extension; uint32_t a0, a0_after; uint64_t cycles; } rows[] = {
+TEST(Decimal, nbcd_in_every_memory_mode) {
+    const struct {
+        const char* name;
+        uint16_t opcode;
+        std::vector<uint16_t> extension;
+        uint32_t a0, a0_after;
+        uint64_t cycles;
+    } rows[] = {
         {"ind", 0x4810, {}, 0x3000, 0x3000, 12},
         {"postinc", 0x4818, {}, 0x3000, 0x3001, 12},
         {"predec", 0x4820, {}, 0x3001, 0x3000, 14},
@@ -190,8 +194,7 @@ TEST(Decimal, nbcd_in_every_memory_mode)
         m.bus.byte(0x3000) = 0x01;
         std::vector<uint16_t> words = {row.opcode};
         words.insert(words.end(), row.extension.begin(), row.extension.end());
-        for (int i = 0; i < 3; ++i)
-            words.push_back(nop);
+        for (int i = 0; i < 3; ++i) words.push_back(nop);
         place_words(m, 0x1000, words);
         const run_result r = run_whole(m);
         EXPECT_EQ(m.bus.byte(0x3000), 0x99);
@@ -208,8 +211,7 @@ TEST(Decimal, nbcd_in_every_memory_mode)
     EXPECT_EQ(m.cpu.regs[16], 0x3002u);
 }
 
-TEST(Decimal, a_register_form_writes_its_register_after_the_prefetch)
-{
+TEST(Decimal, a_register_form_writes_its_register_after_the_prefetch) {
     machine m;
     m.cpu.regs[0] = 0x00000027;
     m.cpu.regs[1] = 0x00000015;
@@ -225,23 +227,21 @@ TEST(Decimal, a_register_form_writes_its_register_after_the_prefetch)
 }
 
 // The assembled adder: two 16-digit numbers, one ABCD -(A0),-(A1) per byte, SCS and SEQ after.
-TEST(Decimal, a_sixteen_digit_adder_in_any_slicing)
-{
+TEST(Decimal, a_sixteen_digit_adder_in_any_slicing) {
     constexpr uint64_t ten_to_16 = 10000000000000000ull;
     const auto packed = [](uint64_t value) {
         uint64_t bcd = 0;
-        for (int digit = 0; digit < 16; ++digit, value /= 10)
-            bcd |= (value % 10) << (4 * digit);
+        for (int digit = 0; digit < 16; ++digit, value /= 10) bcd |= (value % 10) << (4 * digit);
         return bcd;
     };
     std::mt19937_64 rng(24104);
-    const std::pair<uint64_t, uint64_t> fixed[] = {{0, 0}, {ten_to_16 - 1, 1}, {ten_to_16 - 1, ten_to_16 - 1}, {1234, 8766}};
+    const std::pair<uint64_t, uint64_t> fixed[] = {
+        {0, 0}, {ten_to_16 - 1, 1}, {ten_to_16 - 1, ten_to_16 - 1}, {1234, 8766}};
     for (int trial = 0; trial < 24; ++trial) {
         const uint64_t a = trial < 4 ? fixed[trial].first : rng() % ten_to_16;
         const uint64_t b = trial < 4 ? fixed[trial].second : rng() % ten_to_16;
         std::vector<int32_t> slices = {100000};
-        for (int i = 0; i < 64; ++i)
-            slices.push_back(int32_t(1 + rng() % 24));
+        for (int i = 0; i < 64; ++i) slices.push_back(int32_t(1 + rng() % 24));
         for (const bool sliced : {false, true}) {
             SCOPED_TRACE(testing::Message() << a << " + " << b << (sliced ? " in short slices" : ""));
             machine m;
@@ -254,11 +254,11 @@ TEST(Decimal, a_sixteen_digit_adder_in_any_slicing)
                 m.bus.byte(0x3007 - i) = uint8_t(packed(a) >> (8 * i));
                 m.bus.byte(0x3107 - i) = uint8_t(packed(b) >> (8 * i));
             }
-            ASSERT_TRUE(run_until_stop(m, 0x1000, sliced ? std::vector<int32_t>(slices.begin() + 1, slices.end()) : slices))
+            ASSERT_TRUE(
+                run_until_stop(m, 0x1000, sliced ? std::vector<int32_t>(slices.begin() + 1, slices.end()) : slices))
                 << "the program did not reach its STOP";
             uint64_t sum = 0;
-            for (int i = 0; i < 8; ++i)
-                sum = sum << 8 | m.bus.byte(0x3100 + i);
+            for (int i = 0; i < 8; ++i) sum = sum << 8 | m.bus.byte(0x3100 + i);
             EXPECT_EQ(sum, packed((a + b) % ten_to_16));
             EXPECT_EQ(m.cpu.regs[0] & 0xff, a + b >= ten_to_16 ? 0xffu : 0u);
             EXPECT_EQ(m.cpu.regs[1] & 0xff, (a + b) % ten_to_16 == 0 ? 0xffu : 0u);

@@ -13,19 +13,22 @@ namespace {
 
 constexpr uint16_t nop = 0x4e71;
 
-TEST(Device, start_and_reset_leave_the_reset_sequence_to_run)
-{
+TEST(Device, start_and_reset_leave_the_reset_sequence_to_run) {
     machine m;
     EXPECT_EQ(m.cpu.state, 0);
     EXPECT_EQ(m.cpu.resume_step, 0);
     EXPECT_EQ(m.cpu.sp_index, 15);
-    for (uint32_t r : m.cpu.regs)
-        EXPECT_EQ(r, 0u);
+    for (uint32_t r : m.cpu.regs) EXPECT_EQ(r, 0u);
     EXPECT_EQ(m.cpu.sr, 0);
     EXPECT_EQ(m.cpu.clock, 11289600u);
     EXPECT_EQ(m.cpu.cycle_counter, &m.cpu.cycles);
     ASSERT_EQ(m.cpu.state_entries.size(), 3u);
-    const struct { int32_t id; const char* name; const void* value; int32_t size; } expected[] = {
+    const struct {
+        int32_t id;
+        const char* name;
+        const void* value;
+        int32_t size;
+    } expected[] = {
         {-2, "CURPC", &m.cpu.instruction_address, 4},
         {-1, "PC", &m.cpu.pc, 4},
         {1, "SR", &m.cpu.sr, 2},
@@ -39,8 +42,7 @@ TEST(Device, start_and_reset_leave_the_reset_sequence_to_run)
     EXPECT_EQ(m.cpu.max_cycles(), 158);
 }
 
-TEST(Decode, counts_of_the_opcode_table)
-{
+TEST(Decode, counts_of_the_opcode_table) {
     machine m;
     ASSERT_EQ(m.cpu.opcode_states.size(), 0x10000u);
     unsigned illegal = 0, line_a = 0, line_f = 0;
@@ -60,8 +62,7 @@ TEST(Decode, counts_of_the_opcode_table)
         EXPECT_GT(per_state[state], 0u) << m68000_states::name(state);
 }
 
-TEST(Decode, entries_ascend_and_number_the_states)
-{
+TEST(Decode, entries_ascend_and_number_the_states) {
     const m68000_device::decode_entry* e = m68000_device::decode_entries;
     unsigned shared_values = 0;
     for (unsigned k = 0; k < m68000_states::form_count; ++k) {
@@ -88,32 +89,33 @@ TEST(Decode, entries_ascend_and_number_the_states)
     EXPECT_EQ(e[1527].mask, 0);
 }
 
-TEST(Decode, opcodes_and_their_states)
-{
+TEST(Decode, opcodes_and_their_states) {
     machine m;
-    const struct { uint16_t opcode; unsigned state; } rows[] = {
-        {0x6000, 981},  // BRA with a word displacement
-        {0x6001, 982}, {0x60ff, 982}, {0x6f00, 1011}, {0x6fff, 1012},
-        {0x4afc, 6},    // ILLEGAL is in no entry
-        {0xa123, 8}, {0xf000, 9}, {0xffff, 9},
-        {0x4e71, 765}, {0x4e40, 759}, {0x4e4f, 759}, {0x4e72, 766}, {0x4e73, 767}, {0x4e76, 769},
-        {0x4e70, 764}, {0x003c, 18}, {0x007c, 27}, {0x023c, 83}, {0x027c, 92}, {0x0a3c, 191}, {0x0a7c, 200},
-        {0x4180, 569}, {0x4f81, 569}, {0x41bc, 579}, {0x4dbc, 579},
-        {0x40c0, 561}, {0x40f9, 568}, {0x44fc, 645}, {0x46fc, 680}, {0x4e67, 762}, {0x4e6f, 763},
-        {0x7000, 1013}, {0x7e80, 1013}, {0x7100, 6},  // MOVEQ needs bit 8 clear
-        {0x0000, 10}, {0xe7f9, 1534}, {0x4e74, 6}, {0x4e7f, 6},
+    const struct {
+        uint16_t opcode;
+        unsigned state;
+    } rows[] = {
+        {0x6000, 981},                                                               // BRA with a word displacement
+        {0x6001, 982}, {0x60ff, 982},  {0x6f00, 1011}, {0x6fff, 1012}, {0x4afc, 6},  // ILLEGAL is in no entry
+        {0xa123, 8},   {0xf000, 9},    {0xffff, 9},    {0x4e71, 765},  {0x4e40, 759}, {0x4e4f, 759},
+        {0x4e72, 766}, {0x4e73, 767},  {0x4e76, 769},  {0x4e70, 764},  {0x003c, 18},  {0x007c, 27},
+        {0x023c, 83},  {0x027c, 92},   {0x0a3c, 191},  {0x0a7c, 200},  {0x4180, 569}, {0x4f81, 569},
+        {0x41bc, 579}, {0x4dbc, 579},  {0x40c0, 561},  {0x40f9, 568},  {0x44fc, 645}, {0x46fc, 680},
+        {0x4e67, 762}, {0x4e6f, 763},  {0x7000, 1013}, {0x7e80, 1013}, {0x7100, 6},  // MOVEQ needs bit 8 clear
+        {0x0000, 10},  {0xe7f9, 1534}, {0x4e74, 6},    {0x4e7f, 6},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(m.cpu.opcode_states[row.opcode], row.state) << std::hex << row.opcode;
+    for (const auto& row : rows) EXPECT_EQ(m.cpu.opcode_states[row.opcode], row.state) << std::hex << row.opcode;
 }
 
-TEST(Decode, predecode_constant_by_line)
-{
+TEST(Decode, predecode_constant_by_line) {
     machine m;
-    const struct { uint16_t opcode; uint16_t constant; } rows[] = {
-        {0x4e71, 128}, {0x5000, 8}, {0x5200, 1}, {0x5e00, 7}, {0xe000, 8}, {0xe200, 1},
-        {0x60fe, 0xfffe}, {0x6080, 0xff80}, {0x607f, 0x007f}, {0x7080, 0xff80}, {0x7001, 1},
-        {0x8000, 15}, {0xc000, 15}, {0x0000, 0}, {0x1000, 0}, {0x9000, 0}, {0xa000, 0}, {0xf000, 0},
+    const struct {
+        uint16_t opcode;
+        uint16_t constant;
+    } rows[] = {
+        {0x4e71, 128},    {0x5000, 8},      {0x5200, 1},      {0x5e00, 7},      {0xe000, 8}, {0xe200, 1},
+        {0x60fe, 0xfffe}, {0x6080, 0xff80}, {0x607f, 0x007f}, {0x7080, 0xff80}, {0x7001, 1}, {0x8000, 15},
+        {0xc000, 15},     {0x0000, 0},      {0x1000, 0},      {0x9000, 0},      {0xa000, 0}, {0xf000, 0},
     };
     for (const auto& row : rows) {
         m.cpu.next_opcode = row.opcode;
@@ -133,8 +135,7 @@ struct mixer_row {
     bool via_32;
 };
 
-TEST(InterruptMixer, levels_edges_and_pending_interrupts)
-{
+TEST(InterruptMixer, levels_edges_and_pending_interrupts) {
     const uint32_t i7 = 7u << 24 | 4;
     const mixer_row rows[] = {
         {"level 7 twice is one edge", 0x2700, {{7, 1}, {7, 1}}, 7, 1, i7, false},
@@ -154,8 +155,7 @@ TEST(InterruptMixer, levels_edges_and_pending_interrupts)
         SCOPED_TRACE(row.what);
         machine m;
         set_sr(m.cpu, row.sr);
-        for (const line_change& c : row.changes)
-            m.cpu.set_input_line(c.line, c.state);
+        for (const line_change& c : row.changes) m.cpu.set_input_line(c.line, c.state);
         EXPECT_EQ(m.cpu.interrupt_level, row.level);
         EXPECT_EQ(m.cpu.nmi_pending, row.nmi_pending);
         EXPECT_EQ(m.cpu.pending_interrupt, row.pending);
@@ -163,8 +163,7 @@ TEST(InterruptMixer, levels_edges_and_pending_interrupts)
     }
 }
 
-TEST(InterruptMixer, level_7_interrupts_again_after_a_new_edge)
-{
+TEST(InterruptMixer, level_7_interrupts_again_after_a_new_edge) {
     machine m;
     set_sr(m.cpu, 0x2700);
     m.cpu.set_input_line(7, 1);
@@ -180,8 +179,7 @@ TEST(InterruptMixer, level_7_interrupts_again_after_a_new_edge)
     EXPECT_EQ(m.cpu.pending_interrupt, 7u << 24 | 4);
 }
 
-TEST(InterruptMixer, encoded_lines_without_the_mixer)
-{
+TEST(InterruptMixer, encoded_lines_without_the_mixer) {
     machine m;
     m.cpu.interrupt_mixer = false;
     set_sr(m.cpu, 0x2000);
@@ -197,24 +195,20 @@ TEST(InterruptMixer, encoded_lines_without_the_mixer)
 }
 
 // A machine at a NOP at 0x1000 with NOPs after it, in supervisor mode.
-machine& nops(machine& m)
-{
-    for (uint32_t a = 0x1000; a < 0x1100; a += 2)
-        m.bus.set_word(a, nop);
+machine& nops(machine& m) {
+    for (uint32_t a = 0x1000; a < 0x1100; a += 2) m.bus.set_word(a, nop);
     set_sr(m.cpu, 0x2700);
     set_boundary(m.cpu, 0x1000, nop, nop);
     return m;
 }
 
-void run_slice(m68000_device& cpu, int32_t length)
-{
+void run_slice(m68000_device& cpu, int32_t length) {
     cpu.cycles_requested = length;
     cpu.cycles = length;
     cpu.run();
 }
 
-TEST(RunLoop, a_one_cycle_slice_owes_the_rest_of_the_access)
-{
+TEST(RunLoop, a_one_cycle_slice_owes_the_rest_of_the_access) {
     machine m;
     nops(m);
     run_slice(m.cpu, 1);
@@ -229,8 +223,7 @@ TEST(RunLoop, a_one_cycle_slice_owes_the_rest_of_the_access)
     EXPECT_EQ(m.cpu.resume_step, 2);
 }
 
-TEST(RunLoop, a_slice_shorter_than_the_debt_only_pays_it_off)
-{
+TEST(RunLoop, a_slice_shorter_than_the_debt_only_pays_it_off) {
     machine m;
     nops(m);
     m.cpu.cycles_owed = 5;
@@ -240,8 +233,7 @@ TEST(RunLoop, a_slice_shorter_than_the_debt_only_pays_it_off)
     EXPECT_TRUE(m.bus.log.empty());
 }
 
-TEST(RunLoop, a_nop_with_two_cycles_left_ends_in_the_next_slice)
-{
+TEST(RunLoop, a_nop_with_two_cycles_left_ends_in_the_next_slice) {
     machine m;
     nops(m);
     run_slice(m.cpu, 2);
@@ -255,23 +247,20 @@ TEST(RunLoop, a_nop_with_two_cycles_left_ends_in_the_next_slice)
     EXPECT_EQ(m.bus.log[1].address, 0x1006u);
 }
 
-TEST(RunLoop, the_hook_sees_instructions_and_refusals_but_not_sequences)
-{
+TEST(RunLoop, the_hook_sees_instructions_and_refusals_but_not_sequences) {
     machine m;
     set_sr(m.cpu, 0x2000);
-    m.bus.set_long(0x10, 0x2000);      // illegal instruction vector
-    m.bus.set_long(0x64, 0x3000);      // level 1 autovector
+    m.bus.set_long(0x10, 0x2000);  // illegal instruction vector
+    m.bus.set_long(0x64, 0x3000);  // level 1 autovector
     m.bus.set_long(0, 0);
-    for (uint32_t a : {0x2000u, 0x2002u, 0x3000u, 0x3002u})
-        m.bus.set_word(a, nop);
+    for (uint32_t a : {0x2000u, 0x2002u, 0x3000u, 0x3002u}) m.bus.set_word(a, nop);
     m.bus.set_word(0x1000, 0x4afc);
     m.bus.set_word(0x1002, nop);
     set_boundary(m.cpu, 0x1000, 0x4afc, nop);
     std::vector<uint32_t> seen;
     m.cpu.instruction_hook = [&](uint32_t address) {
         seen.push_back(address);
-        if (address == 0x2000)
-            m.cpu.set_input_line(1, 1);
+        if (address == 0x2000) m.cpu.set_input_line(1, 1);
     };
     run_slice(m.cpu, 34 + 4 + 44 + 2);
     // The illegal opcode, the NOP of its handler, then the interrupt handler's NOP: the
@@ -279,8 +268,7 @@ TEST(RunLoop, the_hook_sees_instructions_and_refusals_but_not_sequences)
     EXPECT_EQ(seen, (std::vector<uint32_t>{0x1000, 0x2000, 0x3000}));
 }
 
-TEST(Protocol, an_odd_word_access_costs_8_cycles_makes_no_bus_cycle_and_enters_the_address_error)
-{
+TEST(Protocol, an_odd_word_access_costs_8_cycles_makes_no_bus_cycle_and_enters_the_address_error) {
     struct Row {
         const char* what;
         uint16_t opcode;
@@ -305,8 +293,7 @@ TEST(Protocol, an_odd_word_access_costs_8_cycles_makes_no_bus_cycle_and_enters_t
     }
 }
 
-TEST(Protocol, a_slice_ending_at_the_odd_access_raises_the_error_on_resume)
-{
+TEST(Protocol, a_slice_ending_at_the_odd_access_raises_the_error_on_resume) {
     machine m;
     set_sr(m.cpu, 0x2700);
     m.cpu.regs[8] = 0x3001;
@@ -321,8 +308,7 @@ TEST(Protocol, a_slice_ending_at_the_odd_access_raises_the_error_on_resume)
     EXPECT_TRUE(m.bus.log.empty());
 }
 
-TEST(Protocol, a_byte_write_at_an_odd_address_is_an_ordinary_access)
-{
+TEST(Protocol, a_byte_write_at_an_odd_address_is_an_ordinary_access) {
     machine m;
     // The byte lane of a byte access follows bit 0 of the address; the byte is in both halves.
     m.cpu.bus_address = 0x2001;
@@ -336,8 +322,7 @@ TEST(Protocol, a_byte_write_at_an_odd_address_is_an_ordinary_access)
     EXPECT_EQ(m.bus.word(0x2000), 0x5a5a);
 }
 
-TEST(Protocol, a_state_not_built_halts_and_says_so)
-{
+TEST(Protocol, a_state_not_built_halts_and_says_so) {
     machine m;
     // MOVEQ's state with the shared pair in its place, as a family not built yet leaves it.
     std::vector<m68000_device::handler> full(m.cpu.full_handlers, m.cpu.full_handlers + m68000_record::state_count);
@@ -359,8 +344,7 @@ TEST(Protocol, a_state_not_built_halts_and_says_so)
 }
 
 #ifdef NDEBUG
-TEST(Protocol, an_unknown_resume_step_is_cleared_and_counted)
-{
+TEST(Protocol, an_unknown_resume_step_is_cleared_and_counted) {
     machine m;
     nops(m);
     m.cpu.state = 765;
@@ -376,25 +360,21 @@ TEST(Protocol, an_unknown_resume_step_is_cleared_and_counted)
 // A bus that asks for its first access to be made again, as a retrying board would.
 class retrying_bus : public recording_bus {
 public:
-    uint16_t read_word(int32_t space, uint32_t address, uint16_t mask) override
-    {
-        if (log.empty())
-            cpu->retry_access = true;
+    uint16_t read_word(int32_t space, uint32_t address, uint16_t mask) override {
+        if (log.empty()) cpu->retry_access = true;
         return recording_bus::read_word(space, address, mask);
     }
     m68000_device* cpu = nullptr;
 };
 
-TEST(Protocol, a_retried_access_is_made_again_on_resume)
-{
+TEST(Protocol, a_retried_access_is_made_again_on_resume) {
     retrying_bus bus;
     m68000_device cpu(&bus, 11289600);
     bus.attach(&cpu);
     bus.cpu = &cpu;
     cpu.start();
     cpu.reset();
-    for (uint32_t a = 0x1000; a < 0x1010; a += 2)
-        bus.set_word(a, nop);
+    for (uint32_t a = 0x1000; a < 0x1010; a += 2) bus.set_word(a, nop);
     set_sr(cpu, 0x2700);
     set_boundary(cpu, 0x1000, nop, nop);
     run_slice(cpu, 4);

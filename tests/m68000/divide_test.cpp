@@ -13,8 +13,7 @@ constexpr uint16_t divu_d1_d0 = 0x80c1;
 constexpr uint16_t divs_d1_d0 = 0x81c1;
 constexpr uint32_t zero_divide_handler = 0x4000;
 
-machine& divide_machine(machine& m, uint16_t sr = 0x2700)
-{
+machine& divide_machine(machine& m, uint16_t sr = 0x2700) {
     m.bus.set_long(0x14, zero_divide_handler);
     m.bus.set_word(zero_divide_handler, nop);
     m.bus.set_word(zero_divide_handler + 2, nop);
@@ -26,13 +25,12 @@ machine& divide_machine(machine& m, uint16_t sr = 0x2700)
 struct divide_row {
     uint32_t dividend;
     uint16_t divisor;
-    uint32_t d0;      // after: remainder in the high word, quotient in the low word
-    uint16_t flags;   // N Z V C
+    uint32_t d0;     // after: remainder in the high word, quotient in the low word
+    uint16_t flags;  // N Z V C
     uint64_t cycles;
 };
 
-void check_rows(uint16_t opcode, const divide_row* rows, size_t count)
-{
+void check_rows(uint16_t opcode, const divide_row* rows, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const divide_row& row = rows[i];
         SCOPED_TRACE(testing::Message() << std::hex << row.dividend << " / " << row.divisor);
@@ -52,8 +50,7 @@ void check_rows(uint16_t opcode, const divide_row* rows, size_t count)
     }
 }
 
-TEST(Divide, unsigned_worked_table)
-{
+TEST(Divide, unsigned_worked_table) {
     const divide_row rows[] = {
         {0x00000064, 0x0007, 0x0002000e, 0x00, 130},
         {0x00000000, 0x0001, 0x00000000, 0x04, 136},
@@ -76,8 +73,7 @@ TEST(Divide, unsigned_worked_table)
     check_rows(divu_d1_d0, rows, std::size(rows));
 }
 
-TEST(Divide, signed_worked_table)
-{
+TEST(Divide, signed_worked_table) {
     const auto l = [](int32_t v) { return uint32_t(v); };
     const auto w = [](int16_t v) { return uint16_t(v); };
     const auto result = [](int16_t remainder, int16_t quotient) {
@@ -108,8 +104,7 @@ TEST(Divide, signed_worked_table)
     check_rows(divs_d1_d0, rows, std::size(rows));
 }
 
-TEST(Divide, a_register_divided_by_its_own_low_word)
-{
+TEST(Divide, a_register_divided_by_its_own_low_word) {
     for (const uint16_t opcode : {uint16_t(0x80c0), uint16_t(0x81c0)}) {  // DIVU/DIVS D0,D0
         machine m;
         m.cpu.regs[0] = 0x00050011;
@@ -121,8 +116,7 @@ TEST(Divide, a_register_divided_by_its_own_low_word)
 
 // A division and a zero divisor from every mode: the mode's address time on both, and the
 // exception's frame with the address of the next instruction.
-TEST(Divide, every_source_mode_adds_its_address_time)
-{
+TEST(Divide, every_source_mode_adds_its_address_time) {
     const uint64_t extra[] = {0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
     for (const uint16_t base : {uint16_t(0x80c0), uint16_t(0x81c0)}) {
         for (size_t mode = 0; mode < 11; ++mode) {
@@ -152,15 +146,16 @@ TEST(Divide, every_source_mode_adds_its_address_time)
     }
 }
 
-TEST(Divide, the_status_register_of_a_zero_divide)
-{
-    const struct { uint16_t opcode; uint32_t dividend; uint16_t sr, saved, after; } rows[] = {
+TEST(Divide, the_status_register_of_a_zero_divide) {
+    const struct {
+        uint16_t opcode;
+        uint32_t dividend;
+        uint16_t sr, saved, after;
+    } rows[] = {
         {divu_d1_d0, 0x00010000, 0x0715, 0x0710, 0x2710},  // user mode: the supervisor stack
         {divu_d1_d0, 0x80000000, 0x8000, 0x8008, 0x2008},  // T is saved, then cleared
-        {divu_d1_d0, 0x0000ffff, 0xa71f, 0xa714, 0x2714},
-        {divs_d1_d0, 0x00010000, 0x2700, 0x2704, 0x2704},
-        {divs_d1_d0, 0x80000000, 0x2700, 0x2704, 0x2704},
-        {divs_d1_d0, 0x12345678, 0xa71f, 0xa714, 0x2714},
+        {divu_d1_d0, 0x0000ffff, 0xa71f, 0xa714, 0x2714}, {divs_d1_d0, 0x00010000, 0x2700, 0x2704, 0x2704},
+        {divs_d1_d0, 0x80000000, 0x2700, 0x2704, 0x2704}, {divs_d1_d0, 0x12345678, 0xa71f, 0xa714, 0x2714},
         {divs_d1_d0, 0x12345678, 0x001f, 0x0014, 0x2014},
     };
     for (const auto& row : rows) {
@@ -180,8 +175,7 @@ TEST(Divide, the_status_register_of_a_zero_divide)
     }
 }
 
-TEST(Divide, an_overflow_leaves_v_for_trapv)
-{
+TEST(Divide, an_overflow_leaves_v_for_trapv) {
     machine m;
     divide_machine(m);
     m.bus.set_long(0x1c, 0x5000);
@@ -194,8 +188,7 @@ TEST(Divide, an_overflow_leaves_v_for_trapv)
     EXPECT_EQ(m.cpu.pc, 0x5002u);
 }
 
-TEST(Divide, the_division_runs_whole_once_started)
-{
+TEST(Divide, the_division_runs_whole_once_started) {
     // One cycle is enough to start it; the prefetch is the first stop, with the count far
     // below zero and Dn already written.
     machine m;
@@ -223,18 +216,19 @@ TEST(Divide, the_division_runs_whole_once_started)
 
 // The assembled division table: DIVU.W and DIVS.W of every entry, a handler counting the zero
 // divisors, and the results set against the arithmetic done here.
-TEST(Divide, a_division_table_in_any_slicing)
-{
+TEST(Divide, a_division_table_in_any_slicing) {
     struct entry {
         uint32_t dividend;
         uint16_t divisor;
     };
-    std::vector<entry> table = {{100, 7}, {0xfffffff9, 7}, {100, 0xfff9}, {0x00070000, 7}, {0x80000000, 0xffff},
-                                {0x12345678, 0}, {0x80000000, 0}, {0, 1}, {0xffffffff, 0xffff}, {32768, 1},
-                                {0xffff8000, 1}, {0x7fffffff, 0x8000}};
+    std::vector<entry> table = {
+        {100, 7},        {0xfffffff9, 7},     {100, 0xfff9}, {0x00070000, 7},      {0x80000000, 0xffff},
+        {0x12345678, 0}, {0x80000000, 0},     {0, 1},        {0xffffffff, 0xffff}, {32768, 1},
+        {0xffff8000, 1}, {0x7fffffff, 0x8000}};
     std::mt19937 rng(24102);
     while (table.size() < 40)
-        table.push_back({uint32_t(rng() % 3 == 0 ? rng() % 200000 : rng()), uint16_t(rng() % 5 == 0 ? rng() % 16 : rng())});
+        table.push_back(
+            {uint32_t(rng() % 3 == 0 ? rng() % 200000 : rng()), uint16_t(rng() % 5 == 0 ? rng() % 16 : rng())});
 
     const auto unsigned_result = [](const entry& e, uint32_t& d, uint16_t& flags) {
         const uint32_t high = e.dividend >> 16;
@@ -266,8 +260,7 @@ TEST(Divide, a_division_table_in_any_slicing)
     };
 
     std::vector<int32_t> short_slices;
-    for (int i = 0; i < 128; ++i)
-        short_slices.push_back(int32_t(1 + rng() % 40));
+    for (int i = 0; i < 128; ++i) short_slices.push_back(int32_t(1 + rng() % 40));
     for (const bool sliced : {false, true}) {
         SCOPED_TRACE(sliced ? "in short slices" : "in one slice");
         machine m;

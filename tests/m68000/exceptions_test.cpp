@@ -15,8 +15,7 @@ using lines = std::vector<std::string>;
 constexpr uint16_t nop = 0x4e71;
 
 // A supervisor machine with its stack at 0x8000 and NOPs at the handler addresses.
-void handlers_at(machine& m, std::initializer_list<std::pair<uint32_t, uint32_t>> vectors)
-{
+void handlers_at(machine& m, std::initializer_list<std::pair<uint32_t, uint32_t>> vectors) {
     for (const auto& [vector, handler] : vectors) {
         m.bus.set_long(vector, handler);
         m.bus.set_word(handler, nop);
@@ -25,8 +24,7 @@ void handlers_at(machine& m, std::initializer_list<std::pair<uint32_t, uint32_t>
     m.cpu.regs[16] = 0x8000;
 }
 
-TEST(Exceptions, reset_loads_the_stack_pointer_and_pc_in_34_cycles)
-{
+TEST(Exceptions, reset_loads_the_stack_pointer_and_pc_in_34_cycles) {
     machine m;
     m.bus.set_long(0, 0x00000100);
     m.bus.set_long(4, 0x00000400);
@@ -35,9 +33,9 @@ TEST(Exceptions, reset_loads_the_stack_pointer_and_pc_in_34_cycles)
     m.cpu.sr = 0x8000;  // T, left over from before the reset
     const run_result r = run_whole(m);
     EXPECT_EQ(r.cycles, 34u);
-    EXPECT_EQ(access_lines(r.log), (lines{"r program 000000 ffff 0000", "r program 000002 ffff 0100",
-                                          "r program 000004 ffff 0000", "r program 000006 ffff 0400",
-                                          "r program 000400 ffff 4e71", "r program 000402 ffff 4e72"}));
+    EXPECT_EQ(access_lines(r.log),
+              (lines{"r program 000000 ffff 0000", "r program 000002 ffff 0100", "r program 000004 ffff 0000",
+                     "r program 000006 ffff 0400", "r program 000400 ffff 4e71", "r program 000402 ffff 4e72"}));
     EXPECT_EQ(m.cpu.regs[16], 0x100u);
     EXPECT_EQ(m.cpu.sr, 0x2700);
     EXPECT_EQ(m.cpu.sp_index, 16);
@@ -53,8 +51,7 @@ struct refusal_row {
     uint32_t vector;
 };
 
-TEST(Exceptions, refused_opcodes_push_their_own_address)
-{
+TEST(Exceptions, refused_opcodes_push_their_own_address) {
     const refusal_row rows[] = {
         {"illegal", 0x2700, {0x4afc}, 0x10},
         {"line A", 0x2700, {0xa123}, 0x28},
@@ -76,21 +73,22 @@ TEST(Exceptions, refused_opcodes_push_their_own_address)
         m.cpu.regs[1] = 0x12345678;
         std::vector<uint16_t> words = row.words;
         words.push_back(nop);
-        for (size_t i = 0; i < words.size(); ++i)
-            m.bus.set_word(0x1000 + 2 * uint32_t(i), words[i]);
+        for (size_t i = 0; i < words.size(); ++i) m.bus.set_word(0x1000 + 2 * uint32_t(i), words[i]);
         set_boundary(m.cpu, 0x1000, words[0], words[1]);
         const run_result r = run_whole(m);
         // The refusing handler charges nothing: the 34 cycles are the sequence's.
         EXPECT_EQ(r.cycles, 34u);
         EXPECT_EQ(access_lines(r.log),
-                  (lines{"w data 007ffe ffff 1000", "w data 007ffa ffff " + [&] {
-                             char sr[8];
-                             std::snprintf(sr, sizeof sr, "%04x", unsigned(row.sr));
-                             return std::string(sr);
-                         }(),
+                  (lines{"w data 007ffe ffff 1000",
+                         "w data 007ffa ffff " +
+                             [&] {
+                                 char sr[8];
+                                 std::snprintf(sr, sizeof sr, "%04x", unsigned(row.sr));
+                                 return std::string(sr);
+                             }(),
                          "w data 007ffc ffff 0000", access_line({0, false, 0, row.vector, 0xffff, 0}),
-                         access_line({0, false, 0, row.vector + 2, 0xffff, 0x4000}),
-                         "r program 004000 ffff 4e71", "r program 004002 ffff 4e71"}));
+                         access_line({0, false, 0, row.vector + 2, 0xffff, 0x4000}), "r program 004000 ffff 4e71",
+                         "r program 004002 ffff 4e71"}));
         EXPECT_EQ(m.cpu.regs[16], 0x7ffau);
         EXPECT_EQ(m.cpu.sr & 0xa700, 0x2000 | (row.sr & 0x0700));
         EXPECT_EQ(m.cpu.regs[1], 0x12345678u);
@@ -98,8 +96,7 @@ TEST(Exceptions, refused_opcodes_push_their_own_address)
     }
 }
 
-TEST(Exceptions, an_autovectored_interrupt_after_an_instruction)
-{
+TEST(Exceptions, an_autovectored_interrupt_after_an_instruction) {
     machine m;
     handlers_at(m, {{0x6c, 0x5000}});
     set_sr(m.cpu, 0x2000);
@@ -119,8 +116,7 @@ TEST(Exceptions, an_autovectored_interrupt_after_an_instruction)
     EXPECT_EQ(acknowledged, (std::vector<std::pair<int32_t, uint32_t>>{{3, 0x2000}}));
 }
 
-TEST(Exceptions, level_7_through_line_32_is_acknowledged_on_line_32_once)
-{
+TEST(Exceptions, level_7_through_line_32_is_acknowledged_on_line_32_once) {
     machine m;
     handlers_at(m, {{0x7c, 0x5000}});
     set_sr(m.cpu, 0x2700);
@@ -138,8 +134,7 @@ TEST(Exceptions, level_7_through_line_32_is_acknowledged_on_line_32_once)
     EXPECT_EQ(m.cpu.state, 765);
 }
 
-TEST(Exceptions, trace_follows_each_instruction_but_not_the_handlers_first)
-{
+TEST(Exceptions, trace_follows_each_instruction_but_not_the_handlers_first) {
     machine m;
     handlers_at(m, {{0x24, 0x6000}});
     set_sr(m.cpu, 0xa000);
@@ -154,8 +149,7 @@ TEST(Exceptions, trace_follows_each_instruction_but_not_the_handlers_first)
     EXPECT_EQ(m.cpu.pc, 0x6002u);
 }
 
-TEST(Exceptions, trace_comes_before_a_pending_interrupt)
-{
+TEST(Exceptions, trace_comes_before_a_pending_interrupt) {
     machine m;
     handlers_at(m, {{0x24, 0x6000}, {0x68, 0x7000}});
     set_sr(m.cpu, 0xa000);
@@ -171,8 +165,7 @@ TEST(Exceptions, trace_comes_before_a_pending_interrupt)
     EXPECT_EQ(m.cpu.pc, 0x7002u);
 }
 
-TEST(Exceptions, an_odd_data_read_in_user_mode_pushes_the_long_frame)
-{
+TEST(Exceptions, an_odd_data_read_in_user_mode_pushes_the_long_frame) {
     machine m;
     handlers_at(m, {{0x0c, 0x4000}});
     set_sr(m.cpu, 0x0000);
@@ -182,14 +175,12 @@ TEST(Exceptions, an_odd_data_read_in_user_mode_pushes_the_long_frame)
     EXPECT_EQ(r.cycles, 8u + 50u);
     EXPECT_EQ(m.cpu.regs[16], 0x8000u - 14);
     const uint16_t frame[] = {0x4191, 0x0000, 0x1235, 0x4190, 0x0000, 0x0000, 0x1002};
-    for (uint32_t i = 0; i < 7; ++i)
-        EXPECT_EQ(m.bus.word(0x7ff2 + 2 * i), frame[i]) << "word " << i;
+    for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(m.bus.word(0x7ff2 + 2 * i), frame[i]) << "word " << i;
     // Written in the 68000's order: PC low, SR, PC high, instruction, address low, status,
     // address high.
     lines writes;
     for (const bus_access& a : r.log)
-        if (a.write)
-            writes.push_back(access_line(a));
+        if (a.write) writes.push_back(access_line(a));
     EXPECT_EQ(writes, (lines{"w data 007ffe ffff 1002", "w data 007ffa ffff 0000", "w data 007ffc ffff 0000",
                              "w data 007ff8 ffff 4190", "w data 007ff6 ffff 1235", "w data 007ff2 ffff 4191",
                              "w data 007ff4 ffff 0000"}));
@@ -197,8 +188,7 @@ TEST(Exceptions, an_odd_data_read_in_user_mode_pushes_the_long_frame)
     EXPECT_EQ(m.cpu.pc, 0x4002u);
 }
 
-TEST(Exceptions, the_address_error_frame_has_the_supervisor_bit_and_the_program_access)
-{
+TEST(Exceptions, the_address_error_frame_has_the_supervisor_bit_and_the_program_access) {
     machine m;
     handlers_at(m, {{0x0c, 0x4000}, {0x10, 0x3001}});
     set_sr(m.cpu, 0x2700);
@@ -217,8 +207,7 @@ TEST(Exceptions, the_address_error_frame_has_the_supervisor_bit_and_the_program_
 // double fault: the faulting access makes no bus cycle, the processor halts until the next reset,
 // and one line says why. Its cycles are counted in one-cycle slices, where the halt shows as it
 // happens (the halted state spends whatever is left of a longer slice).
-TEST(Exceptions, an_address_error_inside_a_reset_or_an_error_sequence_halts_until_reset)
-{
+TEST(Exceptions, an_address_error_inside_a_reset_or_an_error_sequence_halts_until_reset) {
     struct Row {
         const char* what;
         std::vector<uint16_t> words;  // at 0x1000; none: the reset sequence itself runs
@@ -230,7 +219,13 @@ TEST(Exceptions, an_address_error_inside_a_reset_or_an_error_sequence_halts_unti
     };
     const Row rows[] = {
         // The illegal sequence's first frame write faults, then the address error's own.
-        {"an exception frame at an odd supervisor stack", {0x4afc, nop}, 0, 0x8001, {}, 4 + 8 + 4 + 8, {},
+        {"an exception frame at an odd supervisor stack",
+         {0x4afc, nop},
+         0,
+         0x8001,
+         {},
+         4 + 8 + 4 + 8,
+         {},
          "m68000: double fault: odd word access at 007fff during the address error sequence, halted until reset\n"},
         // CHK (A0),D0 at an odd A0, then the refill at the odd handler.
         {"the address error handler at an odd address",
@@ -261,8 +256,7 @@ TEST(Exceptions, an_address_error_inside_a_reset_or_an_error_sequence_halts_unti
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         machine m;
-        for (const auto& [address, value] : row.vectors)
-            m.bus.set_long(address, value);
+        for (const auto& [address, value] : row.vectors) m.bus.set_long(address, value);
         if (!row.words.empty()) {
             set_sr(m.cpu, 0x2700);
             m.cpu.regs[8] = row.a0;
@@ -277,8 +271,7 @@ TEST(Exceptions, an_address_error_inside_a_reset_or_an_error_sequence_halts_unti
         }
         EXPECT_EQ(spent + uint64_t(m.cpu.cycles_owed), row.cycles);
         EXPECT_EQ(access_lines(m.bus.log), row.log);
-        for (int i = 0; i < 3; ++i)
-            run_slice(m, 100);
+        for (int i = 0; i < 3; ++i) run_slice(m, 100);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), row.says);
         EXPECT_EQ(m.cpu.state, m68000_record::halted_state);
         EXPECT_EQ(m.bus.log.size(), row.log.size()) << "nothing more on the bus";

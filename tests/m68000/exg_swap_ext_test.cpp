@@ -13,11 +13,10 @@ struct result_row {
     uint16_t opcode;  // on D0
     uint32_t value;
     uint32_t result;
-    uint16_t flags;   // from X, V and C set
+    uint16_t flags;  // from X, V and C set
 };
 
-TEST(ExgSwapExt, swap_and_ext_set_n_and_z_of_the_result)
-{
+TEST(ExgSwapExt, swap_and_ext_set_n_and_z_of_the_result) {
     const result_row rows[] = {
         {"swap: bit 15 becomes bit 31", 0x4840, 0x00008000, 0x80000000, 0x18},
         {"swap: ones above, zero below", 0x4840, 0xffff0000, 0x0000ffff, 0x10},
@@ -39,20 +38,43 @@ TEST(ExgSwapExt, swap_and_ext_set_n_and_z_of_the_result)
     }
 }
 
-TEST(ExgSwapExt, exg_exchanges_whole_registers_and_no_flags)
-{
+TEST(ExgSwapExt, exg_exchanges_whole_registers_and_no_flags) {
     const traced_row rows[] = {
-        {"exg D1,D2", 0x271f, {0xc342}, {{d1, 0x11111111}, {d2, 0x22222222}}, {}, {"r program 001004 ffff 0000"},
-         {{d1, 0x22222222}, {d2, 0x11111111}}, 0x271f},
-        {"exg D1,D1", 0x2700, {0xc341}, {{d1, 0x11111111}}, {}, {"r program 001004 ffff 0000"}, {{d1, 0x11111111}}, 0x2700},
+        {"exg D1,D2",
+         0x271f,
+         {0xc342},
+         {{d1, 0x11111111}, {d2, 0x22222222}},
+         {},
+         {"r program 001004 ffff 0000"},
+         {{d1, 0x22222222}, {d2, 0x11111111}},
+         0x271f},
+        {"exg D1,D1",
+         0x2700,
+         {0xc341},
+         {{d1, 0x11111111}},
+         {},
+         {"r program 001004 ffff 0000"},
+         {{d1, 0x11111111}},
+         0x2700},
         {"exg A7,A7", 0x2700, {0xcf4f}, {}, {}, {"r program 001004 ffff 0000"}, {{ssp, 0x8000}}, 0x2700},
-        {"exg A1,A7 in supervisor mode", 0x2700, {0xc34f}, {{a1, 0x1234}, {usp, 0x5555}}, {}, {"r program 001004 ffff 0000"},
-         {{a1, 0x8000}, {ssp, 0x1234}, {usp, 0x5555}}, 0x2700},
-        {"exg D1,A7 in user mode", 0x0000, {0xc38f}, {{d1, 0x1234}, {usp, 0x5555}}, {}, {"r program 001004 ffff 0000"},
-         {{d1, 0x5555}, {usp, 0x1234}, {ssp, 0x8000}}, 0x0000},
+        {"exg A1,A7 in supervisor mode",
+         0x2700,
+         {0xc34f},
+         {{a1, 0x1234}, {usp, 0x5555}},
+         {},
+         {"r program 001004 ffff 0000"},
+         {{a1, 0x8000}, {ssp, 0x1234}, {usp, 0x5555}},
+         0x2700},
+        {"exg D1,A7 in user mode",
+         0x0000,
+         {0xc38f},
+         {{d1, 0x1234}, {usp, 0x5555}},
+         {},
+         {"r program 001004 ffff 0000"},
+         {{d1, 0x5555}, {usp, 0x1234}, {ssp, 0x8000}},
+         0x0000},
     };
-    for (const traced_row& row : rows)
-        run_traced(row);
+    for (const traced_row& row : rows) run_traced(row);
     machine m;
     place_at_0x1000(m, 0x2700, {0xc342}, {}, {});
     const run_result r = run_whole(m);
@@ -60,18 +82,15 @@ TEST(ExgSwapExt, exg_exchanges_whole_registers_and_no_flags)
     EXPECT_EQ(r.cycles, 6u);
 }
 
-TEST(ExgSwapExt, exg_samples_the_interrupt_state_after_its_prefetch)
-{
+TEST(ExgSwapExt, exg_samples_the_interrupt_state_after_its_prefetch) {
     const sample_row rows[] = {
         {"exg: during the prefetch", {0xc342}, 0, true},
         {"swap: during the prefetch", {0x4840}, 0, false},
     };
-    for (const sample_row& row : rows)
-        run_sample(row);
+    for (const sample_row& row : rows) run_sample(row);
 }
 
-TEST(ExgSwapExt, exg_resumed_after_its_prefetch_spends_its_idle_cycles_then)
-{
+TEST(ExgSwapExt, exg_resumed_after_its_prefetch_spends_its_idle_cycles_then) {
     machine m;
     place_at_0x1000(m, 0x2700, {0xc342}, {{d1, 1}, {d2, 2}}, {});
     m.cpu.cycles_requested = m.cpu.cycles = 4;
@@ -85,8 +104,7 @@ TEST(ExgSwapExt, exg_resumed_after_its_prefetch_spends_its_idle_cycles_then)
     EXPECT_EQ(m.cpu.state, 765);
 }
 
-TEST(ExgSwapExt, a_fault_at_the_prefetch_pushes_exg_itself_but_the_next_opcode_after_swap)
-{
+TEST(ExgSwapExt, a_fault_at_the_prefetch_pushes_exg_itself_but_the_next_opcode_after_swap) {
     const struct {
         uint16_t opcode;
         uint16_t instruction;

@@ -6,9 +6,11 @@
 namespace m68kgen {
 namespace {
 
-TEST(Generator, latch_names_become_record_fields)
-{
-    const struct { const char* code; const char* expected; } rows[] = {
+TEST(Generator, latch_names_become_record_fields) {
+    const struct {
+        const char* code;
+        const char* expected;
+    } rows[] = {
         {"alu_output = test_result;", "alu_result = condition;"},
         {"register_mask &= register_mask - 1;", "word_temp &= word_temp - 1;"},
         {"operand_high = u16(operand >> 16);", "alu_extra = u16(data_temp >> 16);"},
@@ -18,8 +20,7 @@ TEST(Generator, latch_names_become_record_fields)
         {"const char* s = \"operand\"; char c = 'x';", "const char* s = \"operand\"; char c = 'x';"},
         {"my_operand = operand2;", "my_operand = operand2;"},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(with_record_names(row.code), row.expected) << row.code;
+    for (const auto& row : rows) EXPECT_EQ(with_record_names(row.code), row.expected) << row.code;
 }
 
 }  // namespace

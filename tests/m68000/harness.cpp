@@ -10,13 +10,9 @@
 
 namespace m68ktest {
 
-std::string describe(const bus_access& a)
-{
-    return "@" + std::to_string(a.start) + " " + access_line(a);
-}
+std::string describe(const bus_access& a) { return "@" + std::to_string(a.start) + " " + access_line(a); }
 
-std::string access_line(const bus_access& a)
-{
+std::string access_line(const bus_access& a) {
     static const char* const spaces[] = {"data", "program", "cpu"};
     char text[64];
     std::snprintf(text, sizeof text, "%s %s %06x %04x %04x", a.write ? "w" : "r",
@@ -25,25 +21,19 @@ std::string access_line(const bus_access& a)
     return text;
 }
 
-std::vector<std::string> access_lines(const std::vector<bus_access>& log)
-{
+std::vector<std::string> access_lines(const std::vector<bus_access>& log) {
     std::vector<std::string> lines;
-    for (const bus_access& a : log)
-        lines.push_back(access_line(a));
+    for (const bus_access& a : log) lines.push_back(access_line(a));
     return lines;
 }
 
-void PrintTo(const bus_access& access, std::ostream* out)
-{
-    *out << describe(access);
-}
+void PrintTo(const bus_access& access, std::ostream* out) { *out << describe(access); }
 
 // --- the recording bus
 
 recording_bus::recording_bus() : memory_(0x1000000, 0), journaled_(0x1000000, false) {}
 
-uint16_t recording_bus::read_word(int32_t space, uint32_t address, uint16_t mask)
-{
+uint16_t recording_bus::read_word(int32_t space, uint32_t address, uint16_t mask) {
     uint16_t value;
     if (space == 2) {
         // The interrupt acknowledge: the autovector of the level, as the sound board answers.
@@ -55,12 +45,10 @@ uint16_t recording_bus::read_word(int32_t space, uint32_t address, uint16_t mask
     return value;
 }
 
-void recording_bus::write_word(uint32_t address, uint16_t data, uint16_t mask)
-{
+void recording_bus::write_word(uint32_t address, uint16_t data, uint16_t mask) {
     record(true, 0, address, mask, data);
     for (uint32_t lane = 0; lane < 2; ++lane) {
-        if (!(mask & (lane == 0 ? 0xff00 : 0x00ff)))
-            continue;
+        if (!(mask & (lane == 0 ? 0xff00 : 0x00ff))) continue;
         const uint32_t at = (address + lane) & 0xffffff;
         if (!journaled_[at]) {
             journaled_[at] = true;
@@ -70,55 +58,44 @@ void recording_bus::write_word(uint32_t address, uint16_t data, uint16_t mask)
     }
 }
 
-void recording_bus::record(bool write, int32_t space, uint32_t address, uint16_t mask, uint16_t data)
-{
+void recording_bus::record(bool write, int32_t space, uint32_t address, uint16_t mask, uint16_t data) {
     const uint64_t elapsed = cpu_ ? uint64_t(int64_t(cpu_->cycles_requested) - *cpu_->cycle_counter) : 0;
     log.push_back({slice_start + elapsed, write, space, address, mask, data});
-    if (log.size() - 1 == raise_at_ && cpu_)
-        cpu_->set_input_line(raise_level_, 1);
+    if (log.size() - 1 == raise_at_ && cpu_) cpu_->set_input_line(raise_level_, 1);
 }
 
-uint16_t recording_bus::word(uint32_t address) const
-{
+uint16_t recording_bus::word(uint32_t address) const {
     return uint16_t(memory_[address & 0xffffff] << 8 | memory_[(address + 1) & 0xffffff]);
 }
 
-void recording_bus::set_word(uint32_t address, uint16_t value)
-{
+void recording_bus::set_word(uint32_t address, uint16_t value) {
     byte(address) = uint8_t(value >> 8);
     byte(address + 1) = uint8_t(value);
 }
 
-void recording_bus::set_long(uint32_t address, uint32_t value)
-{
+void recording_bus::set_long(uint32_t address, uint32_t value) {
     set_word(address, uint16_t(value >> 16));
     set_word(address + 2, uint16_t(value));
 }
 
-void recording_bus::fill_random(std::mt19937& rng)
-{
+void recording_bus::fill_random(std::mt19937& rng) {
     for (size_t i = 0; i < memory_.size(); i += 4) {
         const uint32_t r = rng();
-        for (size_t b = 0; b < 4; ++b)
-            memory_[i + b] = uint8_t(r >> (8 * b));
+        for (size_t b = 0; b < 4; ++b) memory_[i + b] = uint8_t(r >> (8 * b));
     }
 }
 
-void recording_bus::raise_during(size_t access, int32_t level)
-{
+void recording_bus::raise_during(size_t access, int32_t level) {
     raise_at_ = access;
     raise_level_ = level;
 }
 
-void recording_bus::start_journal()
-{
-    for (const auto& [address, before] : journal_)
-        journaled_[address] = false;
+void recording_bus::start_journal() {
+    for (const auto& [address, before] : journal_) journaled_[address] = false;
     journal_.clear();
 }
 
-void recording_bus::roll_back()
-{
+void recording_bus::roll_back() {
     for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
         memory_[it->first] = it->second;
         journaled_[it->first] = false;
@@ -126,25 +103,21 @@ void recording_bus::roll_back()
     journal_.clear();
 }
 
-std::map<uint32_t, uint8_t> recording_bus::written() const
-{
+std::map<uint32_t, uint8_t> recording_bus::written() const {
     std::map<uint32_t, uint8_t> bytes;
-    for (const auto& [address, before] : journal_)
-        bytes[address] = memory_[address];
+    for (const auto& [address, before] : journal_) bytes[address] = memory_[address];
     return bytes;
 }
 
 // --- the machine
 
-machine::machine() : cpu(&bus, 11289600)
-{
+machine::machine() : cpu(&bus, 11289600) {
     bus.attach(&cpu);
     cpu.start();
     cpu.reset();
 }
 
-void set_boundary(m68000_device& cpu, uint32_t address, uint16_t opcode, uint16_t next_word)
-{
+void set_boundary(m68000_device& cpu, uint32_t address, uint16_t opcode, uint16_t next_word) {
     cpu.pc = address + 2;
     cpu.next_address = address + 4;
     cpu.ir = cpu.next_opcode = cpu.opcode = opcode;
@@ -155,13 +128,11 @@ void set_boundary(m68000_device& cpu, uint32_t address, uint16_t opcode, uint16_
     cpu.pending_state = (cpu.sr & 0x8000) ? m68000_record::trace_state : 0;
 }
 
-void place_instruction(machine& m, uint32_t address, std::initializer_list<uint16_t> words)
-{
+void place_instruction(machine& m, uint32_t address, std::initializer_list<uint16_t> words) {
     place_words(m, address, std::vector<uint16_t>(words));
 }
 
-void place_words(machine& m, uint32_t address, const std::vector<uint16_t>& words)
-{
+void place_words(machine& m, uint32_t address, const std::vector<uint16_t>& words) {
     uint32_t at = address;
     for (uint16_t w : words) {
         m.bus.set_word(at, w);
@@ -170,8 +141,7 @@ void place_words(machine& m, uint32_t address, const std::vector<uint16_t>& word
     set_boundary(m.cpu, address, words[0], words.size() > 1 ? words[1] : 0);
 }
 
-void set_sr(m68000_device& cpu, uint16_t sr)
-{
+void set_sr(m68000_device& cpu, uint16_t sr) {
     cpu.sr = uint16_t(sr & 0xa71f);
     cpu.select_stack_pointer();
     cpu.update_interrupt_state();
@@ -179,18 +149,14 @@ void set_sr(m68000_device& cpu, uint16_t sr)
 
 // --- programs
 
-bool load_program(machine& m, const char* file, uint32_t address, std::string& error)
-{
+bool load_program(machine& m, const char* file, uint32_t address, std::string& error) {
     std::vector<uint8_t> image;
-    if (!qz3test::read_file(qz3test::fixture_path(file), image, error))
-        return false;
-    for (size_t i = 0; i < image.size(); ++i)
-        m.bus.byte(address + uint32_t(i)) = image[i];
+    if (!qz3test::read_file(qz3test::fixture_path(file), image, error)) return false;
+    for (size_t i = 0; i < image.size(); ++i) m.bus.byte(address + uint32_t(i)) = image[i];
     return true;
 }
 
-bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slices, uint64_t limit)
-{
+bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slices, uint64_t limit) {
     m68000_device& cpu = m.cpu;
     const m68000_record::exec_state stopped = cpu.opcode_states[0x4e72];
     set_boundary(cpu, entry, m.bus.word(entry), m.bus.word(entry + 2));
@@ -201,18 +167,15 @@ bool run_until_stop(machine& m, uint32_t entry, const std::vector<int32_t>& slic
         cpu.cycles = length;
         cpu.run();
         m.bus.slice_start += uint64_t(length);
-        if (cpu.state == m68000_record::halted_state)
-            return false;
-        if (cpu.state == stopped)
-            return true;
+        if (cpu.state == m68000_record::halted_state) return false;
+        if (cpu.state == stopped) return true;
     }
     return false;
 }
 
 // --- running to the next boundary
 
-run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint64_t limit)
-{
+run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint64_t limit) {
     m68000_device& cpu = m.cpu;
     m.bus.log.clear();
     m.bus.slice_start = 0;
@@ -231,8 +194,7 @@ run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint6
             start_call = false;
             return;
         }
-        if (reached || cpu.state < 10)
-            return;
+        if (reached || cpu.state < 10) return;
         reached = true;
         reached_at = m.bus.slice_start + uint64_t(cpu.cycles_requested - cpu.cycles);
         next_state = cpu.state;
@@ -251,8 +213,7 @@ run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint6
         halted = !reached && cpu.state == m68000_record::halted_state && cpu.cycles_owed == 0;
     }
     cpu.instruction_hook = nullptr;
-    if (reached)
-        cpu.state = next_state;
+    if (reached) cpu.state = next_state;
 
     run_result result;
     result.log = m.bus.log;
@@ -269,13 +230,9 @@ run_result run_instruction(machine& m, const std::vector<int32_t>& slices, uint6
     return result;
 }
 
-run_result run_whole(machine& m, uint64_t limit)
-{
-    return run_instruction(m, {int32_t(limit)}, limit);
-}
+run_result run_whole(machine& m, uint64_t limit) { return run_instruction(m, {int32_t(limit)}, limit); }
 
-void vectors_to_handlers(machine& m)
-{
+void vectors_to_handlers(machine& m) {
     for (uint32_t vector = 0; vector < 256; ++vector) {
         m.bus.set_long(4 * vector, handler_address(vector));
         m.bus.set_word(handler_address(vector), 0x4e71);
@@ -289,26 +246,22 @@ namespace {
 // The log in bus order: each access as its token, the cycles without an access between two
 // accesses and after the last one as a gap token.
 template <typename Access, typename Gap>
-std::string bus_order(const run_result& run, Access access_token, Gap gap_token)
-{
+std::string bus_order(const run_result& run, Access access_token, Gap gap_token) {
     std::string tokens;
     uint64_t free_from = 0;  // the end of the previous access
     auto add = [&](const std::string& token) { tokens += (tokens.empty() ? "" : " ") + token; };
     for (const bus_access& a : run.log) {
-        if (a.start > free_from)
-            add(gap_token(a.start - free_from));
+        if (a.start > free_from) add(gap_token(a.start - free_from));
         add(access_token(a));
         free_from = a.start + 4;
     }
-    if (run.cycles > free_from)
-        add(gap_token(run.cycles - free_from));
+    if (run.cycles > free_from) add(gap_token(run.cycles - free_from));
     return tokens;
 }
 
 // The seven words of the frame at sp, read through word(address).
 template <typename Word>
-address_error_frame error_frame_at(uint32_t sp, Word word)
-{
+address_error_frame error_frame_at(uint32_t sp, Word word) {
     address_error_frame frame;
     frame.status = word(sp);
     frame.address = uint32_t(word(sp + 2)) << 16 | word(sp + 4);
@@ -320,15 +273,15 @@ address_error_frame error_frame_at(uint32_t sp, Word word)
 
 }  // namespace
 
-std::string bus_sequence(const run_result& run)
-{
+std::string bus_sequence(const run_result& run) {
     return bus_order(
-        run, [](const bus_access& a) { return a.write ? "w" : a.space == 1 && a.mask == 0xffff ? "p" : "r"; },
+        run, [](const bus_access& a) { return a.write                            ? "w"
+                                              : a.space == 1 && a.mask == 0xffff ? "p"
+                                                                                 : "r"; },
         [](uint64_t cycles) { return "i" + std::to_string(cycles); });
 }
 
-std::string bus_tokens(const run_result& run)
-{
+std::string bus_tokens(const run_result& run) {
     return bus_order(
         run,
         [](const bus_access& a) {
@@ -337,13 +290,11 @@ std::string bus_tokens(const run_result& run)
         [](uint64_t cycles) { return "+" + std::to_string(cycles); });
 }
 
-address_error_frame read_address_error_frame(const machine& m)
-{
+address_error_frame read_address_error_frame(const machine& m) {
     return error_frame_at(m.cpu.regs[16], [&](uint32_t at) { return m.bus.word(at); });
 }
 
-address_error_frame read_address_error_frame(const run_result& run)
-{
+address_error_frame read_address_error_frame(const run_result& run) {
     auto byte = [&](uint32_t at) {
         const auto written = run.memory.find(at);
         return written == run.memory.end() ? 0u : unsigned(written->second);
@@ -353,12 +304,10 @@ address_error_frame read_address_error_frame(const run_result& run)
 
 // --- the resume property
 
-std::string record_differences(const m68000_record& a, const m68000_record& b)
-{
+std::string record_differences(const m68000_record& a, const m68000_record& b) {
     std::string names;
     auto check = [&](bool same, const char* name) {
-        if (!same)
-            names += std::string(names.empty() ? "" : " ") + name;
+        if (!same) names += std::string(names.empty() ? "" : " ") + name;
     };
 #define QZ3_FIELD(f) check(a.f == b.f, #f)
     QZ3_FIELD(interrupt_mixer);
@@ -368,8 +317,7 @@ std::string record_differences(const m68000_record& a, const m68000_record& b)
     QZ3_FIELD(data_space);
     QZ3_FIELD(program_space);
     QZ3_FIELD(cpu_space);
-    for (int i = 0; i < 17; ++i)
-        check(a.regs[i] == b.regs[i], ("regs[" + std::to_string(i) + "]").c_str());
+    for (int i = 0; i < 17; ++i) check(a.regs[i] == b.regs[i], ("regs[" + std::to_string(i) + "]").c_str());
     QZ3_FIELD(instruction_address);
     QZ3_FIELD(pc);
     QZ3_FIELD(next_address);
@@ -419,8 +367,7 @@ std::string record_differences(const m68000_record& a, const m68000_record& b)
 
 namespace {
 
-void expect_same_run(const run_result& whole, const run_result& other, const std::string& how)
-{
+void expect_same_run(const run_result& whole, const run_result& other, const std::string& how) {
     SCOPED_TRACE(how);
     EXPECT_EQ(other.boundary, whole.boundary);
     EXPECT_EQ(other.halted, whole.halted);
@@ -433,8 +380,7 @@ void expect_same_run(const run_result& whole, const run_result& other, const std
 
 }  // namespace
 
-run_result expect_resumable(machine& m, const std::string& what)
-{
+run_result expect_resumable(machine& m, const std::string& what) {
     SCOPED_TRACE(what);
     const m68000_record start = m.cpu;
     m.bus.start_journal();
@@ -464,8 +410,7 @@ run_result expect_resumable(machine& m, const std::string& what)
 
 // --- random situations
 
-void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state)
-{
+void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state) {
     m68000_device& cpu = m.cpu;
     auto random16 = [&] { return uint16_t(rng()); };
 
@@ -477,24 +422,20 @@ void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state)
         m.bus.set_word(handler, 0x4e71);
     }
 
-    for (int i = 0; i < 16; ++i)
-        cpu.regs[i] = rng();
+    for (int i = 0; i < 16; ++i) cpu.regs[i] = rng();
     // Small values now and then, so that counts, bounds and zero tests see their edges.
     for (int i = 0; i < 8; ++i)
-        if (rng() % 4 == 0)
-            cpu.regs[i] = rng() % 4 == 0 ? 0 : rng() % 17;
+        if (rng() % 4 == 0) cpu.regs[i] = rng() % 4 == 0 ? 0 : rng() % 17;
     cpu.regs[16] = rng() & 0x00fffffe;
     cpu.input_lines = cpu.interrupt_level = cpu.nmi_pending = 0;
     cpu.nmi_via_line_32 = false;
     set_sr(cpu, random16());
-    if (rng() % 4 == 0)
-        cpu.set_input_line(int32_t(1 + rng() % 7), 1);
+    if (rng() % 4 == 0) cpu.set_input_line(int32_t(1 + rng() % 7), 1);
     if (rng() % 4 == 0)
         m.bus.raise_during(rng() % 8, int32_t(1 + rng() % 7));
     else
         m.bus.no_raise();
-    for (uint16_t* latch : {&cpu.alu_result, &cpu.alu_extra, &cpu.alu_operand, &cpu.word_temp})
-        *latch = random16();
+    for (uint16_t* latch : {&cpu.alu_result, &cpu.alu_extra, &cpu.alu_operand, &cpu.word_temp}) *latch = random16();
     cpu.data_temp = rng();
     cpu.condition = int32_t(rng());
 
@@ -502,15 +443,13 @@ void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state)
     uint16_t opcode = random16();
     if (state >= 10) {
         const m68000_device::decode_entry& entry = m68000_device::decode_entries[state - 10];
-        do
-            opcode = uint16_t(entry.value | (random16() & ~entry.mask));
+        do opcode = uint16_t(entry.value | (random16() & ~entry.mask));
         while (cpu.opcode_states[opcode] != state);
     }
     const uint16_t next_word = random16();
     m.bus.set_word(address, opcode);
     m.bus.set_word(address + 2, next_word);
-    for (uint32_t at = address + 4; at < address + 12; at += 2)
-        m.bus.set_word(at, random16());
+    for (uint32_t at = address + 4; at < address + 12; at += 2) m.bus.set_word(at, random16());
     set_boundary(cpu, address, opcode, next_word);
 
     if (state < 10) {
@@ -529,8 +468,7 @@ void randomise(machine& m, std::mt19937& rng, m68000_record::exec_state state)
             cpu.pending_state = level << 24 | m68000_record::interrupt_state;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }

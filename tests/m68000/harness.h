@@ -16,12 +16,12 @@ namespace m68ktest {
 
 // One bus access as the recording bus saw it.
 struct bus_access {
-    uint64_t start = 0;     // cycle at which it began, counted from the start of the run
+    uint64_t start = 0;  // cycle at which it began, counted from the start of the run
     bool write = false;
-    int32_t space = 0;      // 0 data, 1 program, 2 CPU space; a write is always data
-    uint32_t address = 0;   // as the bus was given it: even, 24 bits
+    int32_t space = 0;     // 0 data, 1 program, 2 CPU space; a write is always data
+    uint32_t address = 0;  // as the bus was given it: even, 24 bits
     uint16_t mask = 0;
-    uint16_t data = 0;      // the word returned, or the word written
+    uint16_t data = 0;  // the word returned, or the word written
     bool operator==(const bus_access&) const = default;
 };
 std::string describe(const bus_access& access);
@@ -95,9 +95,9 @@ struct run_result {
     // access (the halted state spends what is left of every slice, so the halt itself has no
     // time that the slicing does not change).
     uint64_t cycles = 0;
-    bool boundary = false;       // the boundary was reached within the limit
-    bool halted = false;         // or the processor halted (a double fault) before it
-    m68000_record record;        // there
+    bool boundary = false;               // the boundary was reached within the limit
+    bool halted = false;                 // or the processor halted (a double fault) before it
+    m68000_record record;                // there
     std::map<uint32_t, uint8_t> memory;  // bytes written, with their final values
 };
 

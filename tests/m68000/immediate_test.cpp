@@ -22,8 +22,7 @@ struct register_row {
     uint16_t alu_flags;
 };
 
-TEST(Immediate, results_and_flags_into_a_data_register)
-{
+TEST(Immediate, results_and_flags_into_a_data_register) {
     const register_row rows[] = {
         {"ori.b #0 on a zero low byte", 0x0001, {0x0000}, 0x12345600, 0x10, 0x12345600, 0x14, 0x14},
         {"andi.b keeps X, clears N Z V C", 0x0201, {0x000f}, 0x000000ff, 0x1f, 0x0000000f, 0x10, 0x10},
@@ -35,13 +34,27 @@ TEST(Immediate, results_and_flags_into_a_data_register)
         {"subi.w 1 from 0x8000 overflows", 0x0441, {0x0001}, 0x00008000, 0x10, 0x00007fff, 0x02, 0x02},
         {"addi.w 1 to 0xffff", 0x0641, {0x0001}, 0x1234ffff, 0x00, 0x12340000, 0x15, 0x15},
         {"ori.l #0: the high word is not zero", 0x0081, {0x0000, 0x0000}, 0x00010000, 0x04, 0x00010000, 0x00, 0x00},
-        {"ori.l #0: alu_flags has the high word's Z", 0x0081, {0x0000, 0x0000}, 0x00001234, 0x00, 0x00001234, 0x00, 0x04},
+        {"ori.l #0: alu_flags has the high word's Z",
+         0x0081,
+         {0x0000, 0x0000},
+         0x00001234,
+         0x00,
+         0x00001234,
+         0x00,
+         0x04},
         {"ori.l #0 on 0", 0x0081, {0x0000, 0x0000}, 0x00000000, 0x00, 0x00000000, 0x04, 0x04},
         {"ori.l #0 on 0x80000000", 0x0081, {0x0000, 0x0000}, 0x80000000, 0x00, 0x80000000, 0x08, 0x08},
         {"addi.l carries into the high word", 0x0681, {0x0000, 0x0001}, 0x0000ffff, 0x10, 0x00010000, 0x00, 0x00},
         {"addi.l 1 to all ones", 0x0681, {0x0000, 0x0001}, 0xffffffff, 0x00, 0x00000000, 0x15, 0x15},
         {"addi.l overflows into bit 31", 0x0681, {0x0000, 0x0001}, 0x7fffffff, 0x00, 0x80000000, 0x0a, 0x0a},
-        {"addi.l takes the first word as the high half", 0x0681, {0x0001, 0x0002}, 0x00000000, 0x00, 0x00010002, 0x00, 0x00},
+        {"addi.l takes the first word as the high half",
+         0x0681,
+         {0x0001, 0x0002},
+         0x00000000,
+         0x00,
+         0x00010002,
+         0x00,
+         0x00},
         {"subi.l borrows out of both halves", 0x0481, {0xffff, 0x0001}, 0x00000000, 0x00, 0x0000ffff, 0x11, 0x15},
         {"eori.l keeps X", 0x0a81, {0xffff, 0xffff}, 0x0000ffff, 0x1f, 0xffff0000, 0x18, 0x18},
     };
@@ -70,16 +83,12 @@ struct timing_row {
     uint64_t long_cycles;
 };
 
-TEST(Immediate, every_memory_destination_reads_prefetches_and_writes_back)
-{
+TEST(Immediate, every_memory_destination_reads_prefetches_and_writes_back) {
     // By memory_cases: (An), (An)+, -(An), (d16,An), (d8,An,Xn), (xxx).W, (xxx).L.
     static const timing_row timing[] = {
-        {"P R P W", 16, "P P R R P W W", 28},
-        {"P R P W", 16, "P P R R P W W", 28},
-        {"P +2 R P W", 18, "P P +2 R R P W W", 30},
-        {"P P R P W", 20, "P P P R R P W W", 32},
-        {"P +2 P R P W", 22, "P P +2 P R R P W W", 34},
-        {"P P R P W", 20, "P P P R R P W W", 32},
+        {"P R P W", 16, "P P R R P W W", 28},           {"P R P W", 16, "P P R R P W W", 28},
+        {"P +2 R P W", 18, "P P +2 R R P W W", 30},     {"P P R P W", 20, "P P P R R P W W", 32},
+        {"P +2 P R P W", 22, "P P +2 P R R P W W", 34}, {"P P R P W", 20, "P P P R R P W W", 32},
         {"P P P R P W", 24, "P P P P R R P W W", 36},
     };
     // addi #0x81, #0x8001, #0x80000001 on 0x7f, 0x7fff, 0x7fffffff: zero, with X, Z and C.
@@ -89,24 +98,23 @@ TEST(Immediate, every_memory_destination_reads_prefetches_and_writes_back)
          {4, 0x0680, {0x8000, 0x0001}, 0x7fffffff, {{0x3010, 0}, {0x3011, 0}, {0x3012, 0}, {0x3013, 0}}, 0x2715}},
         0,
         [](size_t mode, uint32_t size) {
-            return size == 4 ? std::string(timing[mode].long_tokens)
-                             : size == 1 ? byte_tokens(timing[mode].word_tokens) : std::string(timing[mode].word_tokens);
+            return size == 4   ? std::string(timing[mode].long_tokens)
+                   : size == 1 ? byte_tokens(timing[mode].word_tokens)
+                               : std::string(timing[mode].word_tokens);
         },
         [](size_t mode, uint32_t size) { return size == 4 ? timing[mode].long_cycles : timing[mode].word_cycles; });
 }
 
-TEST(Immediate, a_long_destination_is_read_high_word_first_and_written_low_word_first)
-{
+TEST(Immediate, a_long_destination_is_read_high_word_first_and_written_low_word_first) {
     machine m;
     m.cpu.regs[10] = 0x3010;
     m.bus.set_long(0x3010, 0x1234ffff);
     place_at_0x1000(m, {0x0692, 0x0000, 0x0001});  // addi.l #1,(A2)
     const run_result r = run_whole(m);
-    EXPECT_EQ(access_lines(r.log),
-              (std::vector<std::string>{"r program 001004 ffff 0001", "r program 001006 ffff 4e71",
-                                        "r data 003010 ffff 1234", "r data 003012 ffff ffff",
-                                        "r program 001008 ffff 4e71", "w data 003012 ffff 0000",
-                                        "w data 003010 ffff 1235"}));
+    EXPECT_EQ(access_lines(r.log), (std::vector<std::string>{"r program 001004 ffff 0001", "r program 001006 ffff 4e71",
+                                                             "r data 003010 ffff 1234", "r data 003012 ffff ffff",
+                                                             "r program 001008 ffff 4e71", "w data 003012 ffff 0000",
+                                                             "w data 003010 ffff 1235"}));
 }
 
 struct lane_row {
@@ -119,29 +127,72 @@ struct lane_row {
     std::vector<std::string> data_accesses;  // the read, then the write
 };
 
-TEST(Immediate, byte_lanes_and_register_steps)
-{
+TEST(Immediate, byte_lanes_and_register_steps) {
     // ori.b #0xf0 (long: ori.l #0) on the byte 0x0f (the long 0).
     const lane_row rows[] = {
-        {"(A3) at an even address", 0x0013, 11, true, 0x3000, 0x3000, {"r data 003000 ff00 0f00", "w data 003000 ff00 ffff"}},
-        {"(A3)+ at an odd address", 0x001b, 11, true, 0x3001, 0x3002, {"r data 003000 00ff 000f", "w data 003000 00ff ffff"}},
-        {"(A3)+ steps a byte by 1", 0x001b, 11, true, 0x3000, 0x3001, {"r data 003000 ff00 0f00", "w data 003000 ff00 ffff"}},
-        {"(A7)+ steps the supervisor stack pointer by 2", 0x001f, 16, true, 0x3000, 0x3002,
+        {"(A3) at an even address",
+         0x0013,
+         11,
+         true,
+         0x3000,
+         0x3000,
          {"r data 003000 ff00 0f00", "w data 003000 ff00 ffff"}},
-        {"(A7)+ in user mode steps the user stack pointer", 0x001f, 15, false, 0x3000, 0x3002,
-         {"r data 003000 ff00 0f00", "w data 003000 ff00 ffff"}},
-        {"-(A7) keeps an odd stack pointer odd", 0x0027, 16, true, 0x3003, 0x3001,
+        {"(A3)+ at an odd address",
+         0x001b,
+         11,
+         true,
+         0x3001,
+         0x3002,
          {"r data 003000 00ff 000f", "w data 003000 00ff ffff"}},
-        {"-(A3) of a byte wraps below zero", 0x0023, 11, true, 0x0000, 0xffffffff,
+        {"(A3)+ steps a byte by 1",
+         0x001b,
+         11,
+         true,
+         0x3000,
+         0x3001,
+         {"r data 003000 ff00 0f00", "w data 003000 ff00 ffff"}},
+        {"(A7)+ steps the supervisor stack pointer by 2",
+         0x001f,
+         16,
+         true,
+         0x3000,
+         0x3002,
+         {"r data 003000 ff00 0f00", "w data 003000 ff00 ffff"}},
+        {"(A7)+ in user mode steps the user stack pointer",
+         0x001f,
+         15,
+         false,
+         0x3000,
+         0x3002,
+         {"r data 003000 ff00 0f00", "w data 003000 ff00 ffff"}},
+        {"-(A7) keeps an odd stack pointer odd",
+         0x0027,
+         16,
+         true,
+         0x3003,
+         0x3001,
+         {"r data 003000 00ff 000f", "w data 003000 00ff ffff"}},
+        {"-(A3) of a byte wraps below zero",
+         0x0023,
+         11,
+         true,
+         0x0000,
+         0xffffffff,
          {"r data fffffe 00ff 0000", "w data fffffe 00ff f0f0"}},
-        {"-(A3) of a long wraps below zero", 0x00a3, 11, true, 0x0002, 0xfffffffe,
+        {"-(A3) of a long wraps below zero",
+         0x00a3,
+         11,
+         true,
+         0x0002,
+         0xfffffffe,
          {"r data fffffe ffff 0000", "r data 000000 ffff 0000", "w data 000000 ffff 0000", "w data fffffe ffff 0000"}},
     };
     for (const lane_row& row : rows) {
         SCOPED_TRACE(row.what);
         machine m;
         const bool is_long = (row.opcode & 0xc0) == 0x80;
-        place_at_0x1000(m, is_long ? std::vector<uint16_t>{row.opcode, 0, 0} : std::vector<uint16_t>{row.opcode, 0x00f0});
+        place_at_0x1000(m,
+                        is_long ? std::vector<uint16_t>{row.opcode, 0, 0} : std::vector<uint16_t>{row.opcode, 0x00f0});
         set_sr(m.cpu, row.supervisor ? 0x2700 : 0x0700);
         m.cpu.regs[15] = m.cpu.regs[16] = 0x5000;
         m.cpu.regs[row.reg] = row.before;
@@ -157,31 +208,25 @@ TEST(Immediate, byte_lanes_and_register_steps)
 }
 
 struct error_row {
-    const char* name;  // by memory_cases
-    uint32_t odd_a2;   // A2 that puts the operand at 0x3011, or for the absolute modes the words
+    const char* name;                   // by memory_cases
+    uint32_t odd_a2;                    // A2 that puts the operand at 0x3011, or for the absolute modes the words
     uint64_t word_cycles, long_cycles;  // to the address error, the penalty included
     uint32_t word_pc, long_pc;          // in the frame
     int32_t word_step, long_step;       // what A2 has moved by
 };
 
-TEST(Immediate, an_odd_word_or_long_destination_takes_the_address_error_at_its_first_read)
-{
+TEST(Immediate, an_odd_word_or_long_destination_takes_the_address_error_at_its_first_read) {
     const error_row rows[] = {
-        {"ind", 0x3011, 12, 16, 0x1004, 0x1006, 0, 0},
-        {"postinc", 0x3011, 12, 16, 0x1004, 0x1006, 2, 0},
-        {"predec", 0x3013, 14, 18, 0x1006, 0x1006, -2, -4},
-        {"adisp", 0x3001, 16, 20, 0x1004, 0x1006, 0, 0},
-        {"aindex", 0x3001, 18, 22, 0x1004, 0x1006, 0, 0},
-        {"absw", 0, 16, 20, 0x1006, 0x1008, 0, 0},
+        {"ind", 0x3011, 12, 16, 0x1004, 0x1006, 0, 0},      {"postinc", 0x3011, 12, 16, 0x1004, 0x1006, 2, 0},
+        {"predec", 0x3013, 14, 18, 0x1006, 0x1006, -2, -4}, {"adisp", 0x3001, 16, 20, 0x1004, 0x1006, 0, 0},
+        {"aindex", 0x3001, 18, 22, 0x1004, 0x1006, 0, 0},   {"absw", 0, 16, 20, 0x1006, 0x1008, 0, 0},
         {"absl", 0, 20, 24, 0x1008, 0x100a, 0, 0},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const error_row& row = rows[i];
         ea_case c = memory_cases[i];
-        if (c.bits == 0x38)
-            c.extension = {0x3011};
-        if (c.bits == 0x39)
-            c.extension = {0x0000, 0x3011};
+        if (c.bits == 0x38) c.extension = {0x3011};
+        if (c.bits == 0x39) c.extension = {0x0000, 0x3011};
         for (const bool is_long : {false, true}) {
             SCOPED_TRACE(testing::Message() << row.name << (is_long ? " long" : " word"));
             machine m;
@@ -190,8 +235,8 @@ TEST(Immediate, an_odd_word_or_long_destination_takes_the_address_error_at_its_f
             const uint32_t a2 = c.bits >= 0x38 ? m.cpu.regs[10] : row.odd_a2 + (c.bits == 0x22 && is_long ? 2 : 0);
             m.cpu.regs[10] = a2;
             const uint16_t opcode = uint16_t((is_long ? 0x0680 : 0x0640) | c.bits);
-            place_at_0x1000(m, words_of(opcode, {is_long ? std::vector<uint16_t>{0, 1} : std::vector<uint16_t>{1},
-                                                 c.extension}));
+            place_at_0x1000(
+                m, words_of(opcode, {is_long ? std::vector<uint16_t>{0, 1} : std::vector<uint16_t>{1}, c.extension}));
             const run_result r = expect_resumable(m);
             EXPECT_EQ(r.cycles, (is_long ? row.long_cycles : row.word_cycles) + 50);
             EXPECT_EQ(r.record.pc, address_error_handler + 2);
@@ -203,14 +248,12 @@ TEST(Immediate, an_odd_word_or_long_destination_takes_the_address_error_at_its_f
             EXPECT_EQ(frame.pc, is_long ? row.long_pc : row.word_pc);
             EXPECT_EQ(r.record.regs[10], a2 + uint32_t(is_long ? row.long_step : row.word_step));
             // Nothing but the frame is written.
-            for (const auto& [address, value] : r.memory)
-                EXPECT_GE(address, 0x7ff2u);
+            for (const auto& [address, value] : r.memory) EXPECT_GE(address, 0x7ff2u);
         }
     }
 }
 
-TEST(Immediate, the_interrupt_is_sampled_where_each_form_samples_it)
-{
+TEST(Immediate, the_interrupt_is_sampled_where_each_form_samples_it) {
     const sample_row rows[] = {
         {"to Dn, word: before the final prefetch", {0x0641, 0x0001}, 0, 8, true},
         {"to Dn, word: not during the final prefetch", {0x0641, 0x0001}, 1, 8, false},
@@ -220,17 +263,15 @@ TEST(Immediate, the_interrupt_is_sampled_where_each_form_samples_it)
         {"to memory, long: between the two writes", {0x0692, 0x0000, 0x0001}, 5, 28, true},
         {"to memory, long: not during the last write", {0x0692, 0x0000, 0x0001}, 6, 28, false},
     };
-    for (const sample_row& row : rows)
-        expect_sample(row);
+    for (const sample_row& row : rows) expect_sample(row);
 }
 
-TEST(Immediate, a_slice_that_ends_between_the_halves_leaves_the_low_half_done)
-{
+TEST(Immediate, a_slice_that_ends_between_the_halves_leaves_the_low_half_done) {
     machine m;
     m.cpu.regs[1] = 0x0000ffff;
     set_sr(m.cpu, 0x2700);
     place_at_0x1000(m, {0x0681, 0x0000, 0x0001});  // addi.l #1,D1
-    run_slice(m, 12);                               // to the end of the final prefetch
+    run_slice(m, 12);                              // to the end of the final prefetch
     EXPECT_EQ(m.cpu.resume_step, 6);
     EXPECT_EQ(m.cpu.regs[1], 0x00000000u);
     EXPECT_EQ(m.cpu.sr, 0x2715);

@@ -18,8 +18,8 @@ using lines = std::vector<std::string>;
 inline constexpr uint16_t nop = 0x4e71;
 
 // Indexes into regs.
-inline constexpr unsigned d0 = 0, d1 = 1, d2 = 2, d3 = 3, d7 = 7, a0 = 8, a1 = 9, a2 = 10, a3 = 11, a6 = 14,
-                          usp = 15, ssp = 16;
+inline constexpr unsigned d0 = 0, d1 = 1, d2 = 2, d3 = 3, d7 = 7, a0 = 8, a1 = 9, a2 = 10, a3 = 11, a6 = 14, usp = 15,
+                          ssp = 16;
 
 struct register_value {
     unsigned index;
@@ -32,29 +32,22 @@ struct memory_word {
 };
 
 inline void place_at_0x1000(machine& m, uint16_t sr, const std::vector<uint16_t>& instruction,
-                            const std::vector<register_value>& registers, const std::vector<memory_word>& memory)
-{
+                            const std::vector<register_value>& registers, const std::vector<memory_word>& memory) {
     vectors_to_handlers(m);
     set_sr(m.cpu, sr);
-    for (const register_value& r : registers)
-        m.cpu.regs[r.index] = r.value;
-    for (const memory_word& w : memory)
-        m.bus.set_word(w.address, w.value);
+    for (const register_value& r : registers) m.cpu.regs[r.index] = r.value;
+    for (const memory_word& w : memory) m.bus.set_word(w.address, w.value);
     std::vector<uint16_t> words = instruction;
     words.push_back(nop);
-    for (uint32_t i = 0; i < words.size(); ++i)
-        m.bus.set_word(0x1000 + 2 * i, words[i]);
+    for (uint32_t i = 0; i < words.size(); ++i) m.bus.set_word(0x1000 + 2 * i, words[i]);
     set_boundary(m.cpu, 0x1000, words[0], words[1]);
 }
 
-inline void expect_registers(const machine& m, const std::vector<register_value>& expected)
-{
-    for (const register_value& r : expected)
-        EXPECT_EQ(m.cpu.regs[r.index], r.value) << "regs[" << r.index << "]";
+inline void expect_registers(const machine& m, const std::vector<register_value>& expected) {
+    for (const register_value& r : expected) EXPECT_EQ(m.cpu.regs[r.index], r.value) << "regs[" << r.index << "]";
 }
 
-inline void expect_memory(const machine& m, const std::vector<memory_word>& expected)
-{
+inline void expect_memory(const machine& m, const std::vector<memory_word>& expected) {
     for (const memory_word& w : expected)
         EXPECT_EQ(m.bus.word(w.address), w.value) << "word at " << std::hex << w.address;
 }
@@ -72,8 +65,7 @@ struct traced_row {
     std::vector<memory_word> memory_after = {};
 };
 
-inline void run_traced(const traced_row& row)
-{
+inline void run_traced(const traced_row& row) {
     SCOPED_TRACE(row.what);
     machine m;
     place_at_0x1000(m, row.sr, row.words, row.registers, row.memory);
@@ -90,10 +82,10 @@ struct fault_row {
     const char* what;
     std::vector<uint16_t> words;
     std::vector<register_value> registers;
-    uint64_t cycles;       // up to the fault, its 4 extra cycles included
-    uint32_t pc;           // as the frame has them
+    uint64_t cycles;  // up to the fault, its 4 extra cycles included
+    uint32_t pc;      // as the frame has them
     uint32_t address;
-    uint16_t access;       // the access type of the frame's status word, with 4 for S
+    uint16_t access;  // the access type of the frame's status word, with 4 for S
     uint16_t instruction;
     uint16_t sr;
     std::vector<register_value> after = {};
@@ -101,8 +93,7 @@ struct fault_row {
     std::vector<memory_word> memory = {};
 };
 
-inline void run_fault(const fault_row& row)
-{
+inline void run_fault(const fault_row& row) {
     SCOPED_TRACE(row.what);
     machine m;
     std::vector<memory_word> memory = {{0x3000, 0x8000}};
@@ -119,8 +110,7 @@ inline void run_fault(const fault_row& row)
     EXPECT_EQ(frame.sr, row.sr);
     expect_registers(m, row.after);
     // The odd access itself made no bus cycle: nothing was on the bus in its 4 cycles.
-    for (const bus_access& a : r.log)
-        EXPECT_NE(a.start, row.cycles - 8) << describe(a);
+    for (const bus_access& a : r.log) EXPECT_NE(a.start, row.cycles - 8) << describe(a);
 }
 
 // An interrupt raised while an access is on the bus is taken at this instruction's end when the
@@ -133,8 +123,7 @@ struct sample_row {
     std::vector<register_value> registers = {{a1, 0x3000}};
 };
 
-inline void run_sample(const sample_row& row)
-{
+inline void run_sample(const sample_row& row) {
     SCOPED_TRACE(row.what);
     machine m;
     place_at_0x1000(m, 0x2000, row.words, row.registers, {});
@@ -147,8 +136,7 @@ inline void run_sample(const sample_row& row)
 // Runs an instruction of `cycles` that ends with an access and returns the state it chooses for
 // what follows, before that runs: the slice ends right after the last access, and the partial
 // handler, called alone, ends the instruction.
-inline m68000_record::exec_state state_after(machine& m, int32_t cycles)
-{
+inline m68000_record::exec_state state_after(machine& m, int32_t cycles) {
     m.cpu.cycles_requested = cycles;
     m.cpu.cycles = cycles;
     m.cpu.run();

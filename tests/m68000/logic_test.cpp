@@ -22,23 +22,44 @@ struct register_row {
     uint64_t cycles;
 };
 
-TEST(Logic, register_and_immediate_forms)
-{
+TEST(Logic, register_and_immediate_forms) {
     const register_row rows[] = {
         {"or.b D1,D1 keeps D1, N from bit 7", {0x8201}, 0x12345680, 0, 0x00, 0x12345680, 0x08, 0x08, 4},
         {"eor.b D1,D1 clears the low byte only", {0xb301}, 0x12345678, 0, 0x0f, 0x12345600, 0x04, 0x04, 4},
-        {"and.w: Z from the low word, the high word kept", {0xc242}, 0xffff00ff, 0x0000ff00, 0x00, 0xffff0000, 0x04, 0x04, 4},
+        {"and.w: Z from the low word, the high word kept",
+         {0xc242},
+         0xffff00ff,
+         0x0000ff00,
+         0x00,
+         0xffff0000,
+         0x04,
+         0x04,
+         4},
         {"eor.w takes its source from bits 9-11", {0xb541}, 0x0000ffff, 0x00008000, 0x10, 0x00007fff, 0x10, 0x10, 4},
         {"or.l: a zero low half, a high half that is not", {0x8282}, 0x00010000, 0, 0x04, 0x00010000, 0x00, 0x00, 8},
         {"or.l: zero", {0x8282}, 0, 0, 0x00, 0, 0x04, 0x04, 8},
         {"or.l: N is bit 31, not bit 15", {0x8282}, 0x00018000, 0, 0x00, 0x00018000, 0x00, 0x00, 8},
-        {"or.l: a zero high half keeps the low half's flags in alu_flags apart", {0x8282}, 0x00000001, 0, 0x00,
-         0x00000001, 0x00, 0x04, 8},
+        {"or.l: a zero high half keeps the low half's flags in alu_flags apart",
+         {0x8282},
+         0x00000001,
+         0,
+         0x00,
+         0x00000001,
+         0x00,
+         0x04,
+         8},
         {"eor.l D1,D1 clears it all; V and C cleared, X kept", {0xb381}, 0xdeadbeef, 0, 0x13, 0, 0x14, 0x14, 8},
         {"or.b #imm uses only the low byte", {0x823c, 0xff00}, 0x12345600, 0, 0x00, 0x12345600, 0x04, 0x04, 8},
         {"and.w #imm", {0xc27c, 0x8001}, 0x1234ffff, 0, 0x00, 0x12348001, 0x08, 0x08, 8},
-        {"and.l #imm takes the first word as the high half", {0xc2bc, 0x8000, 0x00ff}, 0xffffffff, 0, 0x10, 0x800000ff,
-         0x18, 0x18, 16},
+        {"and.l #imm takes the first word as the high half",
+         {0xc2bc, 0x8000, 0x00ff},
+         0xffffffff,
+         0,
+         0x10,
+         0x800000ff,
+         0x18,
+         0x18,
+         16},
     };
     for (const register_row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -65,8 +86,7 @@ struct source_row {
     uint64_t long_cycles;
 };
 
-TEST(Logic, every_source_mode_into_a_data_register)
-{
+TEST(Logic, every_source_mode_into_a_data_register) {
     const source_row rows[] = {
         {{"dreg", 0x05, {}}, "P", 4, "P +4", 8},
         {memory_cases[0], "R P", 8, "R R P +2", 14},
@@ -92,12 +112,14 @@ TEST(Logic, every_source_mode_into_a_data_register)
             if (row.mode.bits == 0x3c)
                 immediate = size == 4 ? std::vector<uint16_t>{0x9234, 0x5678} : std::vector<uint16_t>{uint16_t(value)};
             const uint16_t opmode = size == 1 ? 0x000 : size == 2 ? 0x040 : 0x080;
-            place_at_0x1000(m, words_of(uint16_t(0xc000 | 1 << 9 | opmode | row.mode.bits), {row.mode.extension, immediate}));
+            place_at_0x1000(
+                m, words_of(uint16_t(0xc000 | 1 << 9 | opmode | row.mode.bits), {row.mode.extension, immediate}));
             m.cpu.regs[5] = value;
             m.cpu.regs[1] = 0xffffffff;
             const run_result r = expect_resumable(m);
-            EXPECT_EQ(bus_tokens(r), size == 4 ? std::string(row.long_tokens)
-                                               : size == 1 ? byte_tokens(row.word_tokens) : std::string(row.word_tokens));
+            EXPECT_EQ(bus_tokens(r), size == 4   ? std::string(row.long_tokens)
+                                     : size == 1 ? byte_tokens(row.word_tokens)
+                                                 : std::string(row.word_tokens));
             EXPECT_EQ(r.cycles, size == 4 ? row.long_cycles : row.word_cycles);
             EXPECT_EQ(r.record.regs[1], size == 1 ? 0xffffff92 : size == 2 ? 0xffff9234 : 0x92345678);
             EXPECT_EQ(r.record.sr, 0x2718);
@@ -105,8 +127,7 @@ TEST(Logic, every_source_mode_into_a_data_register)
     }
 }
 
-TEST(Logic, every_memory_destination_reads_prefetches_and_writes_back)
-{
+TEST(Logic, every_memory_destination_reads_prefetches_and_writes_back) {
     // eor.b, .w, .l D1,<ea> with D1 all ones on the long 0x0000ffff; and.l leaves the long as it is
     // and still writes it back.
     expect_in_every_memory_mode(
@@ -117,8 +138,7 @@ TEST(Logic, every_memory_destination_reads_prefetches_and_writes_back)
         0xffffffff, rmw_tokens, rmw_cycles);
 }
 
-TEST(Logic, an_odd_operand_takes_the_address_error_before_anything_changes)
-{
+TEST(Logic, an_odd_operand_takes_the_address_error_before_anything_changes) {
     const error_row rows[] = {
         {"or.w (A2)+,D1: A2 already moved", {0x825a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3013, 0},
         {"or.w -(A2),D1", {0x8262}, 0x3013, 0, 10, 0x11, 0x1004, 0x3011, 0},
@@ -132,12 +152,10 @@ TEST(Logic, an_odd_operand_takes_the_address_error_before_anything_changes)
         {"and.w D1,(16,A2)", {0xc36a, 0x0010}, 0x3001, 0, 12, 0x11, 0x1002, 0x3001, 0},
         {"or.l D1,(xxx).W", {0x83b8, 0x3011}, 0, 0, 12, 0x11, 0x1004, 0, 0},
     };
-    for (const error_row& row : rows)
-        expect_address_error(row, 0x2700);
+    for (const error_row& row : rows) expect_address_error(row, 0x2700);
 }
 
-TEST(Logic, a_slice_that_ends_at_the_final_prefetch_of_a_long)
-{
+TEST(Logic, a_slice_that_ends_at_the_final_prefetch_of_a_long) {
     // or.l D2,D1: the low half and its flags are in place, the high half waits.
     machine m;
     set_sr(m.cpu, 0x2700);
@@ -166,8 +184,7 @@ TEST(Logic, a_slice_that_ends_at_the_final_prefetch_of_a_long)
     EXPECT_EQ(n.cpu.sr, 0x2700);
 }
 
-TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it)
-{
+TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it) {
     const sample_row rows[] = {
         {"or.w D2,D1 samples before its prefetch", {0x8242}, 0, 4, false},
         {"or.l D2,D1 samples after it", {0x8282}, 0, 8, true},
@@ -179,12 +196,10 @@ TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it)
         {"eor.l D1,(A2): during the first write", {0xb392}, 3, 20, true},
         {"eor.l D1,(A2): not during the second", {0xb392}, 4, 20, false},
     };
-    for (const sample_row& row : rows)
-        expect_sample(row);
+    for (const sample_row& row : rows) expect_sample(row);
 }
 
-TEST(Logic, a_checksum_program_with_eor_and_shifts)
-{
+TEST(Logic, a_checksum_program_with_eor_and_shifts) {
     const char* fixture = "m68000_logic_checksum.bin";
     const program_run whole = run_program(fixture);
     ASSERT_TRUE(whole.stopped);

@@ -23,8 +23,7 @@ struct placed_move {
     uint32_t words = 0;  // the instruction's length in words
 };
 
-inline std::vector<uint16_t> move_extension(unsigned mode, unsigned reg, bool source, unsigned size)
-{
+inline std::vector<uint16_t> move_extension(unsigned mode, unsigned reg, bool source, unsigned size) {
     switch (mode) {
     case 5: return {uint16_t(source ? 0x0010 : 0x0020)};
     case 6: return {uint16_t(source ? 0x0004 : 0x0008)};
@@ -41,27 +40,20 @@ inline std::vector<uint16_t> move_extension(unsigned mode, unsigned reg, bool so
     }
 }
 
-inline placed_move place_move(machine& m, m68000_record::exec_state state)
-{
+inline placed_move place_move(machine& m, m68000_record::exec_state state) {
     const m68000_device::decode_entry& entry = m68000_device::decode_entries[state - 10];
     uint16_t opcode = entry.value;
-    if (!(entry.mask & 0x0007))
-        opcode |= 2;
-    if (!(entry.mask & 0x0e00))
-        opcode |= 3 << 9;
+    if (!(entry.mask & 0x0007)) opcode |= 2;
+    if (!(entry.mask & 0x0e00)) opcode |= 3 << 9;
     const unsigned size = opcode >> 12;  // 1 byte, 3 word, 2 long
     std::vector<uint16_t> words = {opcode};
     if (opcode >> 12 != 7) {
-        for (const uint16_t w : move_extension((opcode >> 3) & 7, opcode & 7, true, size))
-            words.push_back(w);
-        for (const uint16_t w : move_extension((opcode >> 6) & 7, (opcode >> 9) & 7, false, size))
-            words.push_back(w);
+        for (const uint16_t w : move_extension((opcode >> 3) & 7, opcode & 7, true, size)) words.push_back(w);
+        for (const uint16_t w : move_extension((opcode >> 6) & 7, (opcode >> 9) & 7, false, size)) words.push_back(w);
     }
     const uint32_t length = uint32_t(words.size());
-    for (int i = 0; i < 4; ++i)
-        words.push_back(0x4e71);
-    for (uint32_t i = 0; i < words.size(); ++i)
-        m.bus.set_word(0x1000 + 2 * i, words[i]);
+    for (int i = 0; i < 4; ++i) words.push_back(0x4e71);
+    for (uint32_t i = 0; i < words.size(); ++i) m.bus.set_word(0x1000 + 2 * i, words[i]);
     set_sr(m.cpu, 0x2700);
     m.cpu.regs[0] = 0;
     m.cpu.regs[2] = 0x87654321;
@@ -81,8 +73,7 @@ struct form_row {
 
 // Runs every form of the table placed as above: its sequence and cycles, and every word of the
 // instruction consumed.
-inline void expect_forms(std::span<const form_row> rows)
-{
+inline void expect_forms(std::span<const form_row> rows) {
     machine m;
     for (const form_row& row : rows) {
         const placed_move move = place_move(m, m68000_record::exec_state(row.state));

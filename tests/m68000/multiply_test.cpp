@@ -20,8 +20,7 @@ struct multiply_run {
     uint64_t cycles = 0;
 };
 
-multiply_run multiply(machine& m, uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0x2700)
-{
+multiply_run multiply(machine& m, uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0x2700) {
     set_sr(m.cpu, sr);
     m.cpu.regs[0] = d0;
     m.cpu.regs[1] = 0xabcd0000u | d1;
@@ -33,23 +32,21 @@ multiply_run multiply(machine& m, uint16_t opcode, uint32_t d0, uint16_t d1, uin
     return {m.cpu.regs[0], m.cpu.sr, r.cycles};
 }
 
-multiply_run multiply(uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0x2700)
-{
+multiply_run multiply(uint16_t opcode, uint32_t d0, uint16_t d1, uint16_t sr = 0x2700) {
     machine m;
     return multiply(m, opcode, d0, d1, sr);
 }
 
 struct product_row {
     uint16_t opcode;
-    uint32_t d0;   // its low word is the multiplicand
-    uint16_t d1;   // the multiplier
+    uint32_t d0;  // its low word is the multiplicand
+    uint16_t d1;  // the multiplier
     uint32_t product;
     uint16_t flags;
     uint64_t cycles;
 };
 
-TEST(Multiply, products_flags_and_cycles)
-{
+TEST(Multiply, products_flags_and_cycles) {
     const product_row rows[] = {
         {mulu_d1_d0, 0xffff, 0xffff, 0xfffe0001, 0x08, 70},
         {mulu_d1_d0, 0x1234, 0x0000, 0x00000000, 0x04, 38},
@@ -75,15 +72,13 @@ TEST(Multiply, products_flags_and_cycles)
 
 // The cycles depend on the multiplier alone: every one bit (MULU) or every change between
 // neighbouring bits, with a 0 below bit 0 (MULS), costs one add or subtract step of 2 cycles.
-TEST(Multiply, the_multipliers_bit_pattern_sets_the_time)
-{
+TEST(Multiply, the_multipliers_bit_pattern_sets_the_time) {
     std::mt19937 rng(24101);
     machine m;
     for (int i = 0; i < 400; ++i) {
         const uint16_t multiplicand = uint16_t(rng());
         uint16_t multiplier = uint16_t(rng());
-        if (i < 32)
-            multiplier = uint16_t(i < 16 ? 1u << i : ~(1u << (i - 16)));
+        if (i < 32) multiplier = uint16_t(i < 16 ? 1u << i : ~(1u << (i - 16)));
         SCOPED_TRACE(testing::Message() << std::hex << multiplicand << " x " << multiplier);
         int changes = 0;
         for (int bit = 0; bit < 16; ++bit)
@@ -100,8 +95,7 @@ TEST(Multiply, the_multipliers_bit_pattern_sets_the_time)
     }
 }
 
-TEST(Multiply, a_register_times_itself_is_its_square)
-{
+TEST(Multiply, a_register_times_itself_is_its_square) {
     machine m;
     m.cpu.regs[3] = 0x7777fff0;
     place_instruction(m, 0x1000, {0xc7c3, nop, nop});  // MULS D3,D3
@@ -109,8 +103,7 @@ TEST(Multiply, a_register_times_itself_is_its_square)
     EXPECT_EQ(m.cpu.regs[3], 256u);
 }
 
-TEST(Multiply, every_source_mode_adds_its_address_time)
-{
+TEST(Multiply, every_source_mode_adds_its_address_time) {
     const uint64_t extra[] = {0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4};
     for (size_t mode = 0; mode < 11; ++mode) {
         const operand_mode& om = word_source_mode_table[mode];
@@ -126,10 +119,12 @@ TEST(Multiply, every_source_mode_adds_its_address_time)
     }
 }
 
-TEST(Multiply, an_odd_source_is_an_address_error_with_dn_untouched)
-{
-    const struct { uint16_t opcode; uint32_t a0_after; uint64_t cycles; } rows[] = {
-        {0xc0d0, 0x3001, 8}, {0xc0d8, 0x3003, 8}, {0xc0e0, 0x2fff, 10}};
+TEST(Multiply, an_odd_source_is_an_address_error_with_dn_untouched) {
+    const struct {
+        uint16_t opcode;
+        uint32_t a0_after;
+        uint64_t cycles;
+    } rows[] = {{0xc0d0, 0x3001, 8}, {0xc0d8, 0x3003, 8}, {0xc0e0, 0x2fff, 10}};
     for (const auto& row : rows) {
         machine m;
         m.bus.set_long(0x0c, 0x4000);
@@ -147,8 +142,7 @@ TEST(Multiply, an_odd_source_is_an_address_error_with_dn_untouched)
     }
 }
 
-TEST(Multiply, a_stop_at_the_prefetch_leaves_the_low_word_cleared)
-{
+TEST(Multiply, a_stop_at_the_prefetch_leaves_the_low_word_cleared) {
     machine m;
     m.cpu.regs[0] = 0x12340003;
     m.cpu.regs[1] = 0x0005;
@@ -165,8 +159,7 @@ TEST(Multiply, a_stop_at_the_prefetch_leaves_the_low_word_cleared)
     EXPECT_EQ(m.cpu.resume_step, 0);
 }
 
-TEST(Multiply, trace_is_requested_at_the_end)
-{
+TEST(Multiply, trace_is_requested_at_the_end) {
     machine m;
     set_sr(m.cpu, 0xa700);
     m.cpu.regs[0] = 2;

@@ -7,17 +7,14 @@
 namespace m68ktest {
 namespace {
 
-void load(machine& m, const char* fixture)
-{
+void load(machine& m, const char* fixture) {
     std::vector<uint8_t> image;
     std::string error;
     ASSERT_TRUE(qz3test::read_file(qz3test::fixture_path(fixture), image, error)) << error;
-    for (size_t i = 0; i < image.size(); ++i)
-        m.bus.byte(uint32_t(i)) = image[i];
+    for (size_t i = 0; i < image.size(); ++i) m.bus.byte(uint32_t(i)) = image[i];
 }
 
-void run_for(machine& m, int slices, int32_t length = 256)
-{
+void run_for(machine& m, int slices, int32_t length = 256) {
     for (int i = 0; i < slices; ++i) {
         m.cpu.cycles_requested = length;
         m.cpu.cycles = length;
@@ -26,17 +23,14 @@ void run_for(machine& m, int slices, int32_t length = 256)
     }
 }
 
-std::vector<uint16_t> writes_to(const machine& m, uint32_t address)
-{
+std::vector<uint16_t> writes_to(const machine& m, uint32_t address) {
     std::vector<uint16_t> data;
     for (const bus_access& a : m.bus.log)
-        if (a.write && a.address == address)
-            data.push_back(a.data);
+        if (a.write && a.address == address) data.push_back(a.data);
     return data;
 }
 
-TEST(Programs, stop_waits_for_each_interrupt_and_rte_returns_to_it)
-{
+TEST(Programs, stop_waits_for_each_interrupt_and_rte_returns_to_it) {
     machine m;
     load(m, "m68000_stop_loop.bin");
     int acknowledged = 0;
@@ -60,8 +54,7 @@ TEST(Programs, stop_waits_for_each_interrupt_and_rte_returns_to_it)
     EXPECT_EQ(m.cpu.not_built_state, 0);
 }
 
-TEST(Programs, trap_chk_and_trapv_handlers_return_where_they_were_called)
-{
+TEST(Programs, trap_chk_and_trapv_handlers_return_where_they_were_called) {
     machine m;
     load(m, "m68000_traps.bin");
     run_for(m, 8);

@@ -23,8 +23,7 @@ struct register_row {
     uint64_t cycles;
 };
 
-TEST(QuickCompare, register_forms_at_the_carry_and_overflow_corners)
-{
+TEST(QuickCompare, register_forms_at_the_carry_and_overflow_corners) {
     const register_row rows[] = {
         {"addq.b #1 on 0xff", {0x5201}, 1, 0x123456ff, 0, 0x00, 0x12345600, 0x15, 0x15, 4},
         {"addq.b #1 on 0x7f", {0x5201}, 1, 0x0000007f, 0, 0x00, 0x00000080, 0x0a, 0x0a, 4},
@@ -35,23 +34,77 @@ TEST(QuickCompare, register_forms_at_the_carry_and_overflow_corners)
         {"addq.l #1 carries into the high word", {0x5281}, 1, 0x0000ffff, 0, 0x00, 0x00010000, 0x00, 0x00, 8},
         {"addq.l #1 on all ones", {0x5281}, 1, 0xffffffff, 0, 0x00, 0x00000000, 0x15, 0x15, 8},
         {"subq.l #1 borrows from the high word", {0x5381}, 1, 0x00010000, 0, 0x00, 0x0000ffff, 0x00, 0x04, 8},
-        {"addq.w #1 to An changes all 32 bits and no flag", {0x5249}, 9, 0x0000ffff, 0, 0x1f, 0x00010000, 0x1f, 0x00, 8},
-        {"subq.l #8 from A7, the supervisor stack pointer", {0x518f}, 16, 0x00006000, 0, 0x00, 0x00005ff8, 0x00, 0x04, 8},
+        {"addq.w #1 to An changes all 32 bits and no flag",
+         {0x5249},
+         9,
+         0x0000ffff,
+         0,
+         0x1f,
+         0x00010000,
+         0x1f,
+         0x00,
+         8},
+        {"subq.l #8 from A7, the supervisor stack pointer",
+         {0x518f},
+         16,
+         0x00006000,
+         0,
+         0x00,
+         0x00005ff8,
+         0x00,
+         0x04,
+         8},
         {"cmp.b 0x80 - 0x01 overflows", {0xb001}, 0, 0x00000080, 0x01, 0x00, 0x00000080, 0x02, 0x02, 4},
         {"cmp.b 0 - 1 borrows and keeps X", {0xb001}, 0, 0x00000000, 0x01, 0x10, 0x00000000, 0x19, 0x19, 4},
         {"cmp.b looks at the low bytes only", {0xb001}, 0, 0x00345678, 0x78, 0x00, 0x00345678, 0x04, 0x04, 4},
         {"cmp.w 0x7fff - 0xffff", {0xb041}, 0, 0x00007fff, 0xffff, 0x00, 0x00007fff, 0x0b, 0x1b, 4},
         {"cmp.w 0x8000 - 1", {0xb041}, 0, 0x00008000, 0x0001, 0x00, 0x00008000, 0x02, 0x02, 4},
         {"cmp.l 0x80000000 - 1", {0xb081}, 0, 0x80000000, 0x00000001, 0x00, 0x80000000, 0x02, 0x02, 6},
-        {"cmp.l 0x10000 - 1: the high step is zero", {0xb081}, 0, 0x00010000, 0x00000001, 0x00, 0x00010000, 0x00, 0x04, 6},
-        {"cmp.l 0x20000 - 0x10000: the low step is zero", {0xb081}, 0, 0x00020000, 0x00010000, 0x00, 0x00020000, 0x00, 0x00, 6},
+        {"cmp.l 0x10000 - 1: the high step is zero",
+         {0xb081},
+         0,
+         0x00010000,
+         0x00000001,
+         0x00,
+         0x00010000,
+         0x00,
+         0x04,
+         6},
+        {"cmp.l 0x20000 - 0x10000: the low step is zero",
+         {0xb081},
+         0,
+         0x00020000,
+         0x00010000,
+         0x00,
+         0x00020000,
+         0x00,
+         0x00,
+         6},
         {"cmp.l 0x7fffffff - 0xffffffff", {0xb081}, 0, 0x7fffffff, 0xffffffff, 0x10, 0x7fffffff, 0x1b, 0x1b, 6},
         {"cmpa.w sign-extends 0x8000", {0xb0fc, 0x8000}, 8, 0xffff8000, 0, 0x00, 0xffff8000, 0x04, 0x04, 10},
         {"cmpa.w 0x8000 - 0xffff8000 borrows", {0xb0fc, 0x8000}, 8, 0x00008000, 0, 0x00, 0x00008000, 0x01, 0x11, 10},
         {"cmpa.w compares 32 bits", {0xb0fc, 0x0001}, 8, 0x80000000, 0, 0x00, 0x80000000, 0x02, 0x02, 10},
         {"cmpa.w #-1 with 0x7fffffff", {0xb0fc, 0xffff}, 8, 0x7fffffff, 0, 0x00, 0x7fffffff, 0x0b, 0x1b, 10},
-        {"cmpa.l: Z of the high step only in alu_flags", {0xb1fc, 0x0000, 0x0001}, 8, 0x00010000, 0, 0x00, 0x00010000, 0x00, 0x04, 14},
-        {"cmpi.b ignores the immediate's upper byte", {0x0c00, 0xff01}, 0, 0xabcdef01, 0, 0x10, 0xabcdef01, 0x14, 0x04, 8},
+        {"cmpa.l: Z of the high step only in alu_flags",
+         {0xb1fc, 0x0000, 0x0001},
+         8,
+         0x00010000,
+         0,
+         0x00,
+         0x00010000,
+         0x00,
+         0x04,
+         14},
+        {"cmpi.b ignores the immediate's upper byte",
+         {0x0c00, 0xff01},
+         0,
+         0xabcdef01,
+         0,
+         0x10,
+         0xabcdef01,
+         0x14,
+         0x04,
+         8},
         {"cmpi.b #0x80 on 0x7f", {0x0c00, 0x0080}, 0, 0x0000007f, 0, 0x00, 0x0000007f, 0x0b, 0x1b, 8},
         {"cmpi.l #-1 on 0", {0x0c80, 0xffff, 0xffff}, 0, 0x00000000, 0, 0x00, 0x00000000, 0x01, 0x15, 14},
         {"cmpi.l #0 on 0x10000", {0x0c80, 0x0000, 0x0000}, 0, 0x00010000, 0, 0x00, 0x00010000, 0x00, 0x00, 14},
@@ -74,8 +127,7 @@ TEST(QuickCompare, register_forms_at_the_carry_and_overflow_corners)
     }
 }
 
-TEST(QuickCompare, addq_and_subq_on_every_memory_destination)
-{
+TEST(QuickCompare, addq_and_subq_on_every_memory_destination) {
     // addq #8 on the byte 0xf8, addq #1 on the word 0xffff and on the long 0x0000ffff, subq #1
     // on the long 0x00010000.
     expect_in_every_memory_mode(
@@ -92,8 +144,7 @@ struct source_row {
     uint64_t cycles[4];
 };
 
-TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa)
-{
+TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa) {
     const source_row rows[] = {
         {{"dreg", 0x05, {}}, {"P", "P +2", "P +2", "P +2"}, {4, 6, 6, 6}},
         {{"areg", 0x0d, {}}, {"P", "P +2", "P +2", "P +2"}, {4, 6, 6, 6}},
@@ -115,12 +166,14 @@ TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa)
         bool address;
         int column;
     };
-    const form forms[] = {{"cmp.b", 0x000, 1, false, 0}, {"cmp.w", 0x040, 2, false, 0}, {"cmp.l", 0x080, 4, false, 1},
-                          {"cmpa.w", 0x0c0, 2, true, 2}, {"cmpa.l", 0x1c0, 4, true, 3}};
+    const form forms[] = {{"cmp.b", 0x000, 1, false, 0},
+                          {"cmp.w", 0x040, 2, false, 0},
+                          {"cmp.l", 0x080, 4, false, 1},
+                          {"cmpa.w", 0x0c0, 2, true, 2},
+                          {"cmpa.l", 0x1c0, 4, true, 3}};
     for (const source_row& row : rows) {
         for (const form& f : forms) {
-            if (f.size == 1 && row.mode.bits == 0x0d)
-                continue;
+            if (f.size == 1 && row.mode.bits == 0x0d) continue;
             SCOPED_TRACE(testing::Message() << f.name << " " << row.mode.name);
             machine m;
             set_sr(m.cpu, 0x2710);  // X must survive
@@ -129,7 +182,8 @@ TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa)
             const uint32_t value = f.size == 1 ? 0x12 : f.size == 2 ? 0x1234 : 0x12345678;
             std::vector<uint16_t> immediate;
             if (row.mode.bits == 0x3c)
-                immediate = f.size == 4 ? std::vector<uint16_t>{0x1234, 0x5678} : std::vector<uint16_t>{uint16_t(value)};
+                immediate =
+                    f.size == 4 ? std::vector<uint16_t>{0x1234, 0x5678} : std::vector<uint16_t>{uint16_t(value)};
             place_at_0x1000(m, words_of(uint16_t(0xb000 | f.opmode | row.mode.bits), {row.mode.extension, immediate}));
             m.cpu.regs[5] = m.cpu.regs[13] = value;
             m.cpu.regs[0] = m.cpu.regs[8] = value;
@@ -143,9 +197,8 @@ TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa)
     }
 }
 
-TEST(QuickCompare, cmpi_on_every_memory_destination)
-{
-    static const char* const word_tokens[] = {"P R P",   "P R P",   "P +2 R P", "P P R P",
+TEST(QuickCompare, cmpi_on_every_memory_destination) {
+    static const char* const word_tokens[] = {"P R P",      "P R P",   "P +2 R P", "P P R P",
                                               "P +2 P R P", "P P R P", "P P P R P"};
     static const uint64_t word_cycles[] = {12, 12, 14, 16, 18, 16, 20};
     static const char* const long_tokens[] = {"P P R R P",      "P P R R P",   "P P +2 R R P", "P P P R R P",
@@ -154,39 +207,70 @@ TEST(QuickCompare, cmpi_on_every_memory_destination)
     // cmpi #1 on the long 0x00010000: the byte 0 borrows, the word 1 compares equal, the long
     // neither; nothing is written and X is kept.
     expect_in_every_memory_mode(
-        {{1, 0x0c00, {1}, 0x00010000, {}, 0x2709}, {2, 0x0c40, {1}, 0x00010000, {}, 0x2704},
+        {{1, 0x0c00, {1}, 0x00010000, {}, 0x2709},
+         {2, 0x0c40, {1}, 0x00010000, {}, 0x2704},
          {4, 0x0c80, {0, 1}, 0x00010000, {}, 0x2700}},
         0,
         [](size_t mode, uint32_t size) {
-            return size == 4 ? std::string(long_tokens[mode])
-                             : size == 1 ? byte_tokens(word_tokens[mode]) : std::string(word_tokens[mode]);
+            return size == 4   ? std::string(long_tokens[mode])
+                   : size == 1 ? byte_tokens(word_tokens[mode])
+                               : std::string(word_tokens[mode]);
         },
         [](size_t mode, uint32_t size) { return size == 4 ? long_cycles[mode] : word_cycles[mode]; });
 }
 
-TEST(QuickCompare, cmpm_steps_each_register_after_its_reads)
-{
+TEST(QuickCompare, cmpm_steps_each_register_after_its_reads) {
     const memory_row rows[] = {
-        {"cmpm.b (A7)+,(A7)+ reads A7 and A7 + 2", 0xbf0f, 0x10, {{16, 0x3000}}, {{0x3000, 0x0100}, {0x3002, 0x0000}},
-         {"r data 003000 ff00 0100", "r data 003002 ff00 0000"}, {{16, 0x3004}}, 0x19, 12},
-        {"cmpm.b (A7)+,(A2)+ steps A7 by 2 and A2 by 1", 0xb50f, 0x10, {{16, 0x3000}, {10, 0x3011}},
+        {"cmpm.b (A7)+,(A7)+ reads A7 and A7 + 2",
+         0xbf0f,
+         0x10,
+         {{16, 0x3000}},
+         {{0x3000, 0x0100}, {0x3002, 0x0000}},
+         {"r data 003000 ff00 0100", "r data 003002 ff00 0000"},
+         {{16, 0x3004}},
+         0x19,
+         12},
+        {"cmpm.b (A7)+,(A2)+ steps A7 by 2 and A2 by 1",
+         0xb50f,
+         0x10,
+         {{16, 0x3000}, {10, 0x3011}},
          {{0x3000, 0x8000}, {0x3010, 0x00ff}},
-         {"r data 003000 ff00 8000", "r data 003010 00ff 00ff"}, {{16, 0x3002}, {10, 0x3012}}, 0x10, 12},
-        {"cmpm.b (A0)+,(A0)+ reads both halves of one word", 0xb108, 0x10, {{8, 0x3000}}, {{0x3000, 0x0180}},
-         {"r data 003000 ff00 0180", "r data 003000 00ff 0180"}, {{8, 0x3002}}, 0x12, 12},
-        {"cmpm.w 0x8000 - 1 overflows", 0xb348, 0x10, {{8, 0x3000}, {9, 0x3100}}, {{0x3000, 0x0001}, {0x3100, 0x8000}},
-         {"r data 003000 ffff 0001", "r data 003100 ffff 8000"}, {{8, 0x3002}, {9, 0x3102}}, 0x12, 12},
-        {"cmpm.l (A0)+,(A0)+ compares the long above with the one below", 0xb188, 0x10, {{8, 0x3000}},
+         {"r data 003000 ff00 8000", "r data 003010 00ff 00ff"},
+         {{16, 0x3002}, {10, 0x3012}},
+         0x10,
+         12},
+        {"cmpm.b (A0)+,(A0)+ reads both halves of one word",
+         0xb108,
+         0x10,
+         {{8, 0x3000}},
+         {{0x3000, 0x0180}},
+         {"r data 003000 ff00 0180", "r data 003000 00ff 0180"},
+         {{8, 0x3002}},
+         0x12,
+         12},
+        {"cmpm.w 0x8000 - 1 overflows",
+         0xb348,
+         0x10,
+         {{8, 0x3000}, {9, 0x3100}},
+         {{0x3000, 0x0001}, {0x3100, 0x8000}},
+         {"r data 003000 ffff 0001", "r data 003100 ffff 8000"},
+         {{8, 0x3002}, {9, 0x3102}},
+         0x12,
+         12},
+        {"cmpm.l (A0)+,(A0)+ compares the long above with the one below",
+         0xb188,
+         0x10,
+         {{8, 0x3000}},
          {{0x3000, 0x0000}, {0x3002, 0x0001}, {0x3004, 0x0001}, {0x3006, 0x0000}},
          {"r data 003000 ffff 0000", "r data 003002 ffff 0001", "r data 003004 ffff 0001", "r data 003006 ffff 0000"},
-         {{8, 0x3008}}, 0x10, 20},
+         {{8, 0x3008}},
+         0x10,
+         20},
     };
-    for (const memory_row& row : rows)
-        expect_memory_row(row);
+    for (const memory_row& row : rows) expect_memory_row(row);
 }
 
-TEST(QuickCompare, an_odd_operand_takes_the_address_error_before_the_flags_change)
-{
+TEST(QuickCompare, an_odd_operand_takes_the_address_error_before_the_flags_change) {
     const error_row rows[] = {
         {"addq.w #1,(A2)+: A2 already moved", {0x525a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3013, 0},
         {"addq.w #1,-(A2)", {0x5262}, 0x3013, 0, 10, 0x11, 0x1004, 0x3011, 0},
@@ -207,12 +291,10 @@ TEST(QuickCompare, an_odd_operand_takes_the_address_error_before_the_flags_chang
         {"cmpi.l #1,(A2)+", {0x0c9a, 0x0000, 0x0001}, 0x3011, 0, 16, 0x11, 0x1006, 0x3011, 0},
         {"cmpi.w #1,(xxx).L", {0x0c79, 0x0001, 0x0000, 0x3011}, 0, 0, 20, 0x11, 0x1008, 0, 0},
     };
-    for (const error_row& row : rows)
-        expect_address_error(row, 0x271f);
+    for (const error_row& row : rows) expect_address_error(row, 0x271f);
 }
 
-TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it)
-{
+TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it) {
     const sample_row rows[] = {
         {"addq.w #1,D1 samples before its prefetch", {0x5241}, 0, 4, false},
         {"addq.l #1,D1 samples after it", {0x5281}, 0, 8, true},
@@ -226,12 +308,10 @@ TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it)
         {"addq.l #1,(A2): during the first write", {0x5292}, 3, 20, true},
         {"addq.l #1,(A2): not during the second", {0x5292}, 4, 20, false},
     };
-    for (const sample_row& row : rows)
-        expect_sample(row);
+    for (const sample_row& row : rows) expect_sample(row);
 }
 
-TEST(QuickCompare, a_program_whose_compares_drive_its_branches)
-{
+TEST(QuickCompare, a_program_whose_compares_drive_its_branches) {
     const char* fixture = "m68000_compare_branches.bin";
     const program_run whole = run_program(fixture);
     ASSERT_TRUE(whole.stopped);

@@ -9,8 +9,7 @@ namespace {
 
 constexpr uint16_t nop = 0x4e71;
 
-bool holds(int condition, uint16_t sr)
-{
+bool holds(int condition, uint16_t sr) {
     const bool c = sr & 1, v = sr & 2, z = sr & 4, n = sr & 8;
     switch (condition) {
     case 0: return true;
@@ -33,8 +32,7 @@ bool holds(int condition, uint16_t sr)
 }
 
 // The test value that a held condition leaves: the flag's own bit for CS, EQ, VS and MI.
-int32_t test_value(int condition)
-{
+int32_t test_value(int condition) {
     switch (condition) {
     case 5: return 0x01;
     case 7: return 0x04;
@@ -44,8 +42,7 @@ int32_t test_value(int condition)
     }
 }
 
-TEST(SetOnCondition, every_condition_over_every_flag_combination_on_a_register)
-{
+TEST(SetOnCondition, every_condition_over_every_flag_combination_on_a_register) {
     machine m;
     for (int condition = 0; condition < 16; ++condition) {
         for (uint16_t flags = 0; flags < 32; ++flags) {
@@ -83,8 +80,7 @@ const memory_mode memory_modes[] = {
     {"absl", 0x39, {0x0000, 0x3001}, 0, 0, 20},
 };
 
-void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode)
-{
+void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode) {
     m.cpu.regs[8] = mode.a0;
     m.cpu.regs[1] = 0x1000;
     std::vector<uint16_t> words = {uint16_t(opcode | mode.mode_bits)};
@@ -93,8 +89,7 @@ void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode)
     place_words(m, 0x1000, words);
 }
 
-TEST(SetOnCondition, memory_reads_then_writes_the_byte_on_either_path)
-{
+TEST(SetOnCondition, memory_reads_then_writes_the_byte_on_either_path) {
     for (const memory_mode& mode : memory_modes) {
         for (const bool carry : {false, true}) {
             SCOPED_TRACE(testing::Message() << mode.name << " carry " << carry);
@@ -123,8 +118,7 @@ TEST(SetOnCondition, memory_reads_then_writes_the_byte_on_either_path)
     }
 }
 
-TEST(SetOnCondition, a7_steps_by_two)
-{
+TEST(SetOnCondition, a7_steps_by_two) {
     for (const uint16_t opcode : {uint16_t(0x50df), uint16_t(0x50e7)}) {  // ST (A7)+, ST -(A7)
         machine m;
         set_sr(m.cpu, 0x2700);
@@ -137,9 +131,11 @@ TEST(SetOnCondition, a7_steps_by_two)
     }
 }
 
-TEST(SetOnCondition, the_false_path_takes_the_register_mask_step)
-{
-    const struct { uint16_t mask, mask_after; uint32_t selected; } rows[] = {
+TEST(SetOnCondition, the_false_path_takes_the_register_mask_step) {
+    const struct {
+        uint16_t mask, mask_after;
+        uint32_t selected;
+    } rows[] = {
         {0x0000, 0x0000, 0}, {0x0006, 0x0004, 1}, {0x0001, 0x0000, 0}, {0x0120, 0x0100, 5}, {0x8000, 0x0000, 16},
     };
     for (const auto& row : rows) {
@@ -162,8 +158,7 @@ TEST(SetOnCondition, the_false_path_takes_the_register_mask_step)
     }
 }
 
-TEST(SetOnCondition, the_byte_written_is_decided_before_the_stop_at_the_prefetch)
-{
+TEST(SetOnCondition, the_byte_written_is_decided_before_the_stop_at_the_prefetch) {
     // Stopped after the prefetch, the instruction writes what the condition gave then.
     machine m;
     set_sr(m.cpu, 0x2704);

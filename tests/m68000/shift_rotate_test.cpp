@@ -14,20 +14,19 @@ enum class kind { asl, asr, lsl, lsr, rol, ror, roxl, roxr };
 constexpr kind kinds[] = {kind::asl, kind::asr, kind::lsl, kind::lsr, kind::rol, kind::ror, kind::roxl, kind::roxr};
 
 // Bits 3-4 (register forms) or 9-10 (memory forms) and bit 8 of the opcode.
-uint16_t type_of(kind k)
-{
+uint16_t type_of(kind k) {
     switch (k) {
-    case kind::asl: case kind::asr: return 0;
-    case kind::lsl: case kind::lsr: return 1;
-    case kind::roxl: case kind::roxr: return 2;
+    case kind::asl:
+    case kind::asr: return 0;
+    case kind::lsl:
+    case kind::lsr: return 1;
+    case kind::roxl:
+    case kind::roxr: return 2;
     default: return 3;
     }
 }
 
-bool left(kind k)
-{
-    return k == kind::asl || k == kind::lsl || k == kind::rol || k == kind::roxl;
-}
+bool left(kind k) { return k == kind::asl || k == kind::lsl || k == kind::rol || k == kind::roxl; }
 
 struct outcome {
     uint32_t value;
@@ -35,8 +34,7 @@ struct outcome {
 };
 
 // One bit at a time, as the processor steps.
-outcome model(kind k, int size, uint32_t value, unsigned count, bool x)
-{
+outcome model(kind k, int size, uint32_t value, unsigned count, bool x) {
     const unsigned width = unsigned(size) * 8;
     const uint32_t mask = size == 4 ? 0xffffffffu : (1u << width) - 1;
     const uint32_t msb = 1u << (width - 1);
@@ -50,22 +48,39 @@ outcome model(kind k, int size, uint32_t value, unsigned count, bool x)
         case kind::lsl:
             v = (v << 1) & mask;
             x = c = top;
-            if (k == kind::asl && bool(v & msb) != top)
-                overflow = true;
+            if (k == kind::asl && bool(v & msb) != top) overflow = true;
             break;
-        case kind::asr: v = (v >> 1) | (v & msb); x = c = bottom; break;
-        case kind::lsr: v >>= 1; x = c = bottom; break;
-        case kind::rol: v = ((v << 1) | top) & mask; c = top; break;
-        case kind::ror: v = (v >> 1) | (bottom ? msb : 0); c = bottom; break;
-        case kind::roxl: v = ((v << 1) | x) & mask; x = c = top; break;
-        case kind::roxr: v = (v >> 1) | (x ? msb : 0); x = c = bottom; break;
+        case kind::asr:
+            v = (v >> 1) | (v & msb);
+            x = c = bottom;
+            break;
+        case kind::lsr:
+            v >>= 1;
+            x = c = bottom;
+            break;
+        case kind::rol:
+            v = ((v << 1) | top) & mask;
+            c = top;
+            break;
+        case kind::ror:
+            v = (v >> 1) | (bottom ? msb : 0);
+            c = bottom;
+            break;
+        case kind::roxl:
+            v = ((v << 1) | x) & mask;
+            x = c = top;
+            break;
+        case kind::roxr:
+            v = (v >> 1) | (x ? msb : 0);
+            x = c = bottom;
+            break;
         }
     }
-    return {v, uint16_t((x ? 0x10 : 0) | (v & msb ? 0x08 : 0) | (v == 0 ? 0x04 : 0) | (overflow ? 0x02 : 0) | (c ? 1 : 0))};
+    return {
+        v, uint16_t((x ? 0x10 : 0) | (v & msb ? 0x08 : 0) | (v == 0 ? 0x04 : 0) | (overflow ? 0x02 : 0) | (c ? 1 : 0))};
 }
 
-uint16_t register_opcode(kind k, int size, bool quick, unsigned count_field, unsigned dy)
-{
+uint16_t register_opcode(kind k, int size, bool quick, unsigned count_field, unsigned dy) {
     const uint16_t ss = size == 1 ? 0 : size == 2 ? 1 : 2;
     return uint16_t(0xe000 | (count_field & 7) << 9 | (left(k) ? 0x100 : 0) | ss << 6 | (quick ? 0 : 0x20) |
                     type_of(k) << 3 | dy);
@@ -78,8 +93,7 @@ struct register_run {
     uint16_t alu_flags;
 };
 
-register_run run_register(machine& m, uint16_t opcode, uint32_t d0, uint32_t d1, uint16_t sr)
-{
+register_run run_register(machine& m, uint16_t opcode, uint32_t d0, uint32_t d1, uint16_t sr) {
     set_sr(m.cpu, sr);
     m.cpu.regs[0] = d0;
     m.cpu.regs[1] = d1;
@@ -88,14 +102,12 @@ register_run run_register(machine& m, uint16_t opcode, uint32_t d0, uint32_t d1,
     return {m.cpu.regs[0], m.cpu.sr, r.cycles, m.cpu.alu_flags};
 }
 
-register_run run_register(uint16_t opcode, uint32_t d0, uint32_t d1, uint16_t sr)
-{
+register_run run_register(uint16_t opcode, uint32_t d0, uint32_t d1, uint16_t sr) {
     machine m;
     return run_register(m, opcode, d0, d1, sr);
 }
 
-TEST(ShiftRotate, every_register_count_against_the_bit_model)
-{
+TEST(ShiftRotate, every_register_count_against_the_bit_model) {
     std::mt19937 rng(27101);
     machine m;
     for (const kind k : kinds) {
@@ -122,8 +134,7 @@ TEST(ShiftRotate, every_register_count_against_the_bit_model)
     }
 }
 
-TEST(ShiftRotate, the_quick_count_is_one_to_eight)
-{
+TEST(ShiftRotate, the_quick_count_is_one_to_eight) {
     for (const kind k : kinds) {
         for (unsigned field = 0; field < 8; ++field) {
             const unsigned count = field == 0 ? 8 : field;
@@ -135,9 +146,18 @@ TEST(ShiftRotate, the_quick_count_is_one_to_eight)
     }
 }
 
-TEST(ShiftRotate, worked_edge_cases)
-{
-    const struct { kind k; int size; bool quick; unsigned count; uint32_t d0; uint16_t sr; uint32_t after; uint16_t flags; uint64_t cycles; } rows[] = {
+TEST(ShiftRotate, worked_edge_cases) {
+    const struct {
+        kind k;
+        int size;
+        bool quick;
+        unsigned count;
+        uint32_t d0;
+        uint16_t sr;
+        uint32_t after;
+        uint16_t flags;
+        uint64_t cycles;
+    } rows[] = {
         {kind::asl, 1, true, 1, 0x40, 0x2700, 0x80, 0x0a, 8},
         {kind::lsl, 1, true, 1, 0x40, 0x2700, 0x80, 0x08, 8},
         {kind::asl, 2, true, 2, 0xc000, 0x2700, 0x0000, 0x17, 10},
@@ -162,18 +182,18 @@ TEST(ShiftRotate, worked_edge_cases)
         {kind::roxr, 1, false, 1, 0x01, 0x2700, 0x00, 0x15, 8},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << int(row.k) << " ." << row.size << " " << row.count << std::hex << " " << row.d0);
+        SCOPED_TRACE(testing::Message() << int(row.k) << " ." << row.size << " " << row.count << std::hex << " "
+                                        << row.d0);
         const unsigned field = row.quick ? row.count & 7 : 1;
-        const register_run r = run_register(register_opcode(row.k, row.size, row.quick, field, 0), row.d0,
-                                            row.count, row.sr);
+        const register_run r =
+            run_register(register_opcode(row.k, row.size, row.quick, field, 0), row.d0, row.count, row.sr);
         EXPECT_EQ(r.d0, row.after);
         EXPECT_EQ(r.sr, 0x2700 | row.flags);
         EXPECT_EQ(r.cycles, row.cycles);
     }
 }
 
-TEST(ShiftRotate, the_count_register_is_read_before_the_shift)
-{
+TEST(ShiftRotate, the_count_register_is_read_before_the_shift) {
     // ASR.L D0,D0 with D0 = 3, ROL.L D0,D0 with D0 = 0x21 (33 steps).
     EXPECT_EQ(run_register(0xe0a0, 3, 0, 0x2700).d0, 0u);
     const register_run r = run_register(0xe1b8, 0x21, 0, 0x2700);
@@ -181,11 +201,14 @@ TEST(ShiftRotate, the_count_register_is_read_before_the_shift)
     EXPECT_EQ(r.cycles, 74u);
 }
 
-TEST(ShiftRotate, the_flags_during_the_prefetch)
-{
+TEST(ShiftRotate, the_flags_during_the_prefetch) {
     // Stopped at the prefetch: Dy unchanged, N and Z of the low word, V and C clear (C = X for
     // the rotates through X); the resume ends as a run in one slice does.
-    const struct { uint16_t opcode; uint32_t d0; uint16_t sr, early; } rows[] = {
+    const struct {
+        uint16_t opcode;
+        uint32_t d0;
+        uint16_t sr, early;
+    } rows[] = {
         {0xe380, 0x00018000, 0x2703, 0x2708},  // ASL.L #1,D0
         {0xe390, 0x00010000, 0x2710, 0x2715},  // ROXL.L #1,D0
         {0xe398, 0x00000000, 0x271f, 0x2714},  // ROL.L #1,D0
@@ -204,9 +227,14 @@ TEST(ShiftRotate, the_flags_during_the_prefetch)
     }
 }
 
-TEST(ShiftRotate, memory_words_by_one_bit_in_every_mode)
-{
-    const struct { const char* name; uint16_t mode_bits; std::vector<uint16_t> extension; uint32_t a0, a0_after; uint64_t cycles; } modes[] = {
+TEST(ShiftRotate, memory_words_by_one_bit_in_every_mode) {
+    const struct {
+        const char* name;
+        uint16_t mode_bits;
+        std::vector<uint16_t> extension;
+        uint32_t a0, a0_after;
+        uint64_t cycles;
+    } modes[] = {
         {"ind", 0x10, {}, 0x3000, 0x3000, 12},
         {"postinc", 0x18, {}, 0x3000, 0x3002, 12},
         {"predec", 0x20, {}, 0x3002, 0x3000, 14},
@@ -221,7 +249,8 @@ TEST(ShiftRotate, memory_words_by_one_bit_in_every_mode)
         for (const kind k : kinds) {
             for (const uint16_t value : values) {
                 for (const bool x : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << mode.name << " kind " << int(k) << std::hex << " " << value << " x " << x);
+                    SCOPED_TRACE(testing::Message()
+                                 << mode.name << " kind " << int(k) << std::hex << " " << value << " x " << x);
                     set_sr(m.cpu, x ? 0x2712 : 0x2702);
                     m.cpu.regs[8] = mode.a0;
                     m.cpu.regs[9] = 0xffe;

@@ -12,9 +12,13 @@ constexpr uint16_t nop = 0x4e71;
 
 enum : uint16_t { negx = 0x4000, clr = 0x4200, neg = 0x4400, not_ = 0x4600, tst = 0x4a00, tas = 0x4ac0 };
 
-uint16_t opcode_of(uint16_t instruction, int size, uint16_t mode)
-{
-    return instruction == tas ? uint16_t(tas | mode) : uint16_t(instruction | (size == 1 ? 0 : size == 2 ? 0x40 : 0x80) | mode);
+uint16_t opcode_of(uint16_t instruction, int size, uint16_t mode) {
+    return instruction == tas ? uint16_t(tas | mode)
+                              : uint16_t(instruction |
+                                         (size == 1   ? 0
+                                          : size == 2 ? 0x40
+                                                      : 0x80) |
+                                         mode);
 }
 
 struct alu_row {
@@ -82,16 +86,12 @@ const alu_row alu_rows[] = {
     {tas, 1, 0x7f, 0x2704, 0x2700, 0xff, 0x00},
 };
 
-uint32_t size_mask(int size)
-{
-    return size == 1 ? 0xffu : size == 2 ? 0xffffu : 0xffffffffu;
-}
+uint32_t size_mask(int size) { return size == 1 ? 0xffu : size == 2 ? 0xffffu : 0xffffffffu; }
 
-TEST(SingleOperand, results_and_flags_on_a_register)
-{
+TEST(SingleOperand, results_and_flags_on_a_register) {
     for (const alu_row& row : alu_rows) {
-        SCOPED_TRACE(testing::Message() << std::hex << row.instruction << " ." << row.size << " " << row.value
-                                        << " sr " << row.sr);
+        SCOPED_TRACE(testing::Message() << std::hex << row.instruction << " ." << row.size << " " << row.value << " sr "
+                                        << row.sr);
         machine m;
         set_sr(m.cpu, row.sr);
         // The bits above the size are kept (TST's value fills the register on purpose).
@@ -109,11 +109,10 @@ TEST(SingleOperand, results_and_flags_on_a_register)
     }
 }
 
-TEST(SingleOperand, results_and_flags_on_memory)
-{
+TEST(SingleOperand, results_and_flags_on_memory) {
     for (const alu_row& row : alu_rows) {
-        SCOPED_TRACE(testing::Message() << std::hex << row.instruction << " ." << row.size << " " << row.value
-                                        << " sr " << row.sr);
+        SCOPED_TRACE(testing::Message() << std::hex << row.instruction << " ." << row.size << " " << row.value << " sr "
+                                        << row.sr);
         machine m;
         set_sr(m.cpu, row.sr);
         m.cpu.regs[8] = 0x3000;
@@ -157,8 +156,7 @@ const mode_row mode_rows[] = {
     {"absl", 0x39, {0x0000, 0x3000}, 0x0000, {20, 20, 28}, {16, 16, 20}, 22},
 };
 
-run_result run_mode(machine& m, const mode_row& mode, uint16_t opcode, uint32_t a0)
-{
+run_result run_mode(machine& m, const mode_row& mode, uint16_t opcode, uint32_t a0) {
     m.cpu.regs[8] = a0;
     m.cpu.regs[1] = 0;
     std::vector<uint16_t> words = {opcode};
@@ -168,8 +166,7 @@ run_result run_mode(machine& m, const mode_row& mode, uint16_t opcode, uint32_t 
     return run_whole(m);
 }
 
-TEST(SingleOperand, cycles_and_accesses_of_every_mode)
-{
+TEST(SingleOperand, cycles_and_accesses_of_every_mode) {
     for (const mode_row& mode : mode_rows) {
         for (const int size : {1, 2, 4}) {
             SCOPED_TRACE(testing::Message() << mode.name << " ." << size);
@@ -179,8 +176,7 @@ TEST(SingleOperand, cycles_and_accesses_of_every_mode)
                 m.bus.set_long(0x3000, 0x12345678);
                 const run_result r = run_mode(m, mode, opcode_of(instruction, size, mode.mode_bits), a0);
                 EXPECT_EQ(r.cycles, mode.rmw[size == 1 ? 0 : size == 2 ? 1 : 2]);
-                if (mode.mode_bits == 0)
-                    continue;
+                if (mode.mode_bits == 0) continue;
                 // Every operand word is read before the first write, the low word of a long
                 // written first, and the prefetch comes between the reads and the writes.
                 const size_t writes = size == 4 ? 2 : 1;
@@ -200,12 +196,12 @@ TEST(SingleOperand, cycles_and_accesses_of_every_mode)
             machine t;
             const run_result r = run_mode(t, mode, opcode_of(tst, size, mode.mode_bits), a0);
             EXPECT_EQ(r.cycles, mode.test[size == 1 ? 0 : size == 2 ? 1 : 2]);
-            for (const bus_access& a : r.log)
-                EXPECT_FALSE(a.write);
+            for (const bus_access& a : r.log) EXPECT_FALSE(a.write);
         }
         machine m;
         m.bus.byte(0x3000) = 0x01;
-        const run_result r = run_mode(m, mode, opcode_of(tas, 1, mode.mode_bits), mode.mode_bits == 0x20 ? 0x3001 : mode.a0);
+        const run_result r =
+            run_mode(m, mode, opcode_of(tas, 1, mode.mode_bits), mode.mode_bits == 0x20 ? 0x3001 : mode.a0);
         EXPECT_EQ(r.cycles, mode.test_and_set);
         if (mode.mode_bits != 0) {
             EXPECT_EQ(m.bus.byte(0x3000), 0x81);
@@ -219,8 +215,7 @@ TEST(SingleOperand, cycles_and_accesses_of_every_mode)
     }
 }
 
-TEST(SingleOperand, a_byte_on_a7_steps_it_by_two)
-{
+TEST(SingleOperand, a_byte_on_a7_steps_it_by_two) {
     for (const uint16_t opcode : {uint16_t(0x441f), uint16_t(0x4427), uint16_t(0x4a1f), uint16_t(0x4ae7)}) {
         machine m;
         set_sr(m.cpu, 0x2700);
@@ -238,11 +233,14 @@ TEST(SingleOperand, a_byte_on_a7_steps_it_by_two)
     EXPECT_EQ(m.cpu.regs[8], 0x3001u);
 }
 
-TEST(SingleOperand, odd_word_and_long_operands_are_address_errors)
-{
+TEST(SingleOperand, odd_word_and_long_operands_are_address_errors) {
     // The register has moved as far as the failing read: (An)+ .w by 2, (An)+ .l not yet,
     // -(An) before the read; the frame has the PC of the mode and the operand is unchanged.
-    const struct { uint16_t opcode; uint32_t a0, a0_after, frame_pc; uint64_t cycles; } rows[] = {
+    const struct {
+        uint16_t opcode;
+        uint32_t a0, a0_after, frame_pc;
+        uint64_t cycles;
+    } rows[] = {
         {0x4458, 0x3001, 0x3003, 0x1002, 8},   // NEG.W (A0)+
         {0x4498, 0x3001, 0x3001, 0x1002, 8},   // NEG.L (A0)+
         {0x4a60, 0x3003, 0x3001, 0x1004, 10},  // TST.W -(A0)
@@ -265,13 +263,11 @@ TEST(SingleOperand, odd_word_and_long_operands_are_address_errors)
         EXPECT_EQ(m.bus.word(0x8000 - 2), uint16_t(row.frame_pc));
         EXPECT_EQ(m.bus.word(0x8000 - 6), 0x2700);
         EXPECT_EQ(m.bus.word(0x3000), 0x1122);
-        for (const bus_access& a : r.log)
-            EXPECT_FALSE(a.write && a.address < 0x4000);
+        for (const bus_access& a : r.log) EXPECT_FALSE(a.write && a.address < 0x4000);
     }
 }
 
-TEST(SingleOperand, no_slice_parts_the_read_and_the_write_of_tas)
-{
+TEST(SingleOperand, no_slice_parts_the_read_and_the_write_of_tas) {
     for (int32_t left = 1; left <= 4; ++left) {
         machine m;
         m.cpu.regs[8] = 0x3000;
@@ -285,8 +281,7 @@ TEST(SingleOperand, no_slice_parts_the_read_and_the_write_of_tas)
     }
 }
 
-TEST(SingleOperand, a_long_register_stopped_at_its_prefetch_has_only_its_low_word)
-{
+TEST(SingleOperand, a_long_register_stopped_at_its_prefetch_has_only_its_low_word) {
     machine m;
     m.cpu.regs[2] = 0xffff0000;
     place_instruction(m, 0x1000, {0x4682, nop, nop});  // NOT.L D2

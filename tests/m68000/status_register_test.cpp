@@ -10,8 +10,7 @@ namespace {
 using lines = std::vector<std::string>;
 constexpr uint16_t nop = 0x4e71;
 
-TEST(MoveToSr, cycles_and_the_refill_of_every_source_mode)
-{
+TEST(MoveToSr, cycles_and_the_refill_of_every_source_mode) {
     const uint64_t to_ccr_or_sr[] = {12, 16, 16, 18, 20, 22, 20, 24, 20, 22, 16};
     for (size_t mode = 0; mode < 11; ++mode) {
         for (uint16_t base : {0x44c0, 0x46c0}) {
@@ -32,15 +31,14 @@ TEST(MoveToSr, cycles_and_the_refill_of_every_source_mode)
     }
 }
 
-TEST(MoveToSr, immediate_to_sr_reads_the_next_opcode_twice)
-{
+TEST(MoveToSr, immediate_to_sr_reads_the_next_opcode_twice) {
     machine m;
     set_sr(m.cpu, 0x2000);
     place_instruction(m, 0x1000, {0x46fc, 0x2700, nop, nop});
     const run_result r = run_whole(m);
     EXPECT_EQ(r.cycles, 16u);
-    EXPECT_EQ(access_lines(r.log), (lines{"r program 001004 ffff 4e71", "r program 001004 ffff 4e71",
-                                          "r program 001006 ffff 4e71"}));
+    EXPECT_EQ(access_lines(r.log),
+              (lines{"r program 001004 ffff 4e71", "r program 001004 ffff 4e71", "r program 001006 ffff 4e71"}));
     EXPECT_EQ(m.cpu.sr, 0x2700);
 }
 
@@ -52,8 +50,7 @@ struct sr_row {
     uint16_t sr_after;
 };
 
-TEST(MoveToSr, values_that_reach_the_status_register)
-{
+TEST(MoveToSr, values_that_reach_the_status_register) {
     const sr_row rows[] = {
         {"MOVE D0,SR with all bits", 0x2000, {0x46c0}, 0xffff, 0xa71f},
         {"MOVE D0,CCR keeps the system byte", 0x2700, {0x44c0}, 0x00ff, 0x271f},
@@ -73,8 +70,7 @@ TEST(MoveToSr, values_that_reach_the_status_register)
         m.cpu.regs[0] = row.d0;
         std::vector<uint16_t> words = row.words;
         words.insert(words.end(), {nop, nop});
-        for (size_t i = 0; i < words.size(); ++i)
-            m.bus.set_word(0x1000 + 2 * uint32_t(i), words[i]);
+        for (size_t i = 0; i < words.size(); ++i) m.bus.set_word(0x1000 + 2 * uint32_t(i), words[i]);
         set_boundary(m.cpu, 0x1000, words[0], words[1]);
         const run_result r = run_whole(m);
         EXPECT_EQ(m.cpu.sr, row.sr_after);
@@ -85,8 +81,7 @@ TEST(MoveToSr, values_that_reach_the_status_register)
     }
 }
 
-TEST(MoveToSr, clearing_s_switches_to_the_user_stack)
-{
+TEST(MoveToSr, clearing_s_switches_to_the_user_stack) {
     for (const std::vector<uint16_t>& words :
          {std::vector<uint16_t>{0x46fc, 0x0000}, {0x027c, 0xdfff}, {0x0a7c, 0x2000}}) {
         machine m;
@@ -101,8 +96,7 @@ TEST(MoveToSr, clearing_s_switches_to_the_user_stack)
     }
 }
 
-TEST(MoveToSr, refused_in_user_mode_without_touching_the_register)
-{
+TEST(MoveToSr, refused_in_user_mode_without_touching_the_register) {
     machine m;
     m.cpu.regs[8] = 0x3000;
     m.cpu.regs[16] = 0x8000;
@@ -121,8 +115,7 @@ TEST(MoveToSr, refused_in_user_mode_without_touching_the_register)
     EXPECT_EQ(m.cpu.state, 7);
 }
 
-TEST(MoveToSr, a_lowered_mask_takes_the_interrupt_right_after)
-{
+TEST(MoveToSr, a_lowered_mask_takes_the_interrupt_right_after) {
     machine m;
     m.bus.set_long(0x6c, 0x4000);
     m.cpu.regs[16] = 0x8000;
@@ -134,8 +127,7 @@ TEST(MoveToSr, a_lowered_mask_takes_the_interrupt_right_after)
     EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);
 }
 
-TEST(MoveToSr, setting_t_traces_the_next_instruction)
-{
+TEST(MoveToSr, setting_t_traces_the_next_instruction) {
     machine m;
     m.bus.set_long(0x24, 0x4000);
     m.cpu.regs[16] = 0x8000;
@@ -148,8 +140,7 @@ TEST(MoveToSr, setting_t_traces_the_next_instruction)
     EXPECT_EQ(m.bus.word(0x7ffe), 0x1006);
 }
 
-TEST(MoveFromSr, to_memory_reads_first_and_writes_last)
-{
+TEST(MoveFromSr, to_memory_reads_first_and_writes_last) {
     const uint64_t cycles[] = {6, 12, 12, 14, 16, 18, 16, 20};
     for (size_t mode = 0; mode < 8; ++mode) {
         const operand_mode& om = word_source_mode_table[mode];
@@ -173,8 +164,7 @@ TEST(MoveFromSr, to_memory_reads_first_and_writes_last)
     }
 }
 
-TEST(MoveFromSr, to_an_indirect_address)
-{
+TEST(MoveFromSr, to_an_indirect_address) {
     machine m;
     set_sr(m.cpu, 0x2004);
     m.cpu.regs[8] = 0x1000 + 0x2000;
@@ -186,8 +176,7 @@ TEST(MoveFromSr, to_an_indirect_address)
     EXPECT_EQ(r.cycles, 12u);
 }
 
-TEST(MoveUsp, both_directions_and_a7)
-{
+TEST(MoveUsp, both_directions_and_a7) {
     machine m;
     m.cpu.regs[15] = 0x5000;
     m.cpu.regs[16] = 0x8000;

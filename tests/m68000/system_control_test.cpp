@@ -13,15 +13,13 @@ namespace {
 using lines = std::vector<std::string>;
 constexpr uint16_t nop = 0x4e71;
 
-void handler_at(machine& m, uint32_t vector, uint32_t handler)
-{
+void handler_at(machine& m, uint32_t vector, uint32_t handler) {
     m.bus.set_long(vector, handler);
     m.bus.set_word(handler, nop);
     m.bus.set_word(handler + 2, nop);
 }
 
-TEST(Stop, wakes_two_passes_after_the_mask_admits_the_interrupt)
-{
+TEST(Stop, wakes_two_passes_after_the_mask_admits_the_interrupt) {
     machine m;
     handler_at(m, 0x64, 0x5000);
     m.cpu.regs[16] = 0x8000;
@@ -41,8 +39,7 @@ TEST(Stop, wakes_two_passes_after_the_mask_admits_the_interrupt)
     EXPECT_EQ(m.cpu.pc, 0x5002u);
 }
 
-TEST(Stop, stays_stopped_until_a_level_7_edge)
-{
+TEST(Stop, stays_stopped_until_a_level_7_edge) {
     machine m;
     handler_at(m, 0x7c, 0x5000);
     m.cpu.regs[16] = 0x8000;
@@ -61,8 +58,7 @@ TEST(Stop, stays_stopped_until_a_level_7_edge)
     EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);
 }
 
-TEST(Stop, a_pending_trace_ends_the_first_pass)
-{
+TEST(Stop, a_pending_trace_ends_the_first_pass) {
     machine m;
     handler_at(m, 0x24, 0x5000);
     m.cpu.regs[16] = 0x8000;
@@ -77,8 +73,7 @@ TEST(Stop, a_pending_trace_ends_the_first_pass)
 // Passes that nothing can change are charged all at once when no instruction hook watches them.
 // Under random slices, with interrupt lines changing between them, a processor without a hook
 // must end every slice exactly as one whose hook sees pass after pass.
-TEST(Stop, passes_charged_at_once_end_every_slice_as_pass_after_pass)
-{
+TEST(Stop, passes_charged_at_once_end_every_slice_as_pass_after_pass) {
     struct Row {
         const char* what;
         uint16_t immediate;
@@ -96,8 +91,7 @@ TEST(Stop, passes_charged_at_once_end_every_slice_as_pass_after_pass)
         watched.cpu.instruction_hook = [](uint32_t) {};
         for (machine* m : {&quiet, &watched}) {
             // Every exception returns through an RTE; after STOP a branch leads back to it.
-            for (uint32_t vector = 2; vector < 64; ++vector)
-                m->bus.set_long(4 * vector, 0x4000);
+            for (uint32_t vector = 2; vector < 64; ++vector) m->bus.set_long(4 * vector, 0x4000);
             m->bus.set_word(0x4000, 0x4e73);
             m->cpu.regs[16] = 0x8000;
             set_sr(m->cpu, 0x2700);
@@ -109,8 +103,7 @@ TEST(Stop, passes_charged_at_once_end_every_slice_as_pass_after_pass)
             const bool change = rng() % 8 == 0;
             const int32_t line = int32_t(1 + rng() % 7), state = int32_t(rng() % 2);
             for (machine* m : {&quiet, &watched}) {
-                if (change)
-                    m->cpu.set_input_line(line, state);
+                if (change) m->cpu.set_input_line(line, state);
                 m->cpu.cycles_requested = length;
                 m->cpu.cycles = length;
                 m->cpu.run();
@@ -126,8 +119,7 @@ TEST(Stop, passes_charged_at_once_end_every_slice_as_pass_after_pass)
     }
 }
 
-TEST(Rte, popping_a_user_status_word_switches_to_the_user_stack)
-{
+TEST(Rte, popping_a_user_status_word_switches_to_the_user_stack) {
     machine m;
     m.cpu.regs[15] = 0x5000;
     m.cpu.regs[16] = 0x8000;
@@ -139,17 +131,16 @@ TEST(Rte, popping_a_user_status_word_switches_to_the_user_stack)
     place_instruction(m, 0x1000, {0x4e73, nop});
     const run_result r = run_whole(m);
     EXPECT_EQ(r.cycles, 20u);
-    EXPECT_EQ(access_lines(r.log), (lines{"r data 008000 ffff 0000", "r data 008002 ffff 0000",
-                                          "r data 008004 ffff 2000", "r program 002000 ffff 4e71",
-                                          "r program 002002 ffff 4e71"}));
+    EXPECT_EQ(access_lines(r.log),
+              (lines{"r data 008000 ffff 0000", "r data 008002 ffff 0000", "r data 008004 ffff 2000",
+                     "r program 002000 ffff 4e71", "r program 002002 ffff 4e71"}));
     EXPECT_EQ(m.cpu.sr, 0x0000);
     EXPECT_EQ(m.cpu.address_register(7), 0x5000u);
     EXPECT_EQ(m.cpu.regs[16], 0x8006u);
     EXPECT_EQ(m.cpu.pc, 0x2002u);
 }
 
-TEST(Rte, a_restored_trace_bit_traces_the_first_instruction_back)
-{
+TEST(Rte, a_restored_trace_bit_traces_the_first_instruction_back) {
     machine m;
     handler_at(m, 0x24, 0x6000);
     m.cpu.regs[16] = 0x8000;
@@ -166,8 +157,7 @@ TEST(Rte, a_restored_trace_bit_traces_the_first_instruction_back)
     EXPECT_EQ(m.bus.word(0x8006 - 2), 0x2002);
 }
 
-TEST(Rte, a_restored_mask_lets_a_pending_interrupt_in_before_the_next_instruction)
-{
+TEST(Rte, a_restored_mask_lets_a_pending_interrupt_in_before_the_next_instruction) {
     machine m;
     handler_at(m, 0x70, 0x6000);
     m.cpu.regs[16] = 0x8000;
@@ -182,8 +172,7 @@ TEST(Rte, a_restored_mask_lets_a_pending_interrupt_in_before_the_next_instructio
     EXPECT_EQ(m.cpu.sr, 0x2400);
 }
 
-TEST(Trap, vectors_32_to_47_and_the_address_after_trap)
-{
+TEST(Trap, vectors_32_to_47_and_the_address_after_trap) {
     for (uint16_t n : {0, 7, 15}) {
         SCOPED_TRACE(n);
         machine m;
@@ -202,8 +191,7 @@ TEST(Trap, vectors_32_to_47_and_the_address_after_trap)
     }
 }
 
-TEST(Trap, a_traced_trap_runs_the_trace_before_the_trap_handler)
-{
+TEST(Trap, a_traced_trap_runs_the_trace_before_the_trap_handler) {
     machine m;
     handler_at(m, 0x80, 0x4000);
     handler_at(m, 0x24, 0x6000);
@@ -216,8 +204,7 @@ TEST(Trap, a_traced_trap_runs_the_trace_before_the_trap_handler)
     EXPECT_EQ(m.cpu.pc, 0x6002u);
 }
 
-TEST(Trapv, traps_on_v_in_sr_only)
-{
+TEST(Trapv, traps_on_v_in_sr_only) {
     machine m;
     handler_at(m, 0x1c, 0x4000);
     m.cpu.regs[16] = 0x8000;
@@ -238,11 +225,9 @@ TEST(Trapv, traps_on_v_in_sr_only)
     EXPECT_EQ(m.cpu.pc, 0x4002u);
 }
 
-TEST(Reset, takes_132_cycles_and_touches_no_register)
-{
+TEST(Reset, takes_132_cycles_and_touches_no_register) {
     machine m;
-    for (int i = 0; i < 16; ++i)
-        m.cpu.regs[i] = 0x01010101u * uint32_t(i + 1);
+    for (int i = 0; i < 16; ++i) m.cpu.regs[i] = 0x01010101u * uint32_t(i + 1);
     m.cpu.regs[16] = 0x8000;
     set_sr(m.cpu, 0x2700);
     const m68000_record before = m.cpu;
@@ -250,14 +235,12 @@ TEST(Reset, takes_132_cycles_and_touches_no_register)
     const run_result r = run_whole(m);
     EXPECT_EQ(r.cycles, 132u);
     EXPECT_EQ(access_lines(r.log), (lines{"r program 001004 ffff 4e71"}));
-    for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(m.cpu.regs[i], before.regs[i]);
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(m.cpu.regs[i], before.regs[i]);
     EXPECT_EQ(m.cpu.condition, 1);
     EXPECT_EQ(m.cpu.sr, 0x2700);
 }
 
-TEST(Nop, one_prefetch_of_four_cycles)
-{
+TEST(Nop, one_prefetch_of_four_cycles) {
     machine m;
     set_sr(m.cpu, 0x2700);
     place_instruction(m, 0x1000, {nop, nop, nop});

@@ -18,8 +18,8 @@ TEST(Quitting, every_new_request_answers_quitting_at_once) {
     qznet::http::Result one = qznet::http::request("GET", "http://127.0.0.1:1/", "", 5000, 100);
     qznet::http::Client client;
     qznet::http::Result kept = client.request("POST", "http://127.0.0.1:1/", "{}", 5000, 100);
-    qznet::http::Result streamed =
-        qznet::http::stream("http://127.0.0.1:1/", [](const char*, size_t) { return true; }, 5000, 5000);
+    qznet::http::Result streamed = qznet::http::stream(
+        "http://127.0.0.1:1/", [](const char*, size_t) { return true; }, 5000, 5000);
     for (const auto& result : {one, kept, streamed}) {
         EXPECT_EQ(result.error, "quitting");
         EXPECT_EQ(result.status, 0);

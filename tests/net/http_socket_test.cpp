@@ -50,7 +50,8 @@ protected:
 
     static bool wait_state(Socket& socket, int state, int timeout_ms = 10000) {
         auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (socket.state() != state && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (socket.state() != state && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return socket.state() == state;
     }
     // The next message, waiting for it.

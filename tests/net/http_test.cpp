@@ -41,9 +41,9 @@ protected:
         write_text(nginx->html / "ten.txt", "0123456789");
         write_text(nginx->html / "big.bin", std::string(2 * 1048576, 'B'));
         write_text(nginx->html / "mib.bin", std::string(1048576, 'M'));
-        write_text(nginx->html / "releases.json",
-                   "{\"tag_name\":\"v0.1.24\",\"html_url\":\"" + std::string(update_check::release_page_prefix) +
-                       "ru3-zudizo/releases/tag/v0.1.24\"}");
+        write_text(nginx->html / "releases.json", "{\"tag_name\":\"v0.1.24\",\"html_url\":\"" +
+                                                      std::string(update_check::release_page_prefix) +
+                                                      "ru3-zudizo/releases/tag/v0.1.24\"}");
     }
     static void TearDownTestSuite() {
         delete py;
@@ -61,9 +61,7 @@ protected:
     static std::string tls(const std::string& path) {
         return "https://localhost:" + std::to_string(nginx->tls_port) + path;
     }
-    static std::string python(const std::string& path) {
-        return "http://127.0.0.1:" + std::to_string(py->port) + path;
-    }
+    static std::string python(const std::string& path) { return "http://127.0.0.1:" + std::to_string(py->port) + path; }
 
     static inline qz3test::TempDir* dir = nullptr;
     static inline qz3test::TestCertificates* certificates = nullptr;
@@ -85,12 +83,8 @@ TEST_F(Http, answers_come_back_with_their_status_and_body_over_tcp_and_tls) {
         const char* body;  // null: not compared
     };
     const Row rows[] = {
-        {"/hello.txt", 200, "hello\n"},
-        {"/missing", 404, "not here\n"},
-        {"/broken", 500, "server broke\n"},
-        {"/moved", 301, nullptr},
-        {"/found", 302, nullptr},
-        {"/temporary", 307, nullptr},
+        {"/hello.txt", 200, "hello\n"},  {"/missing", 404, "not here\n"}, {"/broken", 500, "server broke\n"},
+        {"/moved", 301, nullptr},        {"/found", 302, nullptr},        {"/temporary", 307, nullptr},
         {"/nothing-here", 404, nullptr},
     };
     for (const Row& row : rows) {
@@ -230,7 +224,8 @@ TEST_F(Http, a_stream_hands_over_pieces_until_the_callback_says_stop) {
     std::string joined;
     int pieces = 0;
     Result whole = qznet::http::stream(
-        python("/chunked"), [&](const char* data, size_t size) {
+        python("/chunked"),
+        [&](const char* data, size_t size) {
             joined.append(data, size);
             ++pieces;
             return true;
@@ -249,8 +244,8 @@ TEST_F(Http, a_stream_hands_over_pieces_until_the_callback_says_stop) {
     EXPECT_EQ(stopped.status, 200);
     EXPECT_EQ(calls, 1);
 
-    Result silent = qznet::http::stream(python("/slow?n=3&gap_ms=1500"), [](const char*, size_t) { return true; },
-                                        5000, 400);
+    Result silent = qznet::http::stream(
+        python("/slow?n=3&gap_ms=1500"), [](const char*, size_t) { return true; }, 5000, 400);
     EXPECT_EQ(silent.error, "couldn't reach the online service (error 12002)");
 }
 
@@ -289,7 +284,8 @@ TEST_F(Http, the_release_fetch_reads_files_and_follows_safe_redirects) {
     update_check::answer over_tls = fetch(tls("/releases.json"));
     EXPECT_EQ(over_tls.status, 200);
     EXPECT_EQ(over_tls.body, file.body);
-    EXPECT_EQ(fetch(plain("/echo")).body, "GET /echo||RU3Zudizo/v0.1.23-alpha (update check)|0|application/vnd.github+json");
+    EXPECT_EQ(fetch(plain("/echo")).body,
+              "GET /echo||RU3Zudizo/v0.1.23-alpha (update check)|0|application/vnd.github+json");
     EXPECT_EQ(fetch(tls("/found")).body, "hello\n");
     EXPECT_EQ(fetch(plain("/to-tls")).body, "hello\n");
     update_check::answer downgrade = fetch(tls("/to-plain"));

@@ -23,7 +23,8 @@ NetAdapter adapter(const std::string& name, std::vector<std::array<uint8_t, 4>> 
 std::vector<std::string> texts(const std::vector<LanAddress>& list) {
     std::vector<std::string> out;
     for (const LanAddress& entry : list) {
-        out.push_back(entry.address + (entry.name.empty() ? "" : " on " + entry.name) + (entry.is_virtual ? " (v)" : ""));
+        out.push_back(entry.address + (entry.name.empty() ? "" : " on " + entry.name) +
+                      (entry.is_virtual ? " (v)" : ""));
     }
     return out;
 }
@@ -61,7 +62,8 @@ TEST(LanAddresses, only_usable_adapters_and_addresses_count) {
 }
 
 TEST(LanAddresses, link_local_addresses_serve_only_when_nothing_else_does) {
-    auto got = lan_addresses_from({adapter("eth0", {{169, 254, 7, 8}, {127, 0, 0, 1}}), adapter("eth1", {{169, 254, 9, 9}})}, "");
+    auto got = lan_addresses_from(
+        {adapter("eth0", {{169, 254, 7, 8}, {127, 0, 0, 1}}), adapter("eth1", {{169, 254, 9, 9}})}, "");
     EXPECT_EQ(texts(got), (std::vector<std::string>{"169.254.7.8 on eth0", "169.254.9.9 on eth1"}));
 }
 

@@ -163,19 +163,22 @@ bool TestCertificates::make(const std::filesystem::path& folder, std::string& er
     const std::filesystem::path ca_key = folder / "ca.key";
     const std::filesystem::path good_ext = folder / "good.ext";
     const std::filesystem::path wrong_ext = folder / "wrong.ext";
-    if (!write_text(good_ext, "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                              "extendedKeyUsage=serverAuth\n") ||
-        !write_text(wrong_ext, "subjectAltName=DNS:wrong.test\nbasicConstraints=CA:FALSE\n"
-                               "extendedKeyUsage=serverAuth\n")) {
+    if (!write_text(good_ext,
+                    "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                    "extendedKeyUsage=serverAuth\n") ||
+        !write_text(wrong_ext,
+                    "subjectAltName=DNS:wrong.test\nbasicConstraints=CA:FALSE\n"
+                    "extendedKeyUsage=serverAuth\n")) {
         error = "couldn't write the certificate extensions";
         return false;
     }
     // Elliptic-curve keys: made in milliseconds, so every test process makes its own.
     auto self_signed = [&](const std::filesystem::path& key, const std::filesystem::path& cert,
                            const std::string& subject, const std::vector<std::string>& extensions) {
-        std::vector<std::string> argv = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                         "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key.string(),
-                                         "-out", cert.string(), "-days", "2", "-subj", subject};
+        std::vector<std::string> argv = {
+            "openssl", "req",     "-x509",      "-newkey", "ec",          "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes",  "-keyout", key.string(), "-out",    cert.string(), "-days",    "2",
+            "-subj",   subject};
         for (const std::string& e : extensions) {
             argv.push_back("-addext");
             argv.push_back(e);
@@ -188,17 +191,16 @@ bool TestCertificates::make(const std::filesystem::path& folder, std::string& er
         return run_program({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                             "-nodes", "-keyout", key.string(), "-out", request.string(), "-subj", subject},
                            error) &&
-               run_program({"openssl", "x509", "-req", "-in", request.string(), "-CA", ca.string(), "-CAkey",
-                            ca_key.string(), "-CAcreateserial", "-out", cert.string(), "-days", "2", "-extfile",
-                            ext.string()},
-                           error);
+               run_program(
+                   {"openssl", "x509", "-req", "-in", request.string(), "-CA", ca.string(), "-CAkey", ca_key.string(),
+                    "-CAcreateserial", "-out", cert.string(), "-days", "2", "-extfile", ext.string()},
+                   error);
     };
     return self_signed(ca_key, ca, "/CN=qz3 test authority",
                        {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign"}) &&
            signed_by_ca(server_key, server_cert, "/CN=localhost", good_ext) &&
            signed_by_ca(wrong_key, wrong_cert, "/CN=wrong.test", wrong_ext) &&
-           self_signed(stranger_key, stranger_cert, "/CN=localhost",
-                       {"subjectAltName=DNS:localhost,IP:127.0.0.1"});
+           self_signed(stranger_key, stranger_cert, "/CN=localhost", {"subjectAltName=DNS:localhost,IP:127.0.0.1"});
 }
 
 int free_port() {

@@ -38,12 +38,12 @@ private:
 
 // A certificate authority and the certificates signed or not signed by it, in `folder`.
 struct TestCertificates {
-    std::filesystem::path ca;            // the authority's certificate (what the client trusts)
-    std::filesystem::path server_cert;   // for localhost and 127.0.0.1, signed by the authority
+    std::filesystem::path ca;           // the authority's certificate (what the client trusts)
+    std::filesystem::path server_cert;  // for localhost and 127.0.0.1, signed by the authority
     std::filesystem::path server_key;
-    std::filesystem::path wrong_cert;    // signed by the authority, for another name only
+    std::filesystem::path wrong_cert;  // signed by the authority, for another name only
     std::filesystem::path wrong_key;
-    std::filesystem::path stranger_cert; // for localhost and 127.0.0.1, signed by itself
+    std::filesystem::path stranger_cert;  // for localhost and 127.0.0.1, signed by itself
     std::filesystem::path stranger_key;
 
     bool make(const std::filesystem::path& folder, std::string& error);

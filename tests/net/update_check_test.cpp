@@ -13,8 +13,7 @@ namespace {
 
 const std::string page = std::string(release_page_prefix) + "ru3-zudizo/releases/tag/";
 
-std::string release(const std::string& tag, bool draft = false, bool prerelease = false,
-                    const std::string& url = "") {
+std::string release(const std::string& tag, bool draft = false, bool prerelease = false, const std::string& url = "") {
     return "{\"tag_name\":\"" + tag + "\",\"html_url\":\"" + (url.empty() ? page + tag : url) +
            "\",\"draft\":" + (draft ? "true" : "false") + ",\"prerelease\":" + (prerelease ? "true" : "false") + "}";
 }
@@ -68,12 +67,14 @@ TEST(UpdateCheck, judges_answers_by_status_and_content) {
         {"too many requests", 429, "", alpha, 2, "GitHub answered 429 (its rate limit?)", ""},
         {"not found", 404, "{}", alpha, 2, "GitHub answered 404", ""},
         {"no answer", 0, "", alpha, 2, "no answer", ""},
-        {"pre-releases skipped for an alpha", 200, "[" + release("v0.2.0-rc1", false, true) + "," + release("v0.1.24") + "]",
-         alpha, 0, "v0.1.24 is out (this is v0.1.23-alpha)", "v0.1.24"},
+        {"pre-releases skipped for an alpha", 200,
+         "[" + release("v0.2.0-rc1", false, true) + "," + release("v0.1.24") + "]", alpha, 0,
+         "v0.1.24 is out (this is v0.1.23-alpha)", "v0.1.24"},
         {"an rc tag skipped for an alpha even unmarked", 200, "[" + release("v0.2.0-rc1") + "]", alpha, 2,
          "no release in the answer", ""},
-        {"pre-releases taken by an rc", 200, "[" + release("v0.2.0-rc2", false, true) + "," + release("v0.2.0-rc1") + "]",
-         "v0.2.0-rc1", 0, "v0.2.0-rc2 is out (this is v0.2.0-rc1)", "v0.2.0-rc2"},
+        {"pre-releases taken by an rc", 200,
+         "[" + release("v0.2.0-rc2", false, true) + "," + release("v0.2.0-rc1") + "]", "v0.2.0-rc1", 0,
+         "v0.2.0-rc2 is out (this is v0.2.0-rc1)", "v0.2.0-rc2"},
         {"the newest of the list wins, not the first", 200,
          "[" + release("v0.1.24") + "," + release("v0.1.30") + "," + release("v0.1.25") + "]", alpha, 0,
          "v0.1.30 is out (this is v0.1.23-alpha)", "v0.1.30"},
@@ -158,8 +159,8 @@ TEST(UpdateCheck, a_checker_reports_once_from_a_file_address) {
     checker check;
     report got;
     EXPECT_FALSE(check.take(got));
-    check.start("file://" + (dir / "releases.json").string(), "RU3Zudizo/v0.1.23-alpha (update check)",
-                "v0.1.23-alpha", "ru3-zudizo");
+    check.start("file://" + (dir / "releases.json").string(), "RU3Zudizo/v0.1.23-alpha (update check)", "v0.1.23-alpha",
+                "ru3-zudizo");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!check.take(got) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -21,7 +21,8 @@ std::string frame(unsigned char b0, const std::string& payload, bool masked = fa
         out += static_cast<char>(payload.size() & 0xFF);
     } else {
         out += static_cast<char>(mask | 127);
-        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((uint64_t(payload.size()) >> shift) & 0xFF);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out += static_cast<char>((uint64_t(payload.size()) >> shift) & 0xFF);
     }
     return out + payload;
 }
@@ -33,7 +34,10 @@ struct Reading {
 
     bool read(std::string& buffer) {
         return parse_ws_frame(
-            state, buffer, [this](const std::string& data, bool binary) { messages.push_back({data, binary}); },
+            state, buffer,
+            [this](const std::string& data, bool binary) {
+                messages.push_back({data, binary});
+            },
             [this](const std::string& payload) { pings.push_back(payload); });
     }
 };
@@ -57,7 +61,8 @@ TEST(WsFrame, faults_stop_the_reading_with_their_texts) {
         {"a new message inside one", frame(0x01, "a") + frame(0x81, "b"), "a new message in the middle of one", 0},
         {"the server's close", frame(0x88, "\x03\xe8") + frame(0x81, "after"), "the lobby closed it", 7},
         {"a message past the limit", frame(0x82, std::string(1048577, 'x')), "a message too long", 1048587},
-        {"fragments past the limit", frame(0x02, std::string(1048576, 'x')) + frame(0x80, "y"), "a message too long", 3},
+        {"fragments past the limit", frame(0x02, std::string(1048576, 'x')) + frame(0x80, "y"), "a message too long",
+         3},
     };
     for (const Row& row : rows) {
         Reading reading;

@@ -103,8 +103,7 @@ TEST(KlangMidi, bytes_are_read_back_in_order_and_the_last_read_releases_the_inte
     ChipRig rig;
     set_levels(rig);
     rig.write(0x41E, 0x0008);
-    for (uint8_t b : {0x10, 0x20, 0x30})
-        EXPECT_TRUE(rig.chip->midi_in(b));
+    for (uint8_t b : {0x10, 0x20, 0x30}) EXPECT_TRUE(rig.chip->midi_in(b));
     EXPECT_EQ(rig.read(0x420) & 0x08, 0x08);
     EXPECT_EQ(rig.read(0x404) & 0xFF, 0x10);
     EXPECT_EQ(rig.read(0x404) & 0xFF, 0x20);
@@ -118,15 +117,13 @@ TEST(KlangMidi, a_full_fifo_refuses_bytes_instead_of_losing_them) {
     ChipRig rig;
     EXPECT_EQ(rig.chip->midi_in_space(), 31);
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 31; ++i)
-        EXPECT_TRUE(rig.chip->midi_in(uint8_t(i)));
+    for (int i = 0; i < 31; ++i) EXPECT_TRUE(rig.chip->midi_in(uint8_t(i)));
     EXPECT_EQ(rig.chip->midi_in_space(), 0);
     EXPECT_FALSE(rig.chip->midi_in(0xEE));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "klang: MIDI input full, command byte ee refused\n");
     // Every byte taken is still there, in order; a host that offers only what fits loses none.
-    for (int i = 0; i < 31; ++i)
-        EXPECT_EQ(rig.read(0x404) & 0xFF, i);
+    for (int i = 0; i < 31; ++i) EXPECT_EQ(rig.read(0x404) & 0xFF, i);
     EXPECT_EQ(rig.chip->midi_in_space(), 31);
     for (int round = 0; round < 100; ++round) {  // the indexes wrap many times
         EXPECT_TRUE(rig.chip->midi_in(uint8_t(round)));
@@ -177,8 +174,7 @@ TEST(KlangDma, a_transfer_over_its_own_registers_leaves_them_as_they_were) {
     ChipRig rig;
     // Memory holds words for 0x410-0x418, including an execute of 0x416.
     const uint16_t words[] = {0x7777, 0x0002, 0x0410, 0x100A, 0x0080};
-    for (int i = 0; i < 5; ++i)
-        rig.poke_word(0x40 + 2 * uint32_t(i), words[i]);
+    for (int i = 0; i < 5; ++i) rig.poke_word(0x40 + 2 * uint32_t(i), words[i]);
     rig.write(0x412, 0x0040);
     rig.write(0x414, 0x0410);
     rig.write(0x416, 0x1000 | 10);
@@ -218,18 +214,15 @@ public:
         for (;;) {
             auto next = timers.end();
             for (auto it = timers.begin(); it != timers.end(); ++it)
-                if (it->second.armed && (next == timers.end() || it->second.due < next->second.due))
-                    next = it;
-            if (next == timers.end() || next->second.due > end)
-                break;
+                if (it->second.armed && (next == timers.end() || it->second.due < next->second.due)) next = it;
+            if (next == timers.end() || next->second.due > end) break;
             now = next->second.due;
             Timer& t = next->second;
             if (t.period)
                 t.due += t.period;
             else
                 t.armed = false;
-            if (next->first.second == 4)
-                ++transmit_ticks;
+            if (next->first.second == 4) ++transmit_ticks;
             chips[next->first.first]->timer_expired(next->first.second);
         }
         now = end;
@@ -260,12 +253,10 @@ TEST(KlangSerial, a_byte_leaves_lowest_bit_first_one_bit_per_two_ticks) {
 TEST(KlangSerial, bytes_sent_by_one_chip_arrive_in_the_others_midi_input) {
     SerialPair link;
     const uint8_t bytes[] = {0x5A, 0xC3, 0x01, 0x80};
-    for (uint8_t b : bytes)
-        link.chips[0]->write_register(0x406, b);
+    for (uint8_t b : bytes) link.chips[0]->write_register(0x406, b);
     link.run(klang_attoseconds(16000000000000) * 200);
     EXPECT_EQ(link.sent.size(), 40u);
-    for (uint8_t b : bytes)
-        EXPECT_EQ(link.chips[1]->read_register(0x404) & 0xFF, b);
+    for (uint8_t b : bytes) EXPECT_EQ(link.chips[1]->read_register(0x404) & 0xFF, b);
     EXPECT_EQ(link.chips[1]->midi_in_space(), 31);
     EXPECT_FALSE((link.timers[{1, 3}].armed)) << "the receive clock stops after each byte";
 }

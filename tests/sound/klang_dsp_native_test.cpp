@@ -15,9 +15,7 @@ struct Dsp {
     klang_dsp dsp;
 };
 
-uint32_t bits(std::mt19937& rng, int n) {
-    return uint32_t(rng()) & ((1u << n) - 1);
-}
+uint32_t bits(std::mt19937& rng, int n) { return uint32_t(rng()) & ((1u << n) - 1); }
 
 // A random program with random registers, work values, inputs and memory. Some programs end
 // their pass early (an input address past 49); some RAMs are shorter than the DSP's addresses
@@ -26,22 +24,16 @@ void randomise(Dsp& d, std::mt19937& rng) {
     const uint32_t sizes[] = {1u << 20, 1u << 16, 0x10001};
     const uint32_t ram_bytes = sizes[rng() % 3];
     d.ram.resize((ram_bytes + 1) / 2);
-    for (uint16_t& w : d.ram)
-        w = uint16_t(rng());
+    for (uint16_t& w : d.ram) w = uint16_t(rng());
     d.dsp.init(d.ram.data(), ram_bytes, rng() % 2 == 0);
     d.dsp.native_allowed = false;
     d.dsp.ring_base = bits(rng, 6);
     d.dsp.ring_length = 8192u << bits(rng, 2);
-    for (int16_t& c : d.dsp.coef)
-        c = int16_t(rng());
-    for (uint16_t& a : d.dsp.addr)
-        a = uint16_t(rng());
-    for (int32_t& t : d.dsp.temp)
-        t = int32_t(bits(rng, 24) << 8) >> 8;  // work values are 24-bit shifter outputs
-    for (int32_t& m : d.dsp.mem_in)
-        m = int32_t(rng());
-    for (int32_t& m : d.dsp.mix)
-        m = int32_t(rng());
+    for (int16_t& c : d.dsp.coef) c = int16_t(rng());
+    for (uint16_t& a : d.dsp.addr) a = uint16_t(rng());
+    for (int32_t& t : d.dsp.temp) t = int32_t(bits(rng, 24) << 8) >> 8;  // work values are 24-bit shifter outputs
+    for (int32_t& m : d.dsp.mem_in) m = int32_t(rng());
+    for (int32_t& m : d.dsp.mix) m = int32_t(rng());
     d.dsp.counter = uint32_t(rng());
 
     const bool may_end_early = rng() % 4 == 0;
@@ -64,10 +56,8 @@ void randomise(Dsp& d, std::mt19937& rng) {
 void expect_same(const Dsp& a, const Dsp& b, const std::string& where) {
     const klang_dsp& x = a.dsp;
     const klang_dsp& y = b.dsp;
-    for (int k = 0; k < 128; ++k)
-        ASSERT_EQ(x.temp[k], y.temp[k]) << where << ", temp " << k;
-    for (int k = 0; k < 32; ++k)
-        ASSERT_EQ(x.mem_in[k], y.mem_in[k]) << where << ", mem_in " << k;
+    for (int k = 0; k < 128; ++k) ASSERT_EQ(x.temp[k], y.temp[k]) << where << ", temp " << k;
+    for (int k = 0; k < 32; ++k) ASSERT_EQ(x.mem_in[k], y.mem_in[k]) << where << ", mem_in " << k;
     for (int k = 0; k < 16; ++k) {
         ASSERT_EQ(x.mix[k], y.mix[k]) << where << ", mix " << k;
         ASSERT_EQ(x.effect_out[k], y.effect_out[k]) << where << ", effect_out " << k;
@@ -96,8 +86,7 @@ TEST(KlangDspNative, random_programs_give_the_interpreters_state_after_every_pas
                 interpreted.dsp.add_input(value, channel);
                 native.dsp.add_input(value, channel);
             }
-            for (int k = 0; k < 2; ++k)
-                interpreted.dsp.external[k] = native.dsp.external[k] = int16_t(rng());
+            for (int k = 0; k < 2; ++k) interpreted.dsp.external[k] = native.dsp.external[k] = int16_t(rng());
             if (rng() % 50 == 0) {
                 const int c = int(rng() % 64), a = int(rng() % 32);
                 interpreted.dsp.coef[c] = native.dsp.coef[c] = int16_t(rng());
@@ -118,8 +107,7 @@ TEST(KlangDspNative, made_once_a_program_runs_unchanged_and_dropped_when_a_step_
     dsp.init(ram.data(), 1 << 20, false);
     dsp.program[0] = 0x0081;  // step 0 writes a work value
     dsp.write(0xBF0, 0);      // start
-    for (uint32_t pass = 1; pass < klang_dsp::native_after; ++pass)
-        dsp.step();
+    for (uint32_t pass = 1; pass < klang_dsp::native_after; ++pass) dsp.step();
     EXPECT_FALSE(dsp.native.run);
     dsp.step();
     EXPECT_TRUE(dsp.native.run);

@@ -16,23 +16,22 @@ using namespace klangtest;
 struct Step {
     int temp_read = 0, temp_write = 0, temp_write_addr = 0;
     int x_input = 0, y_select = 0, input_read = 0, input_write = 0, input_write_addr = 0;
-    int table = 0, mem_write = 0, mem_read = 0, effect_write = 0, effect_addr = 0, addr_latch = 0,
-        frac_latch = 0, shift = 0, y_latch = 0, negate_b = 0, zero_b = 0, b_select = 0;
+    int table = 0, mem_write = 0, mem_read = 0, effect_write = 0, effect_addr = 0, addr_latch = 0, frac_latch = 0,
+        shift = 0, y_latch = 0, negate_b = 0, zero_b = 0, b_select = 0;
     int no_float = 0, coef_index = 0, mem_addr = 0, add_addr = 0, next_addr = 0;
 
     void words(uint16_t* w) const {
         w[0] = uint16_t(temp_read << 8 | temp_write << 7 | temp_write_addr);
         w[1] = uint16_t(x_input << 15 | y_select << 13 | input_read << 6 | input_write << 5 | input_write_addr);
         w[2] = uint16_t(table << 15 | mem_write << 14 | mem_read << 13 | effect_write << 12 | effect_addr << 8 |
-                        addr_latch << 7 | frac_latch << 6 | shift << 4 | y_latch << 3 | negate_b << 2 |
-                        zero_b << 1 | b_select);
+                        addr_latch << 7 | frac_latch << 6 | shift << 4 | y_latch << 3 | negate_b << 2 | zero_b << 1 |
+                        b_select);
         w[3] = uint16_t(no_float << 15 | coef_index << 9 | mem_addr << 2 | add_addr << 1 | next_addr);
     }
 };
 
 void load(klang_dsp& dsp, const std::vector<Step>& program) {
-    for (size_t s = 0; s < program.size(); ++s)
-        program[s].words(&dsp.program[4 * s]);
+    for (size_t s = 0; s < program.size(); ++s) program[s].words(&dsp.program[4 * s]);
     dsp.start();
 }
 
@@ -41,8 +40,7 @@ void load(klang_dsp& dsp, const std::vector<Step>& program) {
 // plain 12-bit two's-complement value.
 int32_t reference_unpack(uint16_t w) {
     const int s = w >> 15, e = (w >> 11) & 15, m = w & 0x7FF;
-    if (e >= 12)
-        return s ? m - 2048 : m;
+    if (e >= 12) return s ? m - 2048 : m;
     const double mantissa = s ? -8388608.0 + m * 2048.0 : 4194304.0 + m * 2048.0;
     return int32_t(std::floor(mantissa / std::pow(2.0, e)));
 }
@@ -196,14 +194,13 @@ TEST(KlangDsp, the_alternative_variant_reads_a_stored_memory_value_in_the_same_s
 }
 
 TEST(KlangDsp, delay_program_puts_a_measurable_echo_into_the_output) {
-    constexpr int delay = 6615;   // 150 ms
-    constexpr int burst = 4410;   // 100 ms
+    constexpr int delay = 6615;         // 150 ms
+    constexpr int burst = 4410;         // 100 ms
     constexpr uint32_t wave = 0x20000;  // above the delay ring's 16 KB
     ChipRig rig;
     // A zero word is not silence in the floating format: clear the ring to packed zeros, as a
     // sound program does before it starts its effects.
-    for (uint32_t w = 0; w < 8192; ++w)
-        rig.ram[w] = klang_dsp_pack(0);
+    for (uint32_t w = 0; w < 8192; ++w) rig.ram[w] = klang_dsp_pack(0);
     for (int i = 0; i < burst; ++i)
         rig.poke_word(wave + 2 * uint32_t(i), uint16_t(int16_t(std::lround(12000 * std::sin(i * 2 * M_PI / 50)))));
 
@@ -230,8 +227,7 @@ TEST(KlangDsp, delay_program_puts_a_measurable_echo_into_the_output) {
     for (int s = 0; s < 7; ++s) {
         uint16_t w[4];
         program[size_t(s)].words(w);
-        for (int k = 0; k < 4; ++k)
-            rig.write(0x800 + 8 * uint32_t(s) + 2 * uint32_t(k), w[k]);
+        for (int k = 0; k < 4; ++k) rig.write(0x800 + 8 * uint32_t(s) + 2 * uint32_t(k), w[k]);
     }
     rig.write(0xBF0, 0);  // starts the program
     EXPECT_FALSE(rig.chip->dsp.stopped);

@@ -74,8 +74,7 @@ TEST(KlangLog, format_converts_typed_values_like_printf_with_64_bit_integers) {
 }
 
 TEST(KlangLog, chip_messages_stay_silent_without_qz3_chip_log) {
-    if (std::getenv("QZ3_CHIP_LOG"))
-        GTEST_SKIP() << "QZ3_CHIP_LOG is set in this environment";
+    if (std::getenv("QZ3_CHIP_LOG")) GTEST_SKIP() << "QZ3_CHIP_LOG is set in this environment";
     testing::internal::CaptureStderr();
     sound_log_int("first %d\n", 1);
     setenv("QZ3_CHIP_LOG", "1", 1);  // looked up once: too late now

@@ -35,15 +35,13 @@ TEST(KlangTables, level_tables_combine_total_level_pan_and_send) {
         const float g = send ? powf(10.0f, send_db[send] / 20.0f) : 0.0f;
         for (int pan = 0; pan < 32; ++pan) {
             float c = 0;
-            for (int b = 0; b < 4; ++b)
-                c += (pan >> b & 1) ? pan_db[b] : 0.0f;
+            for (int b = 0; b < 4; ++b) c += (pan >> b & 1) ? pan_db[b] : 0.0f;
             const float e = (pan & 15) == 15 ? 0.0f : powf(10.0f, -c / 20.0f);
             const float l_side = (pan & 16) ? 1.0f : e;
             const float r_side = (pan & 16) ? e : 1.0f;
             for (int tl = 0; tl < 256; ++tl) {
                 float a = 0;
-                for (int b = 0; b < 8; ++b)
-                    a += (tl >> b & 1) ? tl_db[b] : 0.0f;
+                for (int b = 0; b < 8; ++b) a += (tl >> b & 1) ? tl_db[b] : 0.0f;
                 const float t = powf(10.0f, -a / 20.0f);
                 const int index = send << 13 | pan << 8 | tl;
                 const int32_t want_l = int32_t(l_side * 4.0f * t * g * 4096.0f);
@@ -125,7 +123,8 @@ TEST(KlangTables, lfo_waveforms_depths_and_steps) {
     for (int k = 0; k < 8; ++k) {
         // The pitch noise waveform reaches +128, so the pitch depth runs one entry further.
         for (int j = 0; j < 257; ++j)
-            EXPECT_EQ(c.plfo_depth_table[k][j], int32_t(powf(2.0f, float(j - 128) * cents[k] * 0.0078125f / 1200.0f) * 256.0f))
+            EXPECT_EQ(c.plfo_depth_table[k][j],
+                      int32_t(powf(2.0f, float(j - 128) * cents[k] * 0.0078125f / 1200.0f) * 256.0f))
                 << "pitch depth " << k << " entry " << j;
         for (int j = 0; j < 256; ++j)
             EXPECT_EQ(c.alfo_depth_table[k][j], int32_t(powf(10.0f, float(j) * -db[k] * 0.00390625f / 20.0f) * 256.0f))
@@ -137,8 +136,8 @@ TEST(KlangTables, lfo_waveforms_depths_and_steps) {
 
     // LFO steps: indexes 0 to 7 (below 0.68 Hz) freeze the LFO.
     const float hz[32] = {0.17f, 0.19f, 0.23f, 0.27f, 0.34f, 0.39f, 0.45f, 0.55f, 0.68f, 0.78f, 0.92f,
-                          1.1f, 1.39f, 1.6f, 1.87f, 2.27f, 2.87f, 3.31f, 3.92f, 4.79f, 6.15f, 7.18f,
-                          8.6f, 10.8f, 14.4f, 17.2f, 21.5f, 28.7f, 43.1f, 57.4f, 86.1f, 172.3f};
+                          1.1f,  1.39f, 1.6f,  1.87f, 2.27f, 2.87f, 3.31f, 3.92f, 4.79f, 6.15f, 7.18f,
+                          8.6f,  10.8f, 14.4f, 17.2f, 21.5f, 28.7f, 43.1f, 57.4f, 86.1f, 172.3f};
     for (int f = 0; f < 32; ++f) {
         rig.write(klangtest::slot_reg(0, 0x12), uint16_t(f << 10 | 1));
         EXPECT_EQ(rig.chip->slots[0].alfo_step, int32_t(hz[f] * 256.0f / 44100.0f * 256.0f)) << "frequency " << f;

@@ -26,8 +26,7 @@ ChipRig::ChipRig(uint32_t ram_bytes) : ram(ram_bytes / 2, 0) {
 
 std::vector<float> ChipRig::render(uint64_t samples) {
     chip->output.clear();
-    if (samples == 0)
-        return {};
+    if (samples == 0) return {};
     host.now = chip->samples_generated + samples - 1;
     chip->catch_up();
     std::vector<float> out;
@@ -37,8 +36,7 @@ std::vector<float> ChipRig::render(uint64_t samples) {
 
 std::vector<double> left_channel(const std::vector<float>& stereo) {
     std::vector<double> left(stereo.size() / 2);
-    for (size_t i = 0; i < left.size(); ++i)
-        left[i] = stereo[2 * i];
+    for (size_t i = 0; i < left.size(); ++i) left[i] = stereo[2 * i];
     return left;
 }
 
@@ -46,14 +44,12 @@ double zero_crossing_frequency(const std::vector<double>& signal) {
     size_t first = 0, last = 0, crossings = 0;
     for (size_t i = 1; i < signal.size(); ++i) {
         if (signal[i - 1] < 0 && signal[i] >= 0) {
-            if (crossings == 0)
-                first = i;
+            if (crossings == 0) first = i;
             last = i;
             ++crossings;
         }
     }
-    if (crossings < 2)
-        return 0.0;
+    if (crossings < 2) return 0.0;
     return double(crossings - 1) * 44100.0 / double(last - first);
 }
 
@@ -70,22 +66,19 @@ double tone_power(const std::vector<double>& signal, double hz) {
 
 double rms(const std::vector<double>& signal, size_t begin, size_t end) {
     double sum = 0;
-    for (size_t i = begin; i < end; ++i)
-        sum += signal[i] * signal[i];
+    for (size_t i = begin; i < end; ++i) sum += signal[i] * signal[i];
     return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
 }
 
 size_t first_above(const std::vector<double>& signal, size_t from, double threshold) {
     for (size_t i = from; i < signal.size(); ++i)
-        if (std::abs(signal[i]) > threshold)
-            return i;
+        if (std::abs(signal[i]) > threshold) return i;
     return signal.size();
 }
 
 double peak(const std::vector<double>& signal, size_t begin, size_t end) {
     double p = 0;
-    for (size_t i = begin; i < end; ++i)
-        p = std::max(p, std::abs(signal[i]));
+    for (size_t i = begin; i < end; ++i) p = std::max(p, std::abs(signal[i]));
     return p;
 }
 
@@ -112,8 +105,7 @@ std::filesystem::path write_wav(const std::string& name, const std::vector<float
     put16(16);
     bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
     put32(data_bytes);
-    for (float f : stereo)
-        put16(uint16_t(int16_t(std::clamp(std::lround(double(f) * 32768.0), -32768L, 32767L))));
+    for (float f : stereo) put16(uint16_t(int16_t(std::clamp(std::lround(double(f) * 32768.0), -32768L, 32767L))));
     const std::filesystem::path path = std::filesystem::path(KLANG_WAV_DIR) / name;
     std::string error;
     qz3test::write_file(path, bytes, error);

@@ -29,7 +29,7 @@ class FakeHost {
 public:
     klang_device::callbacks callbacks();
 
-    uint64_t now = 0;                   // the host's current output sample
+    uint64_t now = 0;  // the host's current output sample
     bool clock_zero = false;
     std::vector<InterruptSignal> interrupts;
     std::vector<int> serial_bits;

@@ -16,7 +16,7 @@ struct Voice {
     uint32_t start = 0x20000;  // byte address in sound RAM
     int loop_mode = 1;         // 0 none, 1 forward, 2 reverse, 3 alternating
     bool eight_bit = false;
-    int source = 0;            // SSCTL
+    int source = 0;  // SSCTL
     bool invert = false, sign_flip = false;
     uint16_t loop_start = 0, loop_end = 64;
     int attack = 31, decay1 = 0, decay2 = 0, release = 31, decay_level = 0;
@@ -45,13 +45,13 @@ void write_voice(Write&& write, int slot, const Voice& v) {
     write(slot_reg(slot, 0x04), v.loop_start);
     write(slot_reg(slot, 0x06), v.loop_end);
     write(slot_reg(slot, 0x08), uint16_t(v.decay2 << 11 | v.decay1 << 6 | v.hold << 5 | v.attack));
-    write(slot_reg(slot, 0x0A), uint16_t(v.loop_start_link << 14 | v.key_rate_scaling << 10 | v.decay_level << 5 |
-                                         v.release));
+    write(slot_reg(slot, 0x0A),
+          uint16_t(v.loop_start_link << 14 | v.key_rate_scaling << 10 | v.decay_level << 5 | v.release));
     write(slot_reg(slot, 0x0C), uint16_t(v.stack_inhibit << 9 | v.direct << 8 | v.total_level));
     write(slot_reg(slot, 0x0E), uint16_t(v.mod_level << 12 | v.mod_x << 6 | v.mod_y));
     write(slot_reg(slot, 0x10), uint16_t((v.octave & 15) << 11 | v.frequency));
-    write(slot_reg(slot, 0x12), uint16_t(v.lfo_frequency << 10 | v.pitch_wave << 8 | v.pitch_depth << 5 |
-                                         v.amp_wave << 3 | v.amp_depth));
+    write(slot_reg(slot, 0x12),
+          uint16_t(v.lfo_frequency << 10 | v.pitch_wave << 8 | v.pitch_depth << 5 | v.amp_wave << 3 | v.amp_depth));
     write(slot_reg(slot, 0x14), uint16_t(v.dsp_select << 3 | v.dsp_level));
     write(slot_reg(slot, 0x16), uint16_t(v.send << 13 | v.pan << 8 | v.return_level << 5 | v.return_pan));
 }
@@ -85,8 +85,7 @@ inline std::vector<double> rate_times(const char* text) {
     std::vector<double> values = {0, 0};
     std::istringstream in(text);
     double v;
-    while (in >> v)
-        values.push_back(v);
+    while (in >> v) values.push_back(v);
     return values;
 }
 
@@ -99,8 +98,7 @@ inline void put_sine(std::vector<uint16_t>& ram, uint32_t address, int length, d
 }
 
 inline void put_constant(std::vector<uint16_t>& ram, uint32_t address, int length, int16_t value) {
-    for (int i = 0; i < length; ++i)
-        ram[(address >> 1) + uint32_t(i)] = uint16_t(value);
+    for (int i = 0; i < length; ++i) ram[(address >> 1) + uint32_t(i)] = uint16_t(value);
 }
 
 inline void put_sine(ChipRig& rig, uint32_t address, int length, double amplitude = 16000.0) {

@@ -23,11 +23,9 @@ TEST(KlangVoice, keyed_slot_sounds_at_its_pitch_and_renders_to_a_wav) {
         uint32_t step;
     };
     const Row rows[] = {
-        {0, 0, 4096},      // one sound RAM sample per output sample
-        {-3, 0, 512},      // one place every eight output samples
-        {1, 512, 12288},
-        {-1, 256, 2560},
-        {2, 0, 16384},
+        {0, 0, 4096},  // one sound RAM sample per output sample
+        {-3, 0, 512},  // one place every eight output samples
+        {1, 512, 12288}, {-1, 256, 2560}, {2, 0, 16384},
     };
     std::vector<float> listening;
     for (const Row& row : rows) {
@@ -82,23 +80,20 @@ std::vector<int> played_indexes(const Voice& voice, int count, int scale) {
     key_on(rig, 0);
     const std::vector<double> out = left_channel(rig.render(uint64_t(count)));
     std::vector<int> indexes;
-    for (double x : out)
-        indexes.push_back(int(std::lround(x * scale)));
+    for (double x : out) indexes.push_back(int(std::lround(x * scale)));
     return indexes;
 }
 
 std::vector<int> run(int from, int to) {
     std::vector<int> r;
-    for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1)
-        r.push_back(i);
+    for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1) r.push_back(i);
     return r;
 }
 
 std::vector<int> join(std::initializer_list<std::vector<int>> parts, size_t length) {
     std::vector<int> r;
     while (r.size() < length)
-        for (const std::vector<int>& p : parts)
-            r.insert(r.end(), p.begin(), p.end());
+        for (const std::vector<int>& p : parts) r.insert(r.end(), p.begin(), p.end());
     r.resize(length);
     return r;
 }
@@ -114,13 +109,15 @@ TEST(KlangVoice, loop_modes_walk_the_sample_as_their_rules_say) {
     std::vector<int> none = run(0, 18);
     none.insert(none.end(), silent.begin(), silent.end());
     const Row rows[] = {
-        {"forward", 1, false, [] {
+        {"forward", 1, false,
+         [] {
              std::vector<int> r = run(0, 19);
              std::vector<int> loop = join({run(10, 19)}, 40);
              r.insert(r.end(), loop.begin(), loop.end());
              return r;
          }()},
-        {"reverse", 2, false, [] {
+        {"reverse", 2, false,
+         [] {
              std::vector<int> r = run(0, 9);
              std::vector<int> first = run(18, 10);
              r.insert(r.end(), first.begin(), first.end());
@@ -128,7 +125,8 @@ TEST(KlangVoice, loop_modes_walk_the_sample_as_their_rules_say) {
              r.insert(r.end(), loop.begin(), loop.end());
              return r;
          }()},
-        {"alternating", 3, false, [] {
+        {"alternating", 3, false,
+         [] {
              std::vector<int> r = run(0, 19);
              std::vector<int> loop = join({run(18, 10), run(11, 19)}, 40);
              r.insert(r.end(), loop.begin(), loop.end());
@@ -170,7 +168,7 @@ TEST(KlangVoice, forward_loop_carries_the_fraction_across_the_loop) {
     Voice v;
     v.loop_start = 10;
     v.loop_end = 20;
-    v.octave = 4;          // step (1,024 + 288) << 6 = 20.5 samples
+    v.octave = 4;  // step (1,024 + 288) << 6 = 20.5 samples
     v.frequency = 288;
     set_voice(rig, 0, v);
     key_on(rig, 0);
@@ -189,8 +187,7 @@ std::vector<double> envelope_of(const Voice& voice, int key_off_at, int count) {
     key_off(rig, 0);
     const std::vector<double> rest = left_channel(rig.render(uint64_t(count - key_off_at)));
     out.insert(out.end(), rest.begin(), rest.end());
-    for (double& x : out)
-        x /= 16000.0 / 32768.0;
+    for (double& x : out) x /= 16000.0 / 32768.0;
     return out;
 }
 
@@ -203,7 +200,7 @@ TEST(KlangVoice, envelope_phases_take_their_listed_times) {
         int key_off_at;       // samples
         double threshold_db;  // the output crosses it ...
         bool rising;
-        double want_ms;       // ... this long after key on (or key off for a release)
+        double want_ms;  // ... this long after key on (or key off for a release)
     };
     auto voice = [](auto change) {
         Voice v;
@@ -218,10 +215,16 @@ TEST(KlangVoice, envelope_phases_take_their_listed_times) {
          levels_ms(to_99_percent, attack_ms[20])},
         {"attack 14", voice([](Voice& v) { v.attack = 14; }), 1 << 30, db(0.99), true,
          levels_ms(to_99_percent, attack_ms[28])},
-        {"attack 10, key rate scaling 2", voice([](Voice& v) { v.attack = 10; v.key_rate_scaling = 2; }), 1 << 30,
-         db(0.99), true, levels_ms(to_99_percent, attack_ms[24])},
-        {"decay 1 rate 16 to decay level 4", voice([](Voice& v) { v.decay1 = 16; v.decay_level = 4; }), 1 << 30,
-         -11.9, false, levels_ms(11.9 * 32 / 3, decay_ms[32])},
+        {"attack 10, key rate scaling 2", voice([](Voice& v) {
+             v.attack = 10;
+             v.key_rate_scaling = 2;
+         }),
+         1 << 30, db(0.99), true, levels_ms(to_99_percent, attack_ms[24])},
+        {"decay 1 rate 16 to decay level 4", voice([](Voice& v) {
+             v.decay1 = 16;
+             v.decay_level = 4;
+         }),
+         1 << 30, -11.9, false, levels_ms(11.9 * 32 / 3, decay_ms[32])},
         {"decay 2 rate 18", voice([](Voice& v) { v.decay2 = 18; }), 1 << 30, -12.0, false,
          levels_ms(12.0 * 32 / 3, decay_ms[36])},
         {"release rate 14", voice([](Voice& v) { v.release = 14; }), 4410, -30.0, false,
@@ -271,12 +274,10 @@ TEST(KlangVoice, amplitude_lfo_square_switches_24_db_at_its_rate) {
     v.amp_depth = 7;
     const std::vector<double> out = envelope_of(v, 1 << 30, 44100);
     int switches = 0;
-    for (size_t i = 1; i < out.size(); ++i)
-        switches += (out[i] > 0.5) != (out[i - 1] > 0.5);
+    for (size_t i = 1; i < out.size(); ++i) switches += (out[i] > 0.5) != (out[i - 1] > 0.5);
     EXPECT_NEAR(switches / 2.0, 44100.0 * 9 / 65536, 0.5);
     double low = 1.0;
-    for (double x : out)
-        low = std::min(low, x);
+    for (double x : out) low = std::min(low, x);
     EXPECT_NEAR(db(low), -24.0, 0.3);
 }
 
@@ -507,8 +508,8 @@ TEST(KlangRegisters, monitor_output_gain_and_empty_addresses) {
     rig.write(0x408, 0x2800, 0xFF00);  // the high byte selects slot 5
     EXPECT_EQ(rig.chip->monitor_slot, 5);
     const klang_device::slot& s = rig.chip->slots[5];
-    const uint16_t want = uint16_t(((s.position >> 24) & 15) << 7 | (s.eg_state & 3) << 5 |
-                                   ((31 - (s.eg_level >> 21)) & 31));
+    const uint16_t want =
+        uint16_t(((s.position >> 24) & 15) << 7 | (s.eg_state & 3) << 5 | ((31 - (s.eg_level >> 21)) & 31));
     EXPECT_EQ(rig.read(0x408), want);
     EXPECT_EQ(rig.chip->common[4] >> 11, 0);
 

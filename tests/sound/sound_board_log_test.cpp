@@ -52,19 +52,16 @@ TEST(SoundBoardLogs, key_ons_and_chip_0_register_writes_are_logged) {
     // The 68000 as it might stand in the middle of the instruction that keys a slot on.
     m68000_device& cpu = *rig.board.cpu;
     cpu.instruction_address = 0x600ABC;
-    for (int k = 0; k < 4; ++k)
-        cpu.regs[k] = 0x11111111u * uint32_t(k + 1);
+    for (int k = 0; k < 4; ++k) cpu.regs[k] = 0x11111111u * uint32_t(k + 1);
     const uint32_t a[7] = {0x002000, 0x200010, 0x601234, 0x100404, 4, 5, 6};
-    for (int k = 0; k < 7; ++k)
-        cpu.regs[8 + k] = a[k];
+    for (int k = 0; k < 7; ++k) cpu.regs[8 + k] = a[k];
     for (uint32_t k = 0; k < 16; ++k) {
         rig.board.ram[0][0x2000 / 2 + k] = uint16_t(0xA000 + k);
         rig.board.ram[1][0x0010 / 2 + k] = uint16_t(0xB000 + k);
     }
     cpu.regs[16] = 0x8000;
     const uint16_t stack[] = {0x0060, 0x1234, 0x0000, 0x0010, 0x0060, 0xABCE, 0x0061, 0x0000};
-    for (uint32_t k = 0; k < 8; ++k)
-        rig.board.ram[0][0x8000 / 2 + k] = stack[k];
+    for (uint32_t k = 0; k < 8; ++k) rig.board.ram[0][0x8000 / 2 + k] = stack[k];
     rig.board.midi_in(0x42);  // A3 points at the MIDI input: the log must not pop it
 
     key_on(rig.board, 0, 5, 0x12344);

@@ -19,9 +19,7 @@ constexpr uint32_t byte_count = 0x1000;
 constexpr uint32_t tick_count = 0x1002;
 constexpr uint32_t byte_log = 0x1100;
 
-uint16_t ram_word(const BoardRig& rig, uint32_t address) {
-    return rig.board.ram[0][address / 2];
-}
+uint16_t ram_word(const BoardRig& rig, uint32_t address) { return rig.board.ram[0][address / 2]; }
 
 uint8_t ram_byte(const BoardRig& rig, uint32_t address) {
     const uint16_t word = ram_word(rig, address & ~1u);
@@ -35,14 +33,12 @@ void boot_driver(BoardRig& rig) {
 }
 
 void send(BoardRig& rig, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes)
-        rig.board.midi_in(b);
+    for (uint8_t b : bytes) rig.board.midi_in(b);
 }
 
 std::vector<float> as_floats(const std::vector<int16_t>& pcm) {
     std::vector<float> f(pcm.size());
-    for (size_t i = 0; i < pcm.size(); ++i)
-        f[i] = float(pcm[i] / 32768.0);
+    for (size_t i = 0; i < pcm.size(); ++i) f[i] = float(pcm[i] / 32768.0);
     return f;
 }
 
@@ -72,14 +68,11 @@ TEST(SoundBoardProgram, more_than_32_command_bytes_in_one_frame_all_reach_the_pr
     BoardRig rig;
     boot_driver(rig);
     std::vector<uint8_t> sent;
-    for (int i = 0; i < 45; ++i)
-        sent.push_back(uint8_t(0x40 + i));  // bytes the driver only counts and logs
-    for (uint8_t b : sent)
-        rig.board.midi_in(b);
+    for (int i = 0; i < 45; ++i) sent.push_back(uint8_t(0x40 + i));  // bytes the driver only counts and logs
+    for (uint8_t b : sent) rig.board.midi_in(b);
     rig.run_frames(1);
     ASSERT_EQ(ram_word(rig, byte_count), sent.size());
-    for (size_t i = 0; i < sent.size(); ++i)
-        EXPECT_EQ(ram_byte(rig, byte_log + uint32_t(i)), sent[i]) << "byte " << i;
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(ram_byte(rig, byte_log + uint32_t(i)), sent[i]) << "byte " << i;
     EXPECT_TRUE(rig.board.held_commands.empty());
 }
 
@@ -172,8 +165,7 @@ TEST(SoundBoardProgram, the_limiter_holds_a_loud_tune_at_minus_1_db) {
         send(rig, {0x01, 0x02});
         const std::vector<int16_t> out = rig.run_frames(20);
         int peak = 0;
-        for (int16_t s : out)
-            peak = std::max(peak, std::abs(int(s)));
+        for (int16_t s : out) peak = std::max(peak, std::abs(int(s)));
         EXPECT_GE(peak, c.lowest_peak) << "master gain " << c.master;
         EXPECT_LE(peak, c.highest_peak) << "master gain " << c.master;
     }

@@ -9,8 +9,7 @@
 namespace boardtest {
 
 void put_rom_word(std::vector<uint8_t>& rom, uint32_t offset, uint16_t word) {
-    if (rom.size() < offset + 2)
-        rom.resize(offset + 2);
+    if (rom.size() < offset + 2) rom.resize(offset + 2);
     rom[offset] = uint8_t(word);
     rom[offset + 1] = uint8_t(word >> 8);
 }
@@ -50,15 +49,13 @@ void BoardRig::play(uint32_t base, int slot, const klangtest::Voice& voice) {
 
 std::vector<int16_t> BoardRig::run_frames(int count) {
     std::vector<int16_t> samples_out;
-    for (int i = 0; i < count; ++i)
-        board.run(frame_seconds, samples_out);
+    for (int i = 0; i < count; ++i) board.run(frame_seconds, samples_out);
     return samples_out;
 }
 
 std::vector<double> left_of(const std::vector<int16_t>& stereo) {
     std::vector<double> left(stereo.size() / 2);
-    for (size_t i = 0; i < left.size(); ++i)
-        left[i] = stereo[2 * i] / 32768.0;
+    for (size_t i = 0; i < left.size(); ++i) left[i] = stereo[2 * i] / 32768.0;
     return left;
 }
 

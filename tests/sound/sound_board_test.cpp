@@ -35,15 +35,13 @@ void play_constant(BoardRig& rig, int chip, int16_t value, int pan = 0, int volu
     v.start = wave;
     v.direct = true;
     v.pan = pan;
-    if (volume >= 0)
-        rig.write(base + 0x400, uint16_t(volume));
+    if (volume >= 0) rig.write(base + 0x400, uint16_t(volume));
     rig.play(base, 0, v);
 }
 
 TEST(SoundBoardReset, loads_the_reset_vectors_and_starts_from_a_clean_board) {
     BoardRig rig;
-    for (uint32_t k = 0; k < 16; ++k)
-        put_rom_word(rig.program, 2 * k, uint16_t(0x1111 * (k + 1)));
+    for (uint32_t k = 0; k < 16; ++k) put_rom_word(rig.program, 2 * k, uint16_t(0x1111 * (k + 1)));
     rig.board.set_gains(0.5f, 0.25f);
     rig.boot();
     rig.board.master_gain = 3.0;
@@ -51,26 +49,22 @@ TEST(SoundBoardReset, loads_the_reset_vectors_and_starts_from_a_clean_board) {
     rig.board.run_count = 5;
 
     // Everything a reset throws away, dirtied.
-    for (std::vector<uint16_t>& ram : rig.board.ram)
-        std::fill(ram.begin(), ram.end(), uint16_t(0xA5A5));
+    for (std::vector<uint16_t>& ram : rig.board.ram) std::fill(ram.begin(), ram.end(), uint16_t(0xA5A5));
     rig.write(0x400000, 0x0010);
     rig.board.timers[3] = {true, 99, 7};
-    for (int i = 0; i < 40; ++i)
-        rig.board.midi_in(uint8_t(i));
+    for (int i = 0; i < 40; ++i) rig.board.midi_in(uint8_t(i));
     rig.board.cpu->regs[0] = 0x1234;
     rig.board.chips[1]->slots[4].active = true;
     rig.board.reset();
 
-    for (uint32_t k = 0; k < 8; ++k)
-        EXPECT_EQ(rig.read(2 * k), uint16_t(0x1111 * (k + 1))) << "vector word " << k;
+    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(rig.read(2 * k), uint16_t(0x1111 * (k + 1))) << "vector word " << k;
     EXPECT_EQ(rig.read(16), 0) << "only the first 16 bytes are vectors";
     EXPECT_EQ(std::count(rig.board.ram[0].begin() + 8, rig.board.ram[0].end(), 0), int(SoundBoard::ram_bytes / 2 - 8));
     EXPECT_EQ(std::count(rig.board.ram[1].begin(), rig.board.ram[1].end(), 0), int(SoundBoard::ram_bytes / 2));
     EXPECT_EQ(rig.board.bank, 0);
     EXPECT_EQ(rig.board.cycles, 0u);
     EXPECT_EQ(rig.board.sample_fraction, 0.0);
-    for (const SoundBoard::Timer& t : rig.board.timers)
-        EXPECT_EQ(t, SoundBoard::Timer{});
+    for (const SoundBoard::Timer& t : rig.board.timers) EXPECT_EQ(t, SoundBoard::Timer{});
     EXPECT_TRUE(rig.board.held_commands.empty());
     EXPECT_EQ(rig.board.chips[0]->midi_in_space(), klang_device::midi_in_capacity);
     EXPECT_EQ(rig.board.cpu->regs[0], 0u) << "a new 68000";
@@ -150,8 +144,7 @@ TEST(SoundBoardBus, reads_follow_the_address_map) {
         {"interrupt acknowledge, level 5", 2, 0xFFFFFA, 29},
         {"interrupt acknowledge, level 7", 2, 0xFFFFFE, 31},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(rig.board.bus->read_word(c.space, c.address, 0xFFFF), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(rig.board.bus->read_word(c.space, c.address, 0xFFFF), c.expected) << c.what;
 }
 
 TEST(SoundBoardBus, writes_merge_under_the_mask_and_skip_rom_and_unmapped_regions) {
@@ -234,8 +227,7 @@ TEST(SoundBoardGains, set_gains_reaches_the_chips_now_or_at_the_next_reset) {
         EXPECT_TRUE(chip->routing);
     }
     rig.board.set_gains(1.0f, 1.0f);
-    for (const std::unique_ptr<klang_device>& chip : rig.board.chips)
-        EXPECT_FALSE(chip->routing);
+    for (const std::unique_ptr<klang_device>& chip : rig.board.chips) EXPECT_FALSE(chip->routing);
 }
 
 TEST(SoundBoardCategories, the_sound_programs_slot_record_marks_effects_at_key_on) {
@@ -372,8 +364,7 @@ TEST(SoundBoardRun, slices_end_at_sample_boundaries_and_at_timers) {
     // Ten bits, one every two ticks from the first, each at its exact cycle.
     EXPECT_EQ(bits, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}));
     ASSERT_EQ(bit_times.size(), 10u);
-    for (size_t k = 0; k < bit_times.size(); ++k)
-        EXPECT_EQ(bit_times[k], 181 * (2 * k + 1)) << "bit " << k;
+    for (size_t k = 0; k < bit_times.size(); ++k) EXPECT_EQ(bit_times[k], 181 * (2 * k + 1)) << "bit " << k;
     EXPECT_FALSE(rig.board.timers[4].armed) << "the clock stops when the byte is out";
     EXPECT_FALSE(rig.board.timers[0].armed) << "timer A was one-shot";
     EXPECT_TRUE(rig.board.chips[0]->common_reg(0x420) & 0x40) << "timer A expired";
@@ -433,8 +424,7 @@ TEST(SoundBoardRun, a_timer_interrupt_from_chip_0_reaches_the_68000_at_its_due_t
     const uint32_t handler = rig.vector(27);
     dues.push_back(rig.board.timers[0].due);
     rig.board.cpu->instruction_hook = [&](uint32_t address) {
-        if (address != handler)
-            return;
+        if (address != handler) return;
         rig.write(chip0 + 0x418, 0x00FE);
         rig.write(chip0 + 0x422, 0x0040);
         dues.push_back(rig.board.timers[0].due);
@@ -549,19 +539,15 @@ TEST(SoundBoardCommands, bytes_beyond_the_fifo_wait_on_the_board_and_all_reach_t
     int interrupts = 0;
     const uint32_t handler = rig.vector(25);
     rig.board.cpu->instruction_hook = [&](uint32_t address) {
-        if (address != handler)
-            return;
+        if (address != handler) return;
         ++interrupts;
-        while (rig.read(chip0 + 0x420) & 0x0008)
-            received.push_back(uint8_t(rig.read(chip0 + 0x404)));
+        while (rig.read(chip0 + 0x420) & 0x0008) received.push_back(uint8_t(rig.read(chip0 + 0x404)));
     };
 
     std::vector<uint8_t> sent;
-    for (int i = 0; i < 40; ++i)
-        sent.push_back(uint8_t(0x40 + i));
+    for (int i = 0; i < 40; ++i) sent.push_back(uint8_t(0x40 + i));
     testing::internal::CaptureStderr();
-    for (uint8_t byte : sent)
-        rig.board.midi_in(byte);
+    for (uint8_t byte : sent) rig.board.midi_in(byte);
     EXPECT_EQ(rig.board.chips[0]->midi_in_space(), 0);
     EXPECT_EQ(rig.board.held_commands.size(), 40u - klang_device::midi_in_capacity);
 
@@ -579,7 +565,8 @@ TEST(SoundBoardCommands, bytes_beyond_the_fifo_wait_on_the_board_and_all_reach_t
     SoundBoard fresh;
     testing::internal::CaptureStderr();
     fresh.midi_in(0x12);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sound: command byte 12 before the board's first reset, dropped\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "sound: command byte 12 before the board's first reset, dropped\n");
 }
 
 }  // namespace

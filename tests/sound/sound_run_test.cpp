@@ -2,9 +2,9 @@
 // and the DSP echo measured in that WAV (by sox and by the test).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -28,17 +28,14 @@ int run(const std::vector<std::string>& args, std::string& printed) {
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
+    if (spawned != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     std::vector<uint8_t> bytes;
     std::string error;
     qz3test::read_file(log, bytes, error);
@@ -51,27 +48,22 @@ std::vector<std::string> sound_run(std::vector<std::string> args) {
     return args;
 }
 
-std::string fixture(const char* name) {
-    return qz3test::fixture_path(name).string();
-}
+std::string fixture(const char* name) { return qz3test::fixture_path(name).string(); }
 
 // The samples of a 16-bit stereo 44,100 Hz WAV as sound-run writes it; empty if it is not one.
 std::vector<int16_t> read_wav(const std::filesystem::path& path) {
     std::vector<uint8_t> b;
     std::string error;
-    if (!qz3test::read_file(path, b, error) || b.size() < 44)
-        return {};
+    if (!qz3test::read_file(path, b, error) || b.size() < 44) return {};
     auto u16 = [&b](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
     auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-    const bool header = std::string(b.begin(), b.begin() + 4) == "RIFF" && std::string(b.begin() + 8, b.begin() + 16) == "WAVEfmt " &&
-                        u16(20) == 1 && u16(22) == 2 && u32(24) == 44100 && u16(34) == 16 &&
-                        std::string(b.begin() + 36, b.begin() + 40) == "data" && u32(40) == b.size() - 44 &&
-                        u32(4) == b.size() - 8;
-    if (!header)
-        return {};
+    const bool header = std::string(b.begin(), b.begin() + 4) == "RIFF" &&
+                        std::string(b.begin() + 8, b.begin() + 16) == "WAVEfmt " && u16(20) == 1 && u16(22) == 2 &&
+                        u32(24) == 44100 && u16(34) == 16 && std::string(b.begin() + 36, b.begin() + 40) == "data" &&
+                        u32(40) == b.size() - 44 && u32(4) == b.size() - 8;
+    if (!header) return {};
     std::vector<int16_t> samples((b.size() - 44) / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(u16(44 + 2 * i));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(u16(44 + 2 * i));
     return samples;
 }
 
@@ -82,12 +74,10 @@ std::vector<int16_t> read_wav(const std::filesystem::path& path) {
 // measured on one channel.
 double sox_stat(const std::filesystem::path& wav, const std::string& label, bool left_only = false) {
     std::vector<std::string> args = {"/usr/bin/sox", wav.string(), "-n"};
-    if (left_only)
-        args.insert(args.end(), {"remix", "1"});
+    if (left_only) args.insert(args.end(), {"remix", "1"});
     args.push_back("stat");
     std::string printed;
-    if (run(args, printed) != 0)
-        return -1;
+    if (run(args, printed) != 0) return -1;
     const size_t at = printed.find(label);
     return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + label.size());
 }
@@ -125,7 +115,8 @@ TEST(SoundRun, refuses_bad_command_lines_and_missing_files) {
         {{"--program", program, "--out", "x.wav", "--volume", "101"}, 2, "bad value for --volume: 101"},
         {{"--program", program, "--out", "x.wav", "--seconds", "-1"}, 2, "bad value for --seconds: -1"},
         {{"--program", "/nonexistent-folder/p.bin", "--out", "x.wav"}, 1, "/nonexistent-folder/p.bin: No such file"},
-        {{"--program", program, "--out", "/nonexistent-folder/x.wav", "--seconds", "0"}, 1,
+        {{"--program", program, "--out", "/nonexistent-folder/x.wav", "--seconds", "0"},
+         1,
          "/nonexistent-folder/x.wav: No such file"},
     };
     for (const Case& c : cases) {
@@ -140,7 +131,8 @@ TEST(SoundRun, a_keyed_slot_and_the_dsp_echo_are_audible_and_measurable) {
     const std::string driver = fixture("sound_board_driver.bin");
     std::string printed;
     const std::filesystem::path music = folder / "music.wav";
-    int code = run(sound_run({"--program", driver, "--send", "3:01", "--seconds", "1", "--out", music.string()}), printed);
+    int code =
+        run(sound_run({"--program", driver, "--send", "3:01", "--seconds", "1", "--out", music.string()}), printed);
     ASSERT_EQ(code, 0) << printed;
     EXPECT_NEAR(sox_stat(music, "Rough   frequency:", true), 44100.0 / 64, 15.0);
     EXPECT_GT(sox_stat(music, "RMS     amplitude:"), 0.2);
@@ -150,8 +142,7 @@ TEST(SoundRun, a_keyed_slot_and_the_dsp_echo_are_audible_and_measurable) {
     ASSERT_EQ(code, 0) << printed;
     std::vector<double> left;
     const std::vector<int16_t> samples = read_wav(echo);
-    for (size_t i = 0; i < samples.size(); i += 2)
-        left.push_back(samples[i] / 32768.0);
+    for (size_t i = 0; i < samples.size(); i += 2) left.push_back(samples[i] / 32768.0);
     const size_t direct = klangtest::first_above(left, 0, 0.05);
     const size_t delayed = klangtest::first_above(left, direct + 4416 + 100, 0.025);
     EXPECT_EQ(delayed - direct, 6615u) << "150 ms";

@@ -39,15 +39,13 @@ bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& b
 
 std::vector<uint32_t> big_endian_words(const std::vector<uint8_t>& bytes) {
     std::vector<uint32_t> words((bytes.size() + 3) / 4, 0);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        words[i / 4] |= uint32_t(bytes[i]) << (24 - 8 * (i % 4));
+    for (size_t i = 0; i < bytes.size(); ++i) words[i / 4] |= uint32_t(bytes[i]) << (24 - 8 * (i % 4));
     return words;
 }
 
 bool load_words(const std::filesystem::path& path, std::vector<uint32_t>& words, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!read_file(path, bytes, error))
-        return false;
+    if (!read_file(path, bytes, error)) return false;
     words = big_endian_words(bytes);
     return true;
 }

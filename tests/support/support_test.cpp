@@ -36,12 +36,10 @@ TEST(FixturePipeline, m68k_image_in_both_byte_orders) {
     ASSERT_TRUE(read_file(fixture_path("pipeline_m68k.bin"), plain, error)) << error;
     ASSERT_TRUE(read_file(fixture_path("pipeline_m68k_swapped.bin"), swapped, error)) << error;
     // moveq #1,d0; nop; move.w d1,(a0)+; rts; .long 0x1008
-    const std::vector<uint8_t> expected = {0x70, 0x01, 0x4E, 0x71, 0x30, 0xC1, 0x4E, 0x75,
-                                           0x00, 0x00, 0x10, 0x08};
+    const std::vector<uint8_t> expected = {0x70, 0x01, 0x4E, 0x71, 0x30, 0xC1, 0x4E, 0x75, 0x00, 0x00, 0x10, 0x08};
     EXPECT_EQ(plain, expected);
     ASSERT_EQ(swapped.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(swapped[i], expected[i ^ 1]) << "byte " << i;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(swapped[i], expected[i ^ 1]) << "byte " << i;
 }
 
 TEST(CrcForge, appended_bytes_bring_the_crc_to_any_target) {
@@ -50,8 +48,7 @@ TEST(CrcForge, appended_bytes_bring_the_crc_to_any_target) {
     for (size_t size : sizes) {
         for (uint32_t target : targets) {
             std::vector<uint8_t> data(size);
-            for (size_t i = 0; i < size; ++i)
-                data[i] = uint8_t(i * 37 + 11);
+            for (size_t i = 0; i < size; ++i) data[i] = uint8_t(i * 37 + 11);
             force_crc32(data, target);
             EXPECT_EQ(data.size(), size + 4);
             EXPECT_EQ(crc32_of(data), target) << "size " << size;
@@ -63,8 +60,7 @@ std::string run(const std::string& command) {
     std::string out;
     if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
         char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
         int status = pclose(p);
         out += "\nstatus " + std::to_string(WEXITSTATUS(status));
     }
@@ -75,8 +71,7 @@ TEST(ZipBuilder, archive_passes_other_readers) {
     TempDir dir;
     ZipBuilder zip;
     std::vector<uint8_t> text(10000);
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = uint8_t("quazar three "[i % 13]);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t("quazar three "[i % 13]);
     zip.add("stored.bin", {1, 2, 3, 4, 5});
     zip.add("folder/deflated.bin", text, ZipBuilder::Method::deflated);
     zip.add("empty.bin", {}, ZipBuilder::Method::deflated);

@@ -1,7 +1,7 @@
 #include "tests/support/zip_builder.h"
 
-#include <cstdlib>
 #include <zlib.h>
+#include <cstdlib>
 
 #include "tests/support/files.h"
 
@@ -27,15 +27,13 @@ constexpr uint16_t dos_date = ((2024 - 1980) << 9) | (1 << 5) | 1;
 
 std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& data, int level) {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        std::abort();
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
     std::vector<uint8_t> out(deflateBound(&z, uLong(data.size())) + 16);
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = uInt(data.size());
     z.next_out = out.data();
     z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        std::abort();
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;

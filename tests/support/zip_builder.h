@@ -18,10 +18,10 @@ public:
         std::string name;
         std::vector<uint8_t> data;  // uncompressed contents
         Method method = Method::stored;
-        std::optional<uint32_t> stated_crc;           // the CRC written in the headers, if not the true one
-        std::optional<uint32_t> stated_size;          // the uncompressed size written, if not the true one
-        uint32_t local_header_offset = 0;             // filled in by finish()
-        uint32_t compressed_size = 0;                 // filled in by finish()
+        std::optional<uint32_t> stated_crc;   // the CRC written in the headers, if not the true one
+        std::optional<uint32_t> stated_size;  // the uncompressed size written, if not the true one
+        uint32_t local_header_offset = 0;     // filled in by finish()
+        uint32_t compressed_size = 0;         // filled in by finish()
     };
 
     Entry& add(std::string name, std::vector<uint8_t> data, Method method = Method::stored);

@@ -29,33 +29,84 @@ struct Texts {
 };
 
 const Texts& texts(Language language) {
-    static const Texts english{
-        "PAUSED", "Display  /  Picture",
-        {{"Display", "1920 x 1080"}, {"Sound", "80"}, {"Game", ""}, {"Online", ""}, {"Controls", ""},
-         {"Cheats", "Off"}, {"Picture shape", "16:9"}, {"Smooth motion", "On"}, {"Back", ""}},
-        "Sound and music volume. Left and Right change it; the game hears it at once.",
-        "choose", "change", "select", "back",
-        "Settings saved", "CONNECTING", "Waiting for KAI to answer", "Room ABC-DEF",
-        "YOUR ROOM CODE", "Listed in Rooms as FRIDAY FIGHTS", {"ROOM OPEN", "OPPONENT", "CONNECT", "FIGHT"},
-        "Waiting for someone to join", "COPY CODE", "STOP"};
-    static const Texts japanese{
-        "一時停止", "画面  /  映像",
-        {{"画面", "1920 x 1080"}, {"サウンド", "80"}, {"ゲーム", ""}, {"オンライン", ""}, {"操作設定", ""},
-         {"チート", "オフ"}, {"画面比率", "16:9"}, {"なめらかな動き", "オン"}, {"戻る", ""}},
-        "効果音と音楽の音量です。左右キーで変更すると、すぐにゲームに反映されます。",
-        "選択", "変更", "決定", "戻る",
-        "設定を保存しました", "接続中", "KAIの応答を待っています", "ルーム ABC-DEF",
-        "ルームコード", "ルーム一覧での名前：FRIDAY FIGHTS", {"ルーム作成", "対戦相手", "接続", "対戦"},
-        "参加者を待っています", "コードをコピー", "中止"};
-    static const Texts russian{
-        "ПАУЗА", "Экран  /  Изображение",
-        {{"Экран", "1920 x 1080"}, {"Звук", "80"}, {"Игра", ""}, {"Онлайн", ""}, {"Управление", ""},
-         {"Читы", "Выкл."}, {"Формат кадра", "16:9"}, {"Плавное движение", "Вкл."}, {"Назад", ""}},
-        "Громкость звуков и музыки. Влево и вправо меняют её; игра слышит изменение сразу.",
-        "выбор", "изменить", "выбрать", "назад",
-        "Настройки сохранены", "ПОДКЛЮЧЕНИЕ", "Ждём ответа от KAI", "Комната ABC-DEF",
-        "КОД КОМНАТЫ", "В списке комнат как FRIDAY FIGHTS", {"КОМНАТА", "СОПЕРНИК", "СВЯЗЬ", "БОЙ"},
-        "Ждём, пока кто-нибудь войдёт", "КОПИРОВАТЬ КОД", "СТОП"};
+    static const Texts english{"PAUSED",
+                               "Display  /  Picture",
+                               {{"Display", "1920 x 1080"},
+                                {"Sound", "80"},
+                                {"Game", ""},
+                                {"Online", ""},
+                                {"Controls", ""},
+                                {"Cheats", "Off"},
+                                {"Picture shape", "16:9"},
+                                {"Smooth motion", "On"},
+                                {"Back", ""}},
+                               "Sound and music volume. Left and Right change it; the game hears it at once.",
+                               "choose",
+                               "change",
+                               "select",
+                               "back",
+                               "Settings saved",
+                               "CONNECTING",
+                               "Waiting for KAI to answer",
+                               "Room ABC-DEF",
+                               "YOUR ROOM CODE",
+                               "Listed in Rooms as FRIDAY FIGHTS",
+                               {"ROOM OPEN", "OPPONENT", "CONNECT", "FIGHT"},
+                               "Waiting for someone to join",
+                               "COPY CODE",
+                               "STOP"};
+    static const Texts japanese{"一時停止",
+                                "画面  /  映像",
+                                {{"画面", "1920 x 1080"},
+                                 {"サウンド", "80"},
+                                 {"ゲーム", ""},
+                                 {"オンライン", ""},
+                                 {"操作設定", ""},
+                                 {"チート", "オフ"},
+                                 {"画面比率", "16:9"},
+                                 {"なめらかな動き", "オン"},
+                                 {"戻る", ""}},
+                                "効果音と音楽の音量です。左右キーで変更すると、すぐにゲームに反映されます。",
+                                "選択",
+                                "変更",
+                                "決定",
+                                "戻る",
+                                "設定を保存しました",
+                                "接続中",
+                                "KAIの応答を待っています",
+                                "ルーム ABC-DEF",
+                                "ルームコード",
+                                "ルーム一覧での名前：FRIDAY FIGHTS",
+                                {"ルーム作成", "対戦相手", "接続", "対戦"},
+                                "参加者を待っています",
+                                "コードをコピー",
+                                "中止"};
+    static const Texts russian{"ПАУЗА",
+                               "Экран  /  Изображение",
+                               {{"Экран", "1920 x 1080"},
+                                {"Звук", "80"},
+                                {"Игра", ""},
+                                {"Онлайн", ""},
+                                {"Управление", ""},
+                                {"Читы", "Выкл."},
+                                {"Формат кадра", "16:9"},
+                                {"Плавное движение", "Вкл."},
+                                {"Назад", ""}},
+                               "Громкость звуков и музыки. Влево и вправо меняют её; игра слышит изменение сразу.",
+                               "выбор",
+                               "изменить",
+                               "выбрать",
+                               "назад",
+                               "Настройки сохранены",
+                               "ПОДКЛЮЧЕНИЕ",
+                               "Ждём ответа от KAI",
+                               "Комната ABC-DEF",
+                               "КОД КОМНАТЫ",
+                               "В списке комнат как FRIDAY FIGHTS",
+                               {"КОМНАТА", "СОПЕРНИК", "СВЯЗЬ", "БОЙ"},
+                               "Ждём, пока кто-нибудь войдёт",
+                               "КОПИРОВАТЬ КОД",
+                               "СТОП"};
     switch (language) {
     case Language::Japanese: return japanese;
     case Language::Russian: return russian;
@@ -67,10 +118,14 @@ const Texts& texts(Language language) {
 std::string escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -98,7 +153,8 @@ void apply_language(Language language, Rml::ElementDocument* const* documents, i
         Rml::SetFontFallbackOrder({"Noto Sans JP", "Noto Sans SC", "Noto Sans TC", "Noto Sans KR", "Noto Sans Cyr"});
     else
         Rml::SetFontFallbackOrder({"Noto Sans Cyr", "Noto Sans JP", "Noto Sans KR", "Noto Sans SC", "Noto Sans TC"});
-    const std::string body_class = std::string(language == Language::Japanese ? "cjk " : "") + "lang-" + language_code(language);
+    const std::string body_class =
+        std::string(language == Language::Japanese ? "cjk " : "") + "lang-" + language_code(language);
     for (int i = 0; i < count; ++i)
         if (documents[i]) documents[i]->SetClassNames(body_class);
     Rml::ReleaseFontResources();
@@ -111,7 +167,8 @@ void fill_menu(Rml::ElementDocument& menu, Language language, int rows, int sele
     std::string markup;
     for (int i = 0; i < rows; ++i) {
         const auto& [label, value] = t.rows[i % t.rows.size()];
-        markup += "<div " + row_attributes(i, selected, i == 2 ? "heading" : "") + "><span class=\"label\">" + escape(label) + "</span>";
+        markup += "<div " + row_attributes(i, selected, i == 2 ? "heading" : "") + "><span class=\"label\">" +
+                  escape(label) + "</span>";
         if (*value) {
             markup += "<span class=\"value\">";
             if (i == 1 || i == 5) markup += "<span class=\"arrow back\">&lt;&nbsp;&nbsp;</span>";
@@ -120,7 +177,8 @@ void fill_menu(Rml::ElementDocument& menu, Language language, int rows, int sele
             markup += "</span>";
         }
         markup += "</div>";
-        if (i == 3) markup += "<div class=\"row info good\"><span class=\"label\">" + escape(t.listed) + "</span></div>";
+        if (i == 3)
+            markup += "<div class=\"row info good\"><span class=\"label\">" + escape(t.listed) + "</span></div>";
     }
     if (Rml::Element* e = menu.GetElementById("rows")) e->SetInnerRML(markup);
     if (Rml::Element* e = menu.GetElementById("note")) e->SetInnerRML(escape(t.note));
@@ -167,7 +225,8 @@ std::string room_code_screen(Language language, int selected) {
     m += "<div class=\"btns\"><div " + row_attributes(0, selected, "btn") + ">" + escape(t.copy) + "</div><div " +
          row_attributes(1, selected, "btn") + ">" + escape(t.stop) + "</div></div></div>";
     m += "<div class=\"foot\"><div class=\"hint\"><div class=\"key\">Enter</div><div>" + escape(t.select) +
-         "</div></div><div class=\"hint\"><div class=\"key\">Esc</div><div>" + escape(t.back) + "</div></div></div></div>";
+         "</div></div><div class=\"hint\"><div class=\"key\">Esc</div><div>" + escape(t.back) +
+         "</div></div></div></div>";
     return m;
 }
 

@@ -12,9 +12,10 @@ using uitest::page;
 class Elements : public uitest::EngineTest {};
 
 TEST_F(Elements, lookups_walks_and_selectors) {
-    auto* doc = load(page("", "<div id='vs'><div class='fl left'></div><div class='nm left'>A</div>"
-                              "<div class='nm right'>B</div></div><div id='notice'><div class='card'>"
-                              "<div class='spin'></div></div></div>"));
+    auto* doc = load(page("",
+                          "<div id='vs'><div class='fl left'></div><div class='nm left'>A</div>"
+                          "<div class='nm right'>B</div></div><div id='notice'><div class='card'>"
+                          "<div class='spin'></div></div></div>"));
     ASSERT_NE(doc, nullptr);
     Rml::Element* vs = doc->GetElementById("vs");
     ASSERT_NE(vs, nullptr);
@@ -43,8 +44,9 @@ TEST_F(Elements, lookups_walks_and_selectors) {
 TEST_F(Elements, classes_attributes_and_inner_markup) {
     auto* doc = load(page("", "<div id='rows'></div>"));
     Rml::Element* rows = doc->GetElementById("rows");
-    rows->SetInnerRML("<div class=\"row selected\" id=\"r0\"><span class=\"label\">A &amp; B &lt;C&gt;</span></div>"
-                      "<div class=\"row\" id=\"r1\" data-row=\"3\">x&nbsp;y</div>");
+    rows->SetInnerRML(
+        "<div class=\"row selected\" id=\"r0\"><span class=\"label\">A &amp; B &lt;C&gt;</span></div>"
+        "<div class=\"row\" id=\"r1\" data-row=\"3\">x&nbsp;y</div>");
     Rml::Element* r0 = doc->GetElementById("r0");
     ASSERT_NE(r0, nullptr);
     EXPECT_TRUE(r0->IsClassSet("selected"));
@@ -64,8 +66,9 @@ TEST_F(Elements, classes_attributes_and_inner_markup) {
     auto* text = dynamic_cast<Rml::ElementText*>(r1->GetChild(0));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetText(), "x\u00A0y");
-    EXPECT_EQ(rows->GetInnerRML(), "<div id=\"r0\" class=\"a b\"><span class=\"label\">A &amp; B &lt;C&gt;</span></div>"
-                                   "<div id=\"r1\" class=\"row\">x&nbsp;y</div>");
+    EXPECT_EQ(rows->GetInnerRML(),
+              "<div id=\"r0\" class=\"a b\"><span class=\"label\">A &amp; B &lt;C&gt;</span></div>"
+              "<div id=\"r1\" class=\"row\">x&nbsp;y</div>");
 
     // Replacing the markup takes the old elements away.
     rows->SetInnerRML("");
@@ -74,12 +77,13 @@ TEST_F(Elements, classes_attributes_and_inner_markup) {
 }
 
 TEST_F(Elements, cascade_specificity_hover_and_inline_properties) {
-    auto* doc = load(page("div { color: #010101; } .row { color: #020202; } .row.selected { color: #030303; }"
-                          "#r1 { color: #040404; } .row:hover { color: #050505; } .list .row span { color: #060606; }"
-                          "div > span { font-weight: bold; }",
-                          "<div class='list'><div class='row' id='r0'><span>a</span></div>"
-                          "<div class='row selected'>b</div><div class='row selected' id='r1'>c</div>"
-                          "<div class='row' style='color: #070707; top: 2dp'>d</div></div>"));
+    auto* doc =
+        load(page("div { color: #010101; } .row { color: #020202; } .row.selected { color: #030303; }"
+                  "#r1 { color: #040404; } .row:hover { color: #050505; } .list .row span { color: #060606; }"
+                  "div > span { font-weight: bold; }",
+                  "<div class='list'><div class='row' id='r0'><span>a</span></div>"
+                  "<div class='row selected'>b</div><div class='row selected' id='r1'>c</div>"
+                  "<div class='row' style='color: #070707; top: 2dp'>d</div></div>"));
     auto colour = [](Rml::Element* e) { return e->GetComputedValues().color.red; };
     Rml::Element* list = doc->GetChild(0);
     EXPECT_EQ(colour(list), 1);
@@ -124,9 +128,10 @@ TEST_F(Elements, cascade_specificity_hover_and_inline_properties) {
 }
 
 TEST_F(Elements, visibility_display_and_document_show) {
-    auto* doc = load(page(".gone { display: none; } .hid { visibility: hidden; }",
-                          "<div id='a' class='gone'></div><div id='b' class='hid'><div id='c' style='visibility: visible'>"
-                          "</div></div><div id='d'></div>"));
+    auto* doc =
+        load(page(".gone { display: none; } .hid { visibility: hidden; }",
+                  "<div id='a' class='gone'></div><div id='b' class='hid'><div id='c' style='visibility: visible'>"
+                  "</div></div><div id='d'></div>"));
     EXPECT_FALSE(doc->GetElementById("a")->IsVisible());
     EXPECT_FALSE(doc->GetElementById("b")->IsVisible());
     EXPECT_TRUE(doc->GetElementById("c")->IsVisible());

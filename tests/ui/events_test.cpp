@@ -23,7 +23,8 @@ std::string name_of(const Rml::Element* e) {
 class Recorder : public Rml::EventListener {
 public:
     void ProcessEvent(Rml::Event& event) override {
-        heard.push_back(event.GetType() + " " + name_of(event.GetTargetElement()) + "@" + name_of(event.GetCurrentElement()));
+        heard.push_back(event.GetType() + " " + name_of(event.GetTargetElement()) + "@" +
+                        name_of(event.GetCurrentElement()));
         if (on_event) on_event(event);
     }
     void OnDetach(Rml::Element*) override { ++detached; }
@@ -35,7 +36,8 @@ public:
 const char* const rows_page =
     "<div id='rows'><div class='row' id='r0'><span id='l0'>Display</span></div>"
     "<div class='row' id='r1'><span id='l1'>Sound</span></div></div>";
-const char* const rows_style = "#rows { position: absolute; left: 100px; top: 100px; width: 300px; } .row { height: 40px; }";
+const char* const rows_style =
+    "#rows { position: absolute; left: 100px; top: 100px; width: 300px; } .row { height: 40px; }";
 
 class Events : public uitest::EngineTest {
 protected:
@@ -115,7 +117,9 @@ TEST_F(Events, markup_replaced_by_a_listener_while_the_event_travels) {
     Rml::Element* rows = doc->GetElementById("rows");
     Recorder row;
     doc->GetElementById("r0")->AddEventListener(Rml::EventId::Click, &row);
-    row.on_event = [&](Rml::Event&) { rows->SetInnerRML("<div class='row' id='n0'>New</div><div class='row' id='n1'>Rows</div>"); };
+    row.on_event = [&](Rml::Event&) {
+        rows->SetInnerRML("<div class='row' id='n0'>New</div><div class='row' id='n1'>Rows</div>");
+    };
     click_at(110, 110);
     EXPECT_EQ(row.heard, std::vector<std::string>{"click l0@r0"});
     EXPECT_EQ(recorder.heard.back(), "click l0@body");
@@ -137,7 +141,8 @@ TEST_F(Events, markup_replaced_by_a_listener_while_the_event_travels) {
 }
 
 TEST_F(Events, documents_in_front_take_the_pointer_unless_they_let_it_through) {
-    auto* overlay = load(page("body { width: 100%; height: 100%; } #toast { height: 50px; }", "<div id='toast'></div>"));
+    auto* overlay =
+        load(page("body { width: 100%; height: 100%; } #toast { height: 50px; }", "<div id='toast'></div>"));
     Recorder over;
     overlay->AddEventListener("mouseover", &over);
     context->ProcessMouseMove(110, 110, 0);
@@ -155,9 +160,11 @@ TEST_F(Events, documents_in_front_take_the_pointer_unless_they_let_it_through) {
 }
 
 TEST_F(Events, hidden_and_clipped_elements_are_not_hit) {
-    auto* d = load(page("#clip { position: absolute; left: 500px; top: 0; width: 50px; height: 50px; overflow: hidden; }"
-                        "#big { width: 200px; height: 200px; } #ghost { position: absolute; left: 700px; top: 0; width: 50px; height: 50px; visibility: hidden; }",
-                        "<div id='clip'><div id='big'></div></div><div id='ghost'></div>"));
+    auto* d =
+        load(page("#clip { position: absolute; left: 500px; top: 0; width: 50px; height: 50px; overflow: hidden; }"
+                  "#big { width: 200px; height: 200px; } #ghost { position: absolute; left: 700px; top: 0; width: "
+                  "50px; height: 50px; visibility: hidden; }",
+                  "<div id='clip'><div id='big'></div></div><div id='ghost'></div>"));
     context->ProcessMouseMove(520, 20, 0);
     EXPECT_EQ(name_of(context->GetHoverElement()), "big");
     // Inside #big's box but outside the clip; then over the hidden box. The body around them

@@ -61,7 +61,7 @@ TEST_F(Fonts, faces_are_chosen_by_weight_and_style) {
     } cases[] = {{"m", 500, Rml::Style::FontStyle::Normal},
                  {"s", 600, Rml::Style::FontStyle::Normal},
                  {"b", 700, Rml::Style::FontStyle::Italic},
-                 {"n", 500, Rml::Style::FontStyle::Normal},  // 400 takes the nearest above, up to 500
+                 {"n", 500, Rml::Style::FontStyle::Normal},   // 400 takes the nearest above, up to 500
                  {"u", 500, Rml::Style::FontStyle::Normal}};  // an unknown family: the first main face's family
     for (const Case& c : cases) {
         const auto f = faces(doc->GetElementById(c.id));

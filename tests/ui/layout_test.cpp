@@ -35,46 +35,105 @@ struct BoxCase {
 // The window is 1280 x 720 at one pixel per dp unless a case says otherwise.
 const BoxCase box_cases[] = {
     {"a block fills its parent's width", "#a { height: 10px; }", "<div id='a'></div>", "a", {0, 0, 1280, 10}},
-    {"margins, borders and padding", "#a { margin: 10px 20px; padding: 5px; border: 2px #fff; height: 20px; }",
-     "<div id='a'></div>", "a", {20, 10, 1260, 44}},
-    {"blocks stack with their margins", "div { height: 10px; margin: 4px 0; }", "<div></div><div id='b'></div>", "b",
+    {"margins, borders and padding",
+     "#a { margin: 10px 20px; padding: 5px; border: 2px #fff; height: 20px; }",
+     "<div id='a'></div>",
+     "a",
+     {20, 10, 1260, 44}},
+    {"blocks stack with their margins",
+     "div { height: 10px; margin: 4px 0; }",
+     "<div></div><div id='b'></div>",
+     "b",
      {0, 22, 1280, 32}},
-    {"a fixed width with auto margins is centred", "#a { width: 200px; height: 10px; margin: 0 auto; }",
-     "<div id='a'></div>", "a", {540, 0, 740, 10}},
-    {"percent width of the parent", "#p { width: 400px; } #a { width: 25%; height: 10px; margin-left: 10%; }",
-     "<div id='p'><div id='a'></div></div>", "a", {40, 0, 140, 10}},
-    {"border-box sizing", "#a { box-sizing: border-box; width: 100px; height: 50px; padding: 10px; border: 5px #fff; }",
-     "<div id='a'></div>", "a", {0, 0, 100, 50}},
-    {"min and max width", "#a { width: 50%; max-width: 300px; height: 5px; } #b { width: 10px; min-width: 60px; height: 5px; }",
-     "<div id='a'></div><div id='b'></div>", "b", {0, 5, 60, 10}},
-    {"percent height of a definite parent", "#p { height: 200px; } #a { height: 25%; }",
-     "<div id='p'><div id='a'></div></div>", "a", {0, 0, 1280, 50}},
-    {"percent height without a definite parent is auto", "#a { height: 25%; }", "<div><div id='a'></div></div>", "a",
+    {"a fixed width with auto margins is centred",
+     "#a { width: 200px; height: 10px; margin: 0 auto; }",
+     "<div id='a'></div>",
+     "a",
+     {540, 0, 740, 10}},
+    {"percent width of the parent",
+     "#p { width: 400px; } #a { width: 25%; height: 10px; margin-left: 10%; }",
+     "<div id='p'><div id='a'></div></div>",
+     "a",
+     {40, 0, 140, 10}},
+    {"border-box sizing",
+     "#a { box-sizing: border-box; width: 100px; height: 50px; padding: 10px; border: 5px #fff; }",
+     "<div id='a'></div>",
+     "a",
+     {0, 0, 100, 50}},
+    {"min and max width",
+     "#a { width: 50%; max-width: 300px; height: 5px; } #b { width: 10px; min-width: 60px; height: 5px; }",
+     "<div id='a'></div><div id='b'></div>",
+     "b",
+     {0, 5, 60, 10}},
+    {"percent height of a definite parent",
+     "#p { height: 200px; } #a { height: 25%; }",
+     "<div id='p'><div id='a'></div></div>",
+     "a",
+     {0, 0, 1280, 50}},
+    {"percent height without a definite parent is auto",
+     "#a { height: 25%; }",
+     "<div><div id='a'></div></div>",
+     "a",
      {0, 0, 1280, 0}},
-    {"absolute from left and top", "#a { position: absolute; left: 30px; top: 40px; width: 100px; height: 20px; }",
-     "<div id='a'></div>", "a", {30, 40, 130, 60}},
-    {"absolute from right and bottom of the window", "#a { position: absolute; right: 30px; bottom: 40px; width: 100px; height: 20px; }",
-     "<div style='height: 5000px'><div id='a'></div></div>", "a", {1150, 660, 1250, 680}},
-    {"absolute stretched between its edges", "#a { position: absolute; left: 10px; right: 20px; top: 0; bottom: 0; }",
-     "<div id='a'></div>", "a", {10, 0, 1260, 720}},
-    {"absolute inside a relative box", "#p { position: relative; margin: 100px; height: 50px; padding: 7px; }"
-                                       "#a { position: absolute; right: 0; top: 0; width: 10px; height: 10px; }",
-     "<div id='p'><div id='a'></div></div>", "a", {1170, 100, 1180, 110}},
-    {"absolute at its static place", "#a { position: absolute; width: 10px; height: 10px; } .x { height: 33px; }",
-     "<div class='x'></div><div id='a'></div>", "a", {0, 33, 10, 43}},
-    {"fixed ignores positioned ancestors", "#p { position: relative; margin: 50px; } #a { position: fixed; left: 5px; top: 6px; width: 1px; height: 1px; }",
-     "<div id='p'><div id='a'></div></div>", "a", {5, 6, 6, 7}},
-    {"relative moves the box only", "#a { position: relative; left: 5px; top: -3px; height: 10px; } #b { height: 10px; }",
-     "<div id='a'></div><div id='b'></div>", "b", {0, 10, 1280, 20}},
-    {"display none takes no room", "#a { display: none; height: 50px; } #b { height: 10px; }",
-     "<div id='a'><div id='c'></div></div><div id='b'></div>", "b", {0, 0, 1280, 10}},
-    {"what is inside display none has no box", "#a { display: none; } #c { height: 40px; }",
-     "<div id='a'><div id='c'></div></div>", "c", {0, 0, 0, 0}},
-    {"an inline-block aligned to the bottom of its line", "body { line-height: 20px; font-size: 16px; } #a { display: inline-block; width: 30px; height: 10px; vertical-align: bottom; }",
-     "<div><div id='a'></div></div>", "a", {0, 10, 30, 20}},
-    {"a shrink-to-fit absolute box around inline-blocks", "#p { position: absolute; left: 0; top: 0; padding: 3px; font-size: 8px; line-height: 10px; } #a { display: inline-block; width: 30px; height: 10px; vertical-align: top; }",
-     "<div id='p'><div id='a'></div><div id='a2' style='display:inline-block;width:20px;height:10px;vertical-align:top'></div></div>",
-     "p", {0, 0, 56, 16}},
+    {"absolute from left and top",
+     "#a { position: absolute; left: 30px; top: 40px; width: 100px; height: 20px; }",
+     "<div id='a'></div>",
+     "a",
+     {30, 40, 130, 60}},
+    {"absolute from right and bottom of the window",
+     "#a { position: absolute; right: 30px; bottom: 40px; width: 100px; height: 20px; }",
+     "<div style='height: 5000px'><div id='a'></div></div>",
+     "a",
+     {1150, 660, 1250, 680}},
+    {"absolute stretched between its edges",
+     "#a { position: absolute; left: 10px; right: 20px; top: 0; bottom: 0; }",
+     "<div id='a'></div>",
+     "a",
+     {10, 0, 1260, 720}},
+    {"absolute inside a relative box",
+     "#p { position: relative; margin: 100px; height: 50px; padding: 7px; }"
+     "#a { position: absolute; right: 0; top: 0; width: 10px; height: 10px; }",
+     "<div id='p'><div id='a'></div></div>",
+     "a",
+     {1170, 100, 1180, 110}},
+    {"absolute at its static place",
+     "#a { position: absolute; width: 10px; height: 10px; } .x { height: 33px; }",
+     "<div class='x'></div><div id='a'></div>",
+     "a",
+     {0, 33, 10, 43}},
+    {"fixed ignores positioned ancestors",
+     "#p { position: relative; margin: 50px; } #a { position: fixed; left: 5px; top: 6px; width: 1px; height: 1px; }",
+     "<div id='p'><div id='a'></div></div>",
+     "a",
+     {5, 6, 6, 7}},
+    {"relative moves the box only",
+     "#a { position: relative; left: 5px; top: -3px; height: 10px; } #b { height: 10px; }",
+     "<div id='a'></div><div id='b'></div>",
+     "b",
+     {0, 10, 1280, 20}},
+    {"display none takes no room",
+     "#a { display: none; height: 50px; } #b { height: 10px; }",
+     "<div id='a'><div id='c'></div></div><div id='b'></div>",
+     "b",
+     {0, 0, 1280, 10}},
+    {"what is inside display none has no box",
+     "#a { display: none; } #c { height: 40px; }",
+     "<div id='a'><div id='c'></div></div>",
+     "c",
+     {0, 0, 0, 0}},
+    {"an inline-block aligned to the bottom of its line",
+     "body { line-height: 20px; font-size: 16px; } #a { display: inline-block; width: 30px; height: 10px; "
+     "vertical-align: bottom; }",
+     "<div><div id='a'></div></div>",
+     "a",
+     {0, 10, 30, 20}},
+    {"a shrink-to-fit absolute box around inline-blocks",
+     "#p { position: absolute; left: 0; top: 0; padding: 3px; font-size: 8px; line-height: 10px; } #a { display: "
+     "inline-block; width: 30px; height: 10px; vertical-align: top; }",
+     "<div id='p'><div id='a'></div><div id='a2' "
+     "style='display:inline-block;width:20px;height:10px;vertical-align:top'></div></div>",
+     "p",
+     {0, 0, 56, 16}},
 };
 
 TEST_F(Layout, boxes_of_the_box_model_and_positioning) {
@@ -120,11 +179,12 @@ std::vector<std::string> line_texts(Rml::Element* e) {
 }
 
 TEST_F(Layout, lines_break_at_spaces_and_collapse_white_space) {
-    auto* doc = load(page("div { font-family: 'Barlow Condensed'; font-size: 20px; line-height: 24px; }",
-                          "<div id='a' style='width: 120px'>  The quick   brown fox\n jumps over the lazy dog  </div>"
-                          "<div id='b' style='width: 120px; white-space: nowrap'>The quick brown fox jumps over the lazy dog</div>"
-                          "<div id='c' style='width: 60px'>Averyveryverylongword and more</div>"
-                          "<div id='d' style='width: 80px'>ten&nbsp;to&nbsp;one&nbsp;against it</div>"));
+    auto* doc = load(
+        page("div { font-family: 'Barlow Condensed'; font-size: 20px; line-height: 24px; }",
+             "<div id='a' style='width: 120px'>  The quick   brown fox\n jumps over the lazy dog  </div>"
+             "<div id='b' style='width: 120px; white-space: nowrap'>The quick brown fox jumps over the lazy dog</div>"
+             "<div id='c' style='width: 60px'>Averyveryverylongword and more</div>"
+             "<div id='d' style='width: 80px'>ten&nbsp;to&nbsp;one&nbsp;against it</div>"));
     Rml::Element* a = doc->GetElementById("a");
     const auto& lines = lines_of(a);
     ASSERT_GE(lines.size(), 3u);
@@ -140,7 +200,8 @@ TEST_F(Layout, lines_break_at_spaces_and_collapse_white_space) {
     EXPECT_EQ(joined, "The quick brown fox jumps over the lazy dog");
     EXPECT_EQ(a->GetOffsetHeight(), 24.0f * lines.size());
 
-    EXPECT_EQ(line_texts(doc->GetElementById("b")), std::vector<std::string>{"The quick brown fox jumps over the lazy dog"});
+    EXPECT_EQ(line_texts(doc->GetElementById("b")),
+              std::vector<std::string>{"The quick brown fox jumps over the lazy dog"});
     // A word longer than the line overflows it rather than breaking.
     const auto& c = lines_of(doc->GetElementById("c"));
     ASSERT_GE(c.size(), 2u);
@@ -180,11 +241,12 @@ TEST_F(Layout, cjk_lines_break_between_characters_but_not_before_closing_marks) 
 }
 
 TEST_F(Layout, text_align_and_inline_boxes_across_lines) {
-    auto* doc = load(page("div { font-family: 'Barlow Condensed'; font-size: 20px; line-height: 30px; width: 300px; }"
-                          ".k { padding: 0 10px; border: 2px #fff; }",
-                          "<div id='c' style='text-align: center'>Back</div>"
-                          "<div id='r' style='text-align: right'>Back</div>"
-                          "<div id='s' style='width: 90px'>one <span id='k' class='k'>two three four</span> five</div>"));
+    auto* doc =
+        load(page("div { font-family: 'Barlow Condensed'; font-size: 20px; line-height: 30px; width: 300px; }"
+                  ".k { padding: 0 10px; border: 2px #fff; }",
+                  "<div id='c' style='text-align: center'>Back</div>"
+                  "<div id='r' style='text-align: right'>Back</div>"
+                  "<div id='s' style='width: 90px'>one <span id='k' class='k'>two three four</span> five</div>"));
     const auto& c = lines_of(doc->GetElementById("c"));
     const auto& r = lines_of(doc->GetElementById("r"));
     ASSERT_EQ(c.size(), 1u);
@@ -209,11 +271,12 @@ TEST_F(Layout, text_align_and_inline_boxes_across_lines) {
 }
 
 TEST_F(Layout, scrolling_clamps_and_moves_the_contents) {
-    auto* doc = load(page("#list { position: relative; height: 100px; overflow: auto; padding: 0 5px; }"
-                          ".row { height: 30px; }",
-                          "<div id='list'><div class='row' id='r0'></div><div class='row'></div><div class='row'></div>"
-                          "<div class='row'></div><div class='row'></div><div class='row'></div><div class='row'></div>"
-                          "<div class='row'></div><div class='row'></div><div class='row' id='r9'></div></div>"));
+    auto* doc =
+        load(page("#list { position: relative; height: 100px; overflow: auto; padding: 0 5px; }"
+                  ".row { height: 30px; }",
+                  "<div id='list'><div class='row' id='r0'></div><div class='row'></div><div class='row'></div>"
+                  "<div class='row'></div><div class='row'></div><div class='row'></div><div class='row'></div>"
+                  "<div class='row'></div><div class='row'></div><div class='row' id='r9'></div></div>"));
     Rml::Element* list = doc->GetElementById("list");
     EXPECT_EQ(list->GetClientHeight(), 100);
     EXPECT_EQ(list->GetScrollHeight(), 300);
@@ -246,9 +309,10 @@ TEST_F(Layout, scrolling_clamps_and_moves_the_contents) {
 }
 
 TEST_F(Layout, overflow_hidden_clips_drawing) {
-    auto* doc = load(page("#clip { position: absolute; left: 10px; top: 20px; width: 50px; height: 40px; overflow: hidden; }"
-                          "#in { width: 200px; height: 200px; background-color: #f00; }",
-                          "<div id='clip'><div id='in'></div></div>"));
+    auto* doc =
+        load(page("#clip { position: absolute; left: 10px; top: 20px; width: 50px; height: 40px; overflow: hidden; }"
+                  "#in { width: 200px; height: 200px; background-color: #f00; }",
+                  "<div id='clip'><div id='in'></div></div>"));
     ASSERT_NE(doc, nullptr);
     context->Update();
     context->Render();

@@ -139,7 +139,8 @@ TEST_P(Rendering, fixture_menu_in_three_languages) {
     auto* menu = context->LoadDocument(uitest::fixture_folder() + "/menu.rml");
     ASSERT_NE(menu, nullptr);
     menu->Show();
-    for (uitest::Language language : {uitest::Language::English, uitest::Language::Japanese, uitest::Language::Russian}) {
+    for (uitest::Language language :
+         {uitest::Language::English, uitest::Language::Japanese, uitest::Language::Russian}) {
         uitest::apply_language(language, &menu, 1);
         uitest::fill_menu(*menu, language, 9, 1);
         draw(std::string("menu-") + uitest::language_code(language));

@@ -19,14 +19,10 @@ TEST(Colours, are_read_in_every_notation) {
         const char* text;
         Colourb colour;
     } cases[] = {
-        {"#f2d14b", {242, 209, 75, 255}},
-        {"#F2D14B80", {242, 209, 75, 128}},
-        {"#fff", {255, 255, 255, 255}},
-        {"#0008", {0, 0, 0, 136}},
-        {"rgb(11, 16, 38)", {11, 16, 38, 255}},
-        {"rgba(255,255,255,0.5)", {255, 255, 255, 128}},
-        {"rgba(0 0 0 / 25%)", {0, 0, 0, 64}},
-        {"transparent", {0, 0, 0, 0}},
+        {"#f2d14b", {242, 209, 75, 255}},       {"#F2D14B80", {242, 209, 75, 128}},
+        {"#fff", {255, 255, 255, 255}},         {"#0008", {0, 0, 0, 136}},
+        {"rgb(11, 16, 38)", {11, 16, 38, 255}}, {"rgba(255,255,255,0.5)", {255, 255, 255, 128}},
+        {"rgba(0 0 0 / 25%)", {0, 0, 0, 64}},   {"transparent", {0, 0, 0, 0}},
         {"White", {255, 255, 255, 255}},
     };
     for (const auto& c : cases) {
@@ -52,7 +48,8 @@ Rml::ComputedValues compute(const std::string& block, float dp = 1, const Rml::C
 }
 
 TEST(Properties, shorthands_expand_and_dp_scales) {
-    const auto v = compute("margin: 4dp auto; padding: 1px 2px 3px; border: 2dp solid #f00; overflow: hidden auto", 1.5f);
+    const auto v =
+        compute("margin: 4dp auto; padding: 1px 2px 3px; border: 2dp solid #f00; overflow: hidden auto", 1.5f);
     EXPECT_EQ(v.margin[0], Rml::LengthValue::px(6));
     EXPECT_TRUE(v.margin[1].is_auto());
     EXPECT_EQ(v.margin[2], Rml::LengthValue::px(6));
@@ -69,9 +66,10 @@ TEST(Properties, shorthands_expand_and_dp_scales) {
 }
 
 TEST(Properties, inherit_initial_values_and_units) {
-    const auto parent = compute("font-family: 'Barlow Condensed', sans-serif; font-size: 20dp; color: #123; "
-                                "line-height: 1.2; white-space: nowrap; width: 50%",
-                                2);
+    const auto parent = compute(
+        "font-family: 'Barlow Condensed', sans-serif; font-size: 20dp; color: #123; "
+        "line-height: 1.2; white-space: nowrap; width: 50%",
+        2);
     EXPECT_EQ(parent.font_family, "Barlow Condensed,sans-serif");
     EXPECT_EQ(parent.font_size, 40);
     EXPECT_EQ(parent.width.kind, Rml::LengthValue::Kind::Percent);
@@ -165,7 +163,8 @@ TEST(StyleSheets, keep_good_rules_and_read_sprite_sheets) {
         div[x] { color: red; }
         @media screen { }
         #note { font-size: 16dp; nonsense: 1; }
-    )", "/assets/ui", &warnings);
+    )",
+                "/assets/ui", &warnings);
     EXPECT_EQ(sheet.rules().size(), 3u);
     EXPECT_TRUE(sheet.uses_hover());
     const ui::Sprite* fr = sheet.find_sprite("flag-fr");

@@ -23,7 +23,8 @@ void RecordingRender::RenderGeometry(const Rml::Vertex* v, int num_vertices, con
 
 bool RecordingRender::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions, const std::string& source) {
     for (const auto& [ending, size] : files) {
-        if (source.size() >= ending.size() && source.compare(source.size() - ending.size(), ending.size(), ending) == 0) {
+        if (source.size() >= ending.size() &&
+            source.compare(source.size() - ending.size(), ending.size(), ending) == 0) {
             handle = next_++;
             dimensions = size;
             live[handle] = size;

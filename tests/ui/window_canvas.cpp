@@ -31,7 +31,8 @@ void WindowCanvas::clear(SDL_Color c) {
 void WindowCanvas::backdrop() {
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);
     const SDL_FColor top{0.16f, 0.21f, 0.36f, 1}, bottom{0.05f, 0.06f, 0.10f, 1};
-    const SDL_Vertex v[4] = {{{0, 0}, top, {0, 0}}, {{w, 0}, top, {0, 0}}, {{w, h}, bottom, {0, 0}}, {{0, h}, bottom, {0, 0}}};
+    const SDL_Vertex v[4] = {
+        {{0, 0}, top, {0, 0}}, {{w, 0}, top, {0, 0}}, {{w, h}, bottom, {0, 0}}, {{0, h}, bottom, {0, 0}}};
     const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer_, nullptr, v, 4, indices, 6);
@@ -45,7 +46,8 @@ bool WindowCanvas::read() {
     if (!rgba) return false;
     pixels_.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
     for (int y = 0; y < rgba->h; ++y)
-        SDL_memcpy(&pixels_[static_cast<size_t>(y) * rgba->w * 4], static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch, rgba->w * 4);
+        SDL_memcpy(&pixels_[static_cast<size_t>(y) * rgba->w * 4],
+                   static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch, rgba->w * 4);
     width_ = rgba->w;
     height_ = rgba->h;
     SDL_DestroySurface(rgba);

@@ -30,11 +30,9 @@ void write_seed(const char* folder, const char* name, const std::vector<uint8_t>
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     board = std::make_unique<tk::Tarsus>();
     std::string error;
-    if (!qz3test::load_mini_game(*board, error))
-        std::abort();
+    if (!qz3test::load_mini_game(*board, error)) std::abort();
     board->rtc_time = 0;
-    for (int i = 0; i < 20; ++i)
-        board->run_frame();
+    for (int i = 0; i < 20; ++i) board->run_frame();
     board->save_state(base);
     state = base;
     if (const char* seeds = std::getenv("QZ3_FUZZ_SEEDS")) {
@@ -51,14 +49,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const uint64_t fixed = board->state_size();
     const bool header = data[0] & 1;
     ++data, --size;
     if (header) {
-        if (size < 24)
-            return 0;
+        if (size < 24) return 0;
         std::memcpy(state.data(), data, 24);
         data += 24, size -= 24;
     }
@@ -78,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> before = tail_of();
     if (board->load_state(state.data(), state.size())) {
         board->run_frame();
-        if (!board->load_state(base.data(), base.size()))
-            std::abort();
+        if (!board->load_state(base.data(), base.size())) std::abort();
     } else if (tail_of() != before) {
         std::abort();
     }

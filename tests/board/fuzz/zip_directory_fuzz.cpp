@@ -1,12 +1,12 @@
 // libFuzzer target: the zip reader on any bytes. The directory is parsed from memory, every
 // entry extracted, and the same bytes read from a file the way load and list_sets read them:
 // whole, and by the tail of a file larger than 1 MiB (the bytes after 1 MiB of zeros).
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "board/rom_set_loader.h"
 #include "tests/support/crc_forge.h"
@@ -23,8 +23,7 @@ bool put_file(const uint8_t* data, size_t size, size_t zeros_before) {
         return false;
     while (size > 0) {
         ssize_t n = write(file, data, size);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         data += n;
         size -= size_t(n);
     }
@@ -57,11 +56,9 @@ void write_seeds(const char* folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     file = memfd_create("zip", 0);
-    if (file < 0)
-        std::abort();
+    if (file < 0) std::abort();
     file_path = "/proc/self/fd/" + std::to_string(file);
-    if (const char* seeds = std::getenv("QZ3_FUZZ_SEEDS"))
-        write_seeds(seeds);
+    if (const char* seeds = std::getenv("QZ3_FUZZ_SEEDS")) write_seeds(seeds);
     return 0;
 }
 
@@ -73,18 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t extracted = 0;
         for (const tk::ZipEntry& entry : directory.entries) {
             // Entries are bounded at 64 MiB; the fuzzer's time is better spent on small ones.
-            if (entry.uncompressed_size > (1u << 20) && entry.uncompressed_size <= tk::max_entry_size)
-                continue;
-            if (directory.extract(entry, out) && out.size() != entry.uncompressed_size)
-                std::abort();
-            if (++extracted == 64)
-                break;
+            if (entry.uncompressed_size > (1u << 20) && entry.uncompressed_size <= tk::max_entry_size) continue;
+            if (directory.extract(entry, out) && out.size() != entry.uncompressed_size) std::abort();
+            if (++extracted == 64) break;
         }
     }
 
     const bool tail = size > 0 && (data[0] & 1);
-    if (!put_file(data, size, tail ? tk::listing_tail_size : 0))
-        std::abort();
+    if (!put_file(data, size, tail ? tk::listing_tail_size : 0)) std::abort();
     tk::ZipDirectory from_file;
     if (tk::RomSetLoader::read_directory(from_file, file_path, tail) && !tail && from_file.entries != directory.entries)
         std::abort();  // a whole read is the parse of the same bytes

@@ -103,8 +103,7 @@ bool make_mini_game_set(tk::RomSet& set, std::string& error) {
     }
     set = zeroed_rom_set();
     // The program ROM holds host-order words: guest byte A at position A XOR 3.
-    for (size_t i = 0; i < program.size(); ++i)
-        set.fixed_rom[(program_at + i) ^ 3] = program[i];
+    for (size_t i = 0; i < program.size(); ++i) set.fixed_rom[(program_at + i) ^ 3] = program[i];
     // Video ROM is region 2 twice over, as the loader assembles it.
     std::copy(textures.begin(), textures.end(), set.video_rom.begin());
     std::copy(textures.begin(), textures.end(), set.video_rom.begin() + tk::video_rom_size / 2);
@@ -114,11 +113,9 @@ bool make_mini_game_set(tk::RomSet& set, std::string& error) {
 
 bool load_mini_game(tk::Tarsus& board, std::string& error) {
     tk::RomSet set;
-    if (!make_mini_game_set(set, error))
-        return false;
+    if (!make_mini_game_set(set, error)) return false;
     board.desc = &mini_game;
-    if (!board.load(std::move(set), error))
-        return false;
+    if (!board.load(std::move(set), error)) return false;
     board.reset();
     return true;
 }
@@ -128,8 +125,7 @@ bool write_mini_game_zip(const std::filesystem::path& path, ZipBuilder::Method m
     ZipBuilder zip;
     for (const tk::RomFile& rom : mini_game_roms) {
         std::vector<uint8_t> data;
-        if (!read_file(fixture_path(rom.name), data, error))
-            return false;
+        if (!read_file(fixture_path(rom.name), data, error)) return false;
         force_crc32(data, rom.crc);
         zip.add(folder + rom.name, std::move(data), method);
     }

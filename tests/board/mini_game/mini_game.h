@@ -17,7 +17,7 @@ namespace qz3test {
 // The ROM files as the descriptor lists them. Their CRC-32 values are fixed here; a test that
 // packs the fixtures into a zip forces each file to its value (force_crc32 appends four bytes,
 // which land in ROM after the image and change nothing).
-inline constexpr const char* mini_game_program_file = "mini_game.bin";    // region 0 at 0x100000
+inline constexpr const char* mini_game_program_file = "mini_game.bin";            // region 0 at 0x100000
 inline constexpr const char* mini_game_textures_file = "mini_game_textures.bin";  // region 2 at 0
 inline constexpr uint32_t mini_game_program_crc = 0x4D494E31;
 inline constexpr uint32_t mini_game_textures_crc = 0x4D494E32;
