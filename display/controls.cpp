@@ -76,8 +76,10 @@ int32_t pad_from_text(const std::string& value) {
 
 std::string key_text(int32_t scancode) {
     if (scancode == 0) return "none";
+    // Two keys may share a name (Return and the second Return key): a name that reads back as
+    // another key is written as the number, so the binding survives the next start.
     const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
-    if (name && *name) return name;
+    if (name && *name && static_cast<int32_t>(SDL_GetScancodeFromName(name)) == scancode) return name;
     return "#" + std::to_string(scancode);
 }
 
