@@ -22,7 +22,7 @@ namespace {
 
 using Values = std::map<std::string, std::string>;
 
-constexpr size_t piece_limit = 1100;  // characters of one line read at a time; the rest follows as another
+constexpr size_t segment_limit = 1100;  // characters of one line read at a time; the rest follows as another
 constexpr size_t key_limit = 63;
 constexpr size_t value_limit = 1023;
 constexpr size_t lobby_limit = 200;
@@ -32,11 +32,11 @@ bool space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 bool key_char(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// One piece of a line as " %63[a-z0-9_] = %1023[^\r\n]" matches it: leading blanks, a key of 1 to
+// One segment of a line as " %63[a-z0-9_] = %1023[^\r\n]" matches it: leading blanks, a key of 1 to
 // 63 key characters, blanks, '=', blanks, then a value of 1 to 1023 characters up to the line's
-// end, trailing blanks kept. The piece ends at its first NUL, as a C string would.
-bool match_line(const std::string& piece, std::string& key, std::string& value) {
-    const auto* s = reinterpret_cast<const unsigned char*>(piece.c_str());
+// end, trailing blanks kept. The segment ends at its first NUL, as a C string would.
+bool match_line(const std::string& segment, std::string& key, std::string& value) {
+    const auto* s = reinterpret_cast<const unsigned char*>(segment.c_str());
     while (space(*s)) ++s;
     const unsigned char* key_start = s;
     while (key_char(*s) && size_t(s - key_start) < key_limit) ++s;
@@ -94,20 +94,20 @@ bool scan_file(const std::string& path, Scan& scan) {
     if (!f) return false;
     struct stat info;
     if (fstat(fileno(f.get()), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    std::string piece, key, value;
+    std::string segment, key, value;
     bool done = false;
     while (!done) {
-        piece.clear();
+        segment.clear();
         for (;;) {
             const int c = std::getc(f.get());
             if (c == EOF) {
                 done = true;
                 break;
             }
-            piece.push_back(static_cast<char>(c));
-            if (c == '\n' || piece.size() >= piece_limit) break;
+            segment.push_back(static_cast<char>(c));
+            if (c == '\n' || segment.size() >= segment_limit) break;
         }
-        if (piece.empty() || !match_line(piece, key, value)) continue;
+        if (segment.empty() || !match_line(segment, key, value)) continue;
         ++scan.lines;
         if (key == "pad_mapping")
             scan.mappings.push_back(value);
@@ -169,7 +169,6 @@ void apply(Settings& s, const Scan& scan) {
     const Reader r(scan.values);
     const bool any_key = scan.lines > 0;
 
-    // 1.
     r.integer("scale", s.scale, 0, 6);
     r.integer("picture_shape", s.picture_shape, 0, 4);
     r.integer("volume", s.volume, 0, 100);
@@ -177,24 +176,19 @@ void apply(Settings& s, const Scan& scan) {
     r.integer("effects_volume", s.effects_volume, 0, 100);
     r.integer("arcade_coins", s.arcade_coins, -2, 26);
     r.integer("renderer_3d", s.renderer_3d, 0, 2);
-    // 2.
     r.text("roms_folder", s.roms_folder);
     if (const std::string* v = r.find("game"))
         if (tk::RomSetLoader::find_game(v->c_str())) s.game = *v;
-    // 3.
     r.integer("cheat_ostrel", s.cheat_ostrel, 0, 3);
     r.integer("cheat_ostrel_stage", s.cheat_ostrel_stage, 0, 7);
     if (s.cheat_ostrel_stage == 1 || s.cheat_ostrel_stage == 2) s.cheat_ostrel_stage = 7;
-    // 4.
     r.flag("arcade_random_order", s.arcade_random_order);
     r.flag("cheat_debug_mode", s.cheat_debug_mode);
-    // 5.
     OnlineSettings& o = s.online;
     if (const std::string* v = r.find("online_name")) o.name = clean_player_name(*v);
     if (const std::string* v = r.find("online_address")) o.address = clean_address(*v);
     if (const std::string* v = r.find("online_lobby"))
         if (v->rfind("https://", 0) == 0 || v->rfind("http://", 0) == 0) o.lobby = v->substr(0, lobby_limit);
-    // 6.
     r.integer("online_delay", o.delay, -1, 10);
     r.integer("online_port", o.port, 1024, 65535);
     r.integer("online_connection", o.connection, 0, 2);
@@ -206,32 +200,27 @@ void apply(Settings& s, const Scan& scan) {
     r.integer("online_room_listed", o.room_listed, 0, 2);
     r.integer("online_rooms_show", o.rooms_show, 0, 2);
     r.flag("online_quick_listed", o.quick_listed);
-    // 7.
     if (const std::string* v = r.find("online_room_rules")) read_room_rules(*v, o);
-    // 8. Files from before the marker had the stage select off by mistake: on once.
+    // Files from before the marker had the stage select off by mistake: on once.
     if (any_key && !r.has("online_stage_select_on")) {
         if (!o.stage_select)
             std::fputs("settings: stage select online turned on (once: Online > Settings turns it off)\n", stderr);
         o.stage_select = 1;
         s.changed = 1;
     }
-    // 9.
     r.text("gpu_3d_failed", s.gpu_3d_failed);
     std::string failed_build;
     r.text("gpu_3d_failed_build", failed_build);
-    // 10.
     r.flag("fullscreen", s.fullscreen);
     r.flag("arcade_mode", s.arcade_mode);
     r.flag("frame_timings", s.frame_timings);
     r.flag("show_fps", s.show_fps);
     r.flag("hud", s.hud);
     r.flag("vsync", s.vsync);
-    // 11.
     s.frame_limit = 120;
     r.integer("frame_limit", s.frame_limit, -1, 1000);
     if (s.frame_limit != -1 && s.frame_limit != 0 && s.frame_limit != 30 && s.frame_limit != 60 && s.frame_limit != 144)
         s.frame_limit = 120;
-    // 12.
     r.flag("smooth_motion", s.smooth_motion);
     r.flag("smooth_backgrounds", s.background_filter);
     r.flag("background_filter", s.background_filter);
@@ -249,7 +238,6 @@ void apply(Settings& s, const Scan& scan) {
     r.integer("window_y", s.window_y, -65535, 65535);
     r.flag("window_maximised", s.window_maximised);
     if (s.window_w <= 63 || s.window_h <= 47) s.window_w = s.window_h = 0;
-    // 13.
     r.flag("troupe_match_1v1", s.troupe_match_1v1);
     r.flag("log", s.log);
     r.flag("update_check", s.update_check);
@@ -262,7 +250,6 @@ void apply(Settings& s, const Scan& scan) {
     }
     if (const std::string* v = r.find("update_seen"))
         if (release_version(*v)) s.update_seen = *v;
-    // 14.
     if (const std::string* v = r.find("language")) {
         int ignored;
         s.language = tr::parse_language(*v, ignored) ? *v : "auto";
@@ -273,11 +260,11 @@ void apply(Settings& s, const Scan& scan) {
     read_controls(s.players[0], scan.values, 0);
     read_controls(s.players[1], scan.values, 1);
     s.pad_mappings.insert(s.pad_mappings.end(), scan.mappings.begin(), scan.mappings.end());
-    // 15. A file without a version is from before versions were written.
+    // A file without a version is from before versions were written.
     s.settings_version = 0;
     r.integer("settings_version", s.settings_version, 0, 1000);
     const int version = s.settings_version;
-    // 16. Arcade mode once coined with a tap of View: it stays the coin.
+    // Arcade mode once coined with a tap of View: it stays the coin.
     if (s.arcade_mode && !r.has("p1_pad_menu")) {
         const int coin = static_cast<int>(ControlAction::coin), menu = static_cast<int>(ControlAction::menu);
         for (PlayerControls& p : s.players)
@@ -291,7 +278,7 @@ void apply(Settings& s, const Scan& scan) {
                     stderr);
             }
     }
-    // 17. The GPU's failures are remembered for the build that had them only.
+    // The GPU's failures are remembered for the build that had them only.
     if (!s.gpu_3d_failed.empty()) {
         if (version <= 2) {
             std::fprintf(
@@ -309,7 +296,6 @@ void apply(Settings& s, const Scan& scan) {
             s.changed = 1;
         }
     }
-    // 18.
     if (version <= 2 && any_key) s.changed = 1;
     s.settings_version = settings_version_now;
 }
@@ -377,7 +363,6 @@ std::string ConfigWriter::text(const Settings& s) {
     Lines l(out, line_break_logged);
     const OnlineSettings& o = s.online;
     l.integer("settings_version", settings_version_now);
-    // 1.
     l.integer("scale", written(s.scale, s.scale_override));
     l.integer("picture_shape", written(s.picture_shape, s.picture_shape_override));
     l.integer("fullscreen", written(s.fullscreen, s.fullscreen_override));
@@ -387,7 +372,6 @@ std::string ConfigWriter::text(const Settings& s) {
     l.integer("smooth_motion", s.smooth_motion);
     l.integer("renderer_3d", s.renderer_3d);
     l.integer("background_filter", s.background_filter);
-    // 2.-9.
     if (!s.roms_folder.empty()) l.text("roms_folder", s.roms_folder);
     if (!s.game.empty()) l.text("game", s.game);
     if (s.cheat_ostrel != 0) l.integer("cheat_ostrel", s.cheat_ostrel);
@@ -396,7 +380,6 @@ std::string ConfigWriter::text(const Settings& s) {
     if (s.cheat_debug_mode) l.integer("cheat_debug_mode", 1);
     l.integer("troupe_match_1v1", s.troupe_match_1v1);
     if (!s.log) l.integer("log", 0);
-    // 10.-13.
     l.integer("update_check", s.update_check);
     l.integer("update_checked", s.update_checked);
     // The reader takes the tag and its page only together.
@@ -406,12 +389,10 @@ std::string ConfigWriter::text(const Settings& s) {
     }
     if (!s.update_seen.empty()) l.text("update_seen", s.update_seen);
     l.text("language", s.language);
-    // 14.-15.
     if (s.fullscreen_window) l.integer("fullscreen_window", 1);
     if (s.fullscreen_exclusive) l.integer("fullscreen_exclusive", 1);
     if (!s.gpu_3d_failed.empty() && l.text("gpu_3d_failed", s.gpu_3d_failed))
         l.text("gpu_3d_failed_build", update_check::build_identity());
-    // 16.-19.
     l.integer("crt_colours", s.crt_colours);
     l.integer("brightness", s.brightness);
     l.integer("gamma", s.gamma);
@@ -428,7 +409,6 @@ std::string ConfigWriter::text(const Settings& s) {
         l.integer("window_y", s.window_y);
         l.integer("window_maximised", s.window_maximised);
     }
-    // 20.-25.
     l.integer("screen_filter", s.screen_filter);
     l.integer("antialiasing", s.antialiasing);
     l.integer("music_volume", s.music_volume);
@@ -454,7 +434,6 @@ std::string ConfigWriter::text(const Settings& s) {
     std::snprintf(rules, sizeof rules, "%d %d %d %d %d %d", o.rule_side, o.rule_ostrel, o.rule_extra, o.rule_max,
                   o.rule_stage, o.rule_change);
     l.text("online_room_rules", rules);
-    // 26.-27.
     for (int p = 0; p < 2; ++p) {
         l.fits(p == 0 ? "p1_pad" : "p2_pad", s.players[p].pad_name);
         write_controls(s.players[p], out, p);
