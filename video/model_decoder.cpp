@@ -341,13 +341,12 @@ std::shared_ptr<const MeshList> decode_model(SceneBuilder& walker, uint32_t addr
 
         if (((h[0] >> 8) & 3) != 3 && alpha != 0) {
             auto append = [&](const Vertex* v) {
-                mesh.vertices.insert(mesh.vertices.end(), {v[0], v[1], v[2]});
+                for (int corner : {0, 1, 2}) mesh.vertices.push_back(v[corner]);
                 if (n == 4) {
-                    mesh.vertices.insert(mesh.vertices.end(), {v[0], v[2], v[3]});
-                    mesh.quad_marks.insert(mesh.quad_marks.end(), {1, 0});
-                } else {
-                    mesh.quad_marks.push_back(0);
+                    for (int corner : {0, 2, 3}) mesh.vertices.push_back(v[corner]);
+                    mesh.quad_marks.push_back(1);
                 }
+                mesh.quad_marks.push_back(0);
             };
             if (h[1] & 0x10) {
                 Vertex flipped[4];

@@ -9,8 +9,15 @@ namespace videotest {
 
 namespace {
 
-std::mutex spare_mutex;
-std::vector<std::unique_ptr<tk::Tarsus>> spare_boards;
+// The boards kept for reuse. Never destroyed: boards held by other statics come back during exit.
+struct Spares {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<tk::Tarsus>> boards;
+};
+Spares& spares() {
+    static Spares* kept = new Spares;
+    return *kept;
+}
 
 template <typename T>
 void zeroed(std::vector<T>& memory, size_t bytes) {
@@ -21,17 +28,17 @@ void zeroed(std::vector<T>& memory, size_t bytes) {
 }  // namespace
 
 void BoardRecycler::operator()(tk::Tarsus* board) const {
-    std::lock_guard<std::mutex> lock(spare_mutex);
-    spare_boards.emplace_back(board);
+    std::lock_guard<std::mutex> lock(spares().mutex);
+    spares().boards.emplace_back(board);
 }
 
 BoardPtr make_board() {
     std::unique_ptr<tk::Tarsus> board;
     {
-        std::lock_guard<std::mutex> lock(spare_mutex);
-        if (!spare_boards.empty()) {
-            board = std::move(spare_boards.back());
-            spare_boards.pop_back();
+        std::lock_guard<std::mutex> lock(spares().mutex);
+        if (!spares().boards.empty()) {
+            board = std::move(spares().boards.back());
+            spares().boards.pop_back();
         }
     }
     if (board == nullptr) board = std::make_unique<tk::Tarsus>();
