@@ -1,10 +1,15 @@
 // The real program, run as a user runs it, with its data folder and the desktop's folders in a
-// temporary folder: the command line's answers, the log's place and rotation, and the link
-// scheme as the desktop's own tools see it.
+// temporary folder: the command line's answers, the log's place and rotation, the settings read
+// at start, the hand-off of a link to the copy running, and the link scheme as the desktop's own
+// tools see it.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +33,12 @@ std::set<std::string> tree(const fs::path& root) {
     for (const auto& entry : fs::recursive_directory_iterator(root))
         names.insert(fs::relative(entry.path(), root).string());
     return names;
+}
+
+// The program file that a process runs; empty while it cannot be told.
+fs::path exe_of(pid_t pid) {
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -247,4 +258,45 @@ TEST(qz3_runs, an_old_settings_file_is_rewritten_at_once_unless_the_run_is_unatt
         for (const std::string& line : c.lines)
             EXPECT_NE(now.find("\n" + line + "\n"), std::string::npos) << c.what << ": " << line << "\n" << now;
     }
+}
+
+TEST(qz3_runs, a_link_goes_to_the_copy_running_before_the_log_is_touched) {
+    Home home;
+    const fs::path data = home.dir / "data";
+    fs::create_directories(data);
+    // The first copy waits on its input script, a pipe that nobody writes yet.
+    const fs::path pipe = home.dir / "script.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Environment env = {{"QZ3_DATA", data.string()}};
+    env["QZ3_SCRIPT"] = pipe.string();
+    qz3test::Child first(
+        {qz3},
+        [&] {
+            Environment e = home.env;
+            for (const auto& [name, value] : env) e[name] = value;
+            return e;
+        }(),
+        home.runs.path().string());
+    ASSERT_TRUE(first.started());
+    write_text(data / "running.pid", std::to_string(first.id()));
+    // The first copy runs this very program once its exec is done.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (exe_of(first.id()) != fs::canonical(qz3) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const std::string err = (home.runs / "second.txt").string();
+    const ChildResult second = home.run({"ru3zudizo://qz3tm/watch/abc-def"}, {{"QZ3_DATA", data.string()}}, err);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(links::read_whole_file(err), "links: handed ru3zudizo://qz3tm/watch/abc-def to the copy running\n");
+    EXPECT_EQ(links::read_whole_file((data / "link.txt").string()), "ru3zudizo://qz3tm/watch/ABCDEF");
+    EXPECT_FALSE(fs::exists(data / "log.txt"));
+    EXPECT_EQ(links::read_whole_file((data / "running.pid").string()), std::to_string(first.id()));
+    first.wait(0);
+
+    // With the first copy gone, the link stays with the second start, which runs on.
+    fs::remove(data / "link.txt");
+    const ChildResult alone = home.run({"ru3zudizo://qz3tm/watch/abc-def"}, {{"QZ3_DATA", data.string()}});
+    EXPECT_NE(alone.code, 0);
+    EXPECT_FALSE(fs::exists(data / "link.txt"));
+    EXPECT_TRUE(fs::exists(data / "log.txt"));
 }
