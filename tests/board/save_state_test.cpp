@@ -3,7 +3,10 @@
 // states that are refused with the board left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "board/tarsus.h"
@@ -381,6 +384,49 @@ TEST(SaveState, a_refused_state_leaves_the_board_as_it_was) {
     EXPECT_FALSE(board->load_state(nullptr, state.size()));
     tk::Tarsus unloaded;
     EXPECT_FALSE(unloaded.load_state(state.data(), state.size())) << "an unloaded board takes no state";
+}
+
+// A whole state of the mini game after 120 frames, saved by an earlier build (from a board as
+// mini_board(120) makes it, then gzip -9) and kept beside the tests: states written before a
+// change of the board's code must load after it.
+std::vector<uint8_t> kept_state(std::string& error) {
+    const std::filesystem::path path = std::filesystem::path(QZ3_BOARD_STATES_DIR) / "mini_game_frame120.state.gz";
+    std::vector<uint8_t> bytes;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open " + path.string();
+        return bytes;
+    }
+    uint8_t chunk[65536];
+    int n;
+    while ((n = gzread(file, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (n < 0) error = "cannot read " + path.string();
+    gzclose(file);
+    return bytes;
+}
+
+TEST(SaveState, a_state_kept_from_an_earlier_build_loads_and_runs_on) {
+    std::string error;
+    const std::vector<uint8_t> kept = kept_state(error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_GT(kept.size(), fixed);
+
+    auto board = mini_board(0);
+    ASSERT_TRUE(board->load_state(kept.data(), kept.size()));
+    EXPECT_EQ(board->frame_count, 120u);
+    // Read and written again, every byte after the header (whose session is another) comes back.
+    const std::vector<uint8_t> again = saved(*board);
+    ASSERT_EQ(again.size(), kept.size());
+    EXPECT_EQ(std::memcmp(&again[24], &kept[24], kept.size() - 24), 0);
+
+    // The frame after it is the one a fresh run makes (when the mini game's program has changed,
+    // this part fails: keep a state of the new program then).
+    auto fresh = mini_board(120);
+    board->run_frame();
+    fresh->run_frame();
+    const std::vector<uint8_t> next = saved(*board), expected = saved(*fresh);
+    ASSERT_EQ(next.size(), expected.size());
+    EXPECT_EQ(std::memcmp(&next[24], &expected[24], next.size() - 24), 0);
 }
 
 }  // namespace
