@@ -152,67 +152,22 @@ void transfer_cpu(IO& io, C& cpu) {
     io.flag(cpu.error);
 }
 
-// The four tail sections of the board, `B` const when writing.
+// The four tail sections of the board, `B` const when writing; each device record's part is
+// beside the record.
 template <typename IO, typename B>
 void transfer_tail(IO& io, B& b) {
     transfer_cpu(io, b.cpu);
 
     io.section("board");
-    io.field(b.irq.enable);
-    io.field(b.irq.pending);
-    io.fields(b.eeprom.contents);
-    io.field(b.eeprom.cs);
-    io.field(b.eeprom.clk);
-    io.field(b.eeprom.di);
-    io.field(b.eeprom.data_out);
-    io.field(b.eeprom.out_shift);
-    io.field(b.eeprom.in_shift);
-    io.field(b.eeprom.out_count);
-    io.flag(b.eeprom.command_phase);
-    io.field(b.eeprom.address);
-    io.field(b.eeprom.busy);
-    io.flag(b.eeprom.write_protect);
-    for (auto& tap : b.jtag.taps) {
-        io.flag(tap.has_id);
-        io.field(tap.value_slot);
-        io.field(tap.idcode);
-        io.field(tap.shift);
-        io.field(tap.shift_length);
-        io.field(tap.instruction);
-        io.field(tap.data);
-    }
-    io.field(b.jtag.state);
-    io.flag(b.jtag.last_tck);
-    io.flag(b.jtag.tdo);
-    io.fields(b.jtag.values);
-    io.fields(b.scsi.regs);
-    io.field(b.scsi.temp);
-    io.field(b.scsi.dsp);
-    io.field(b.scsi.dsps);
-    io.field(b.scsi.dbc);
-    io.field(b.scsi.dcmd);
-    io.field(b.scsi.dcntl);
-    io.field(b.scsi.dmode);
-    io.field(b.scsi.dstat);
-    io.field(b.scsi.dien);
-    io.field(b.scsi.istat);
-    io.flag(b.scsi.halted);
-    io.field(b.scsi.pci_base);
+    transfer_state(io, b.irq);
+    transfer_state(io, b.eeprom);
+    transfer_state(io, b.jtag);
+    transfer_state(io, b.scsi);
     io.flags(b.inputs);
     io.field(b.rom_bank);
-    io.field(b.port0);
-    io.field(b.port44);
-    io.field(b.port48);
-    io.field(b.port60_count);
-    io.field(b.port36_latch);
-    io.field(b.port16);
-    io.field(b.port20);
+    transfer_state(io, b.ports);
     io.flag(b.frame_done);
-    io.fields(b.pci_config);
-    io.field(b.pci_bus);
-    io.field(b.pci_device);
-    io.field(b.pci_function);
-    io.field(b.pci_register);
+    transfer_state(io, b.pci);
     io.field(b.frame_count);
     io.field(b.toggle_line);
     io.queue(b.sound_queue);
@@ -223,19 +178,10 @@ void transfer_tail(IO& io, B& b) {
     io.flag(b.tile_flag);
 
     io.section("chip3d");
-    io.fields(b.chip3d_regs);
-    io.field(b.reserved64);
-    io.field(b.reserved32);
-    io.flag(b.chip3d_status);
-    io.flag(b.chip3d_status_seen);
+    transfer_state(io, b.chip3d);
     io.field(b.fifo_flushes);
     io.flag(b.fifo_pending);
-    io.field(b.dma_src);
-    io.field(b.dma_dst);
-    io.field(b.dma_len);
-    io.field(b.dma_id);
-    io.field(b.dma_status);
-    io.field(b.dma_control);
+    transfer_state(io, b.dma);
     io.deferred(b.pending_culling_high, culling_high_words);
     io.deferred(b.pending_polygon, polygon_words);
     io.words(b.texture_fifo);
