@@ -49,10 +49,8 @@ bool Tarsus::load(RomSet&& set, std::string& message) {
     patch_extra = patch_variant = false;
     fixed_rom = std::move(set.fixed_rom);
     banked_rom = std::move(set.banked_rom);
-    // Video ROM is read by the texture path as little-endian words.
-    vrom.resize(video_rom_size / 4);
-    std::memcpy(vrom.data(), set.video_rom.data(), video_rom_size);
-    std::vector<uint8_t>().swap(set.video_rom);
+    // Video ROM is read by the texture path as little-endian words: the same memory.
+    vrom = LargeMemory<uint32_t>::from_bytes(std::move(set.video_rom));
     sound_program = std::move(set.sound_program);
     samples = std::move(set.samples);
 

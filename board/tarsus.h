@@ -113,8 +113,8 @@ public:
     const GameDesc* desc = nullptr;      // set by the host before load
     std::vector<uint8_t> ram;            // 8 MB
     std::vector<uint8_t> fixed_rom;      // 8 MB, seen at 0xFF800000
-    std::vector<uint8_t> banked_rom;     // 128 MB, seen 8 MB at a time at 0xFF000000
-    std::vector<uint32_t> vrom;          // 64 MB video ROM, the bytes read as little-endian words
+    LargeMemory<uint8_t> banked_rom;     // 128 MB, seen 8 MB at a time at 0xFF000000
+    LargeMemory<uint32_t> vrom;          // 64 MB video ROM, the bytes read as little-endian words
     std::vector<uint8_t> sound_program;  // 512 KB, for the sound board
     std::vector<uint8_t> samples;        // 16 MB, for the sound board
     std::vector<uint8_t> backup;         // 128 KB battery-backed RAM; the host keeps it as a file

@@ -135,12 +135,16 @@ bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
     for (const RomImage& image : options.images) {
         struct Region {
             const char* name;
-            std::vector<uint8_t>* memory;
+            uint8_t* memory;
+            size_t size;
             bool words;
         };
         const Region regions[] = {
-            {"fixed", &set.fixed_rom, true},      {"banked", &set.banked_rom, true}, {"video", &set.video_rom, false},
-            {"sound", &set.sound_program, false}, {"samples", &set.samples, false},
+            {"fixed", set.fixed_rom.data(), set.fixed_rom.size(), true},
+            {"banked", set.banked_rom.data(), set.banked_rom.size(), true},
+            {"video", set.video_rom.data(), set.video_rom.size(), false},
+            {"sound", set.sound_program.data(), set.sound_program.size(), false},
+            {"samples", set.samples.data(), set.samples.size(), false},
         };
         const Region* region = nullptr;
         for (const Region& r : regions)
@@ -151,8 +155,8 @@ bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
         }
         std::vector<uint8_t> bytes;
         if (!read_whole(image.path, bytes, error)) return false;
-        std::vector<uint8_t>& memory = *region->memory;
-        if (image.offset > memory.size() || bytes.size() > memory.size() - image.offset) {
+        uint8_t* memory = region->memory;
+        if (image.offset > region->size || bytes.size() > region->size - image.offset) {
             error = image.path + ": " + std::to_string(bytes.size()) + " bytes do not fit in the " + image.region +
                     " region at that offset";
             return false;
