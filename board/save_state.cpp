@@ -243,10 +243,17 @@ void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* in
     const uint32_t base = delta ? read_u32(&out[16]) : 0;
 
     // Room for the tail too (and for the frame number netplay appends), so that appending never
-    // moves the 28 MB already written.
-    const uint64_t tail = tail_fixed_bytes + sound_queue.size() +
-                          8 * (pending_culling_high.size() + pending_polygon.size()) + 4 * texture_fifo.size();
-    out.reserve(size + tail + 16);
+    // moves the 28 MB already written. The room is made for a tail larger than this one (the
+    // sound queue and the FIFO at their limits, twice the deferred writes), so that a tail that
+    // grows from frame to frame does not move and fault in the whole state again; room never
+    // written costs address space only.
+    const uint64_t deferred = pending_culling_high.size() + pending_polygon.size();
+    const uint64_t tail = tail_fixed_bytes + sound_queue.size() + 8 * deferred + 4 * texture_fifo.size();
+    if (out.capacity() < size + tail + 16) {
+        const uint64_t largest_tail = tail_fixed_bytes + std::max<uint64_t>(sound_queue.size(), max_state_sound_bytes) +
+                                      16 * deferred + 4 * std::max<uint64_t>(texture_fifo.size(), max_state_fifo_words);
+        out.reserve(size + largest_tail + 16);
+    }
     out.resize(size);
 
     uint8_t* state = out.data();

@@ -217,6 +217,30 @@ TEST(SaveState, a_delta_copies_only_the_pages_changed_since) {
     EXPECT_TRUE(whole == state);
 }
 
+TEST(SaveState, a_delta_whose_tail_grew_is_the_whole_state_in_the_same_buffer) {
+    auto board = mini_board(20);
+    std::vector<uint8_t> state = saved(*board);
+    const uint8_t* buffer = state.data();
+    for (int frame = 0; frame < 3; ++frame) {
+        board->run_frame();
+        // More queued work than the state before held, in every list of the tail.
+        board->sound_queue.insert(board->sound_queue.end(), 100 * (frame + 1), uint8_t(frame));
+        board->pending_polygon.push_back({uint32_t(frame), 5});
+        board->pending_culling_high.push_back({uint32_t(frame), 6});
+        board->texture_fifo.insert(board->texture_fifo.end(), 300, 0x1234u + frame);
+        const uint64_t before = state.size();
+        board->save_state(state);
+        ASSERT_GT(state.size(), before) << "frame " << frame;
+        EXPECT_EQ(state.data(), buffer) << "frame " << frame << ": the state was not moved to grow";
+
+        std::vector<uint8_t> whole = saved(*board);
+        std::memset(&whole[16], 0, 4);  // the stamps at saving differ
+        std::vector<uint8_t> delta = state;
+        std::memset(&delta[16], 0, 4);
+        EXPECT_TRUE(delta == whole) << "frame " << frame;
+    }
+}
+
 TEST(SaveState, loading_the_state_just_saved_copies_nothing) {
     auto board = mini_board(20);
     board->uploads.clear();
