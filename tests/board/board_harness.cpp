@@ -1,10 +1,11 @@
 #include "tests/board/board_harness.h"
 
-#include <malloc.h>
-
 #include <cstring>
 #include <iterator>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
@@ -29,10 +30,11 @@ const tk::GameDesc blank_game = [] {
 namespace {
 
 #ifdef __GLIBC__
-// A test makes many boards one after another. Their memories are kept by the allocator when a
-// board goes, instead of being given back to the system, so that the next board reuses pages
-// already there rather than faulting in a few hundred MB afresh.
-const bool memories_kept = [] {
+// A test makes many boards one after another. The memories of up to 32 MB (RAM, the fixed ROM,
+// the samples, states) are kept by the allocator when a board goes, instead of being given back
+// to the system, so that the next board reuses pages already there rather than faulting them in
+// afresh. The larger ROMs still come from the system each time, as untouched zero pages.
+[[maybe_unused]] const bool memories_kept = [] {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return true;
