@@ -1,18 +1,12 @@
 #include "menu/game_menu.h"
 #include "menu/markup.h"
+#include "menu/page_markup.h"
 
 namespace {
 
 std::string span_markup(const std::string& text) { return text.empty() ? "" : "<span>" + escape_rml(text) + "</span>"; }
 
-std::string notice_markup(const std::string& title, const std::string& text, const std::string& small) {
-    if (title.empty()) return "";
-    std::string out =
-        "<div class=\"card\"><div class=\"spin\"></div><div class=\"title\">" + escape_rml(title) + "</div>";
-    if (!text.empty()) out += "<div class=\"sub\">" + escape_rml(text) + "</div>";
-    if (!small.empty()) out += "<div class=\"small\">" + escape_rml(small) + "</div>";
-    return out + "</div>";
-}
+}  // namespace
 
 std::string banner_markup(const std::string& title, const std::string& sub, const std::string& button) {
     if (title.empty()) return "";
@@ -30,7 +24,14 @@ std::string banner_markup(const std::string& title, const std::string& sub, cons
     return out + "</div>";
 }
 
-}  // namespace
+std::string notice_markup(const std::string& title, const std::string& text, const std::string& small) {
+    if (title.empty()) return "";
+    std::string out =
+        "<div class=\"card\"><div class=\"spin\"></div><div class=\"title\">" + escape_rml(title) + "</div>";
+    if (!text.empty()) out += "<div class=\"sub\">" + escape_rml(text) + "</div>";
+    if (!small.empty()) out += "<div class=\"small\">" + escape_rml(small) + "</div>";
+    return out + "</div>";
+}
 
 void game_menu::toast(const std::string& text, double seconds) {
     if (!ui->overlay_doc) return;

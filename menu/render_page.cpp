@@ -6,6 +6,7 @@
 #include "localisation/tr.h"
 #include "menu/game_menu.h"
 #include "menu/markup.h"
+#include "menu/page_markup.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ bool holds(const Rml::Element* outer, const Rml::Element* inner) {
         if (e == outer) return true;
     return false;
 }
+
+}  // namespace
 
 std::string rows_markup(const menu_page& page, int selected, bool capturing) {
     std::string out;
@@ -50,7 +53,14 @@ std::string rows_markup(const menu_page& page, int selected, bool capturing) {
     return out;
 }
 
-}  // namespace
+std::string breadcrumb(const std::vector<menu_page>& pages) {
+    std::string crumb;
+    for (size_t i = 1; i < pages.size(); ++i) {
+        if (i > 1) crumb += "  /  ";
+        crumb += pages[i].title;
+    }
+    return crumb;
+}
 
 void game_menu::render_page() {
     if (pages.empty() || !ui->menu_doc) return;
@@ -71,12 +81,7 @@ void game_menu::render_page() {
     sync_text_input();
 
     if (!screen_page) {
-        std::string crumb;
-        for (size_t i = 1; i < pages.size(); ++i) {
-            if (i > 1) crumb += "  /  ";
-            crumb += pages[i].title;
-        }
-        if (Rml::Element* e = ui->menu_doc->GetElementById("crumb")) e->SetInnerRML(escape_rml(crumb));
+        if (Rml::Element* e = ui->menu_doc->GetElementById("crumb")) e->SetInnerRML(escape_rml(breadcrumb(pages)));
         if (Rml::Element* e = ui->menu_doc->GetElementById("rows"))
             e->SetInnerRML(rows_markup(page, selected, static_cast<bool>(capture_handler)));
         mouse_moved = false;
