@@ -16,3 +16,10 @@ qz3_program(menu-demo
   DEPENDS qz3_menu qz3_menu_demo_pages qz3_ui_pictures)
 target_compile_definitions(menu-demo PRIVATE QZ3_ASSETS_DIR="${QZ3_ASSETS_DIR}")
 add_dependencies(menu-demo assets)
+
+qz3_add_script_test(menu_demo_runs
+  COMMAND /usr/bin/xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:menu-demo>
+          --out "${CMAKE_BINARY_DIR}/menu-pictures"
+  LABELS gui
+  ENVIRONMENT SDL_VIDEO_DRIVER=x11
+  TIMEOUT 300)
