@@ -12,8 +12,9 @@
 #include "app/start_up.h"
 
 int SDL_main(int argc, char* argv[]) {
-    // Settings, the command line and the folders; the log and the running-copy claim.
-    static FrontEnd run;
+    // The command line, the switches, the folders, the log, the running-copy claim and the
+    // settings: the run-long values that the rest of start-up and the main loop use.
+    FrontEnd run;
     int exit_code = 0;
     if (!start_front_end(argc, argv, run, exit_code)) return exit_code;
 

@@ -7,6 +7,8 @@
 //   front-probe relaunch RECORD ...  starts itself again with its arguments; the new copy
 //                                    writes the arguments it was given and its open descriptors
 //                                    into RECORD, one a line, and ends
+//   front-probe message TEXT         shows TEXT as a start-up failure: the log line, and the
+//                                    error box unless QZ3_HIDDEN is set
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,13 +21,16 @@
 #include <thread>
 
 #include "app/links.h"
+#include "app/messages.h"
 #include "app/relaunch.h"
 #include "platform/safe_save.h"
 
 namespace {
 
 int usage() {
-    std::fputs("usage: front-probe claim DATA SECONDS | hand-off DATA LINK | relaunch RECORD [ARGUMENT...]\n", stderr);
+    std::fputs(
+        "usage: front-probe claim DATA SECONDS | hand-off DATA LINK | relaunch RECORD [ARGUMENT...] | message TEXT\n",
+        stderr);
     return 2;
 }
 
@@ -88,5 +93,9 @@ int main(int argc, char** argv) {
     if (mode == "claim" && argc == 4) return claim(argv[2], std::atof(argv[3]));
     if (mode == "hand-off" && argc == 4) return hand_off(argv[2], argv[3]);
     if (mode == "relaunch") return relaunch(argc, argv);
+    if (mode == "message" && argc == 3) {
+        show_message(tr::line::from_text(argv[2]));
+        return 0;
+    }
     return usage();
 }

@@ -264,39 +264,50 @@ TEST(qz3_runs, a_link_goes_to_the_copy_running_before_the_log_is_touched) {
     Home home;
     const fs::path data = home.dir / "data";
     fs::create_directories(data);
-    // The first copy waits on its input script, a pipe that nobody writes yet.
-    const fs::path pipe = home.dir / "script.fifo";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    Environment env = {{"QZ3_DATA", data.string()}};
-    env["QZ3_SCRIPT"] = pipe.string();
-    qz3test::Child first(
-        {qz3},
-        [&] {
-            Environment e = home.env;
-            for (const auto& [name, value] : env) e[name] = value;
-            return e;
-        }(),
-        home.runs.path().string());
+    // The first copy's settings.ini is a pipe: the copy reads it twice, for the log setting
+    // before its claim and in full after it, and waits there in between until the test writes.
+    const fs::path settings = data / "settings.ini";
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    const Environment env = [&] {
+        Environment e = home.env;
+        e["QZ3_DATA"] = data.string();
+        return e;
+    }();
+    qz3test::Child first({qz3}, env, home.runs.path().string());
     ASSERT_TRUE(first.started());
-    write_text(data / "running.pid", std::to_string(first.id()));
-    // The first copy runs this very program once its exec is done.
+    auto feed_settings = [&] {
+        std::FILE* f = std::fopen(settings.c_str(), "w");  // waits for the reader
+        ASSERT_NE(f, nullptr);
+        std::fputs("volume = 50\n", f);
+        std::fclose(f);
+    };
+    feed_settings();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (exe_of(first.id()) != fs::canonical(qz3) && std::chrono::steady_clock::now() < end)
+    while (links::read_whole_file((data / "running.pid").string()).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(links::read_whole_file((data / "running.pid").string()), std::to_string(first.id()));
+    EXPECT_EQ(exe_of(first.id()), fs::canonical(qz3));
+    const std::string first_log = links::read_whole_file((data / "log.txt").string());
 
     const std::string err = (home.runs / "second.txt").string();
     const ChildResult second = home.run({"ru3zudizo://qz3tm/watch/abc-def"}, {{"QZ3_DATA", data.string()}}, err);
     EXPECT_EQ(second.code, 0);
     EXPECT_EQ(links::read_whole_file(err), "links: handed ru3zudizo://qz3tm/watch/abc-def to the copy running\n");
     EXPECT_EQ(links::read_whole_file((data / "link.txt").string()), "ru3zudizo://qz3tm/watch/ABCDEF");
-    EXPECT_FALSE(fs::exists(data / "log.txt"));
+    EXPECT_EQ(links::read_whole_file((data / "log.txt").string()), first_log) << "the second start wrote no log";
+    EXPECT_FALSE(fs::exists(data / "log.1.txt"));
     EXPECT_EQ(links::read_whole_file((data / "running.pid").string()), std::to_string(first.id()));
-    first.wait(0);
 
-    // With the first copy gone, the link stays with the second start, which runs on.
+    // The first copy reads its settings, goes on, ends and gives up its claim.
+    feed_settings();
+    first.wait(30);
+    EXPECT_FALSE(fs::exists(data / "running.pid"));
+
+    // With no copy running, the link stays with the second start, which runs on.
     fs::remove(data / "link.txt");
+    fs::remove(settings);
     const ChildResult alone = home.run({"ru3zudizo://qz3tm/watch/abc-def"}, {{"QZ3_DATA", data.string()}});
     EXPECT_NE(alone.code, 0);
     EXPECT_FALSE(fs::exists(data / "link.txt"));
-    EXPECT_TRUE(fs::exists(data / "log.txt"));
+    EXPECT_TRUE(fs::exists(data / "log.1.txt")) << "it rotated the logs and wrote its own";
 }
