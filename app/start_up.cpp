@@ -16,15 +16,6 @@
 
 namespace {
 
-bool is_steam_deck(const FrontEnd& run) {
-    if (run.switches.steam_deck) return true;
-    if (run.system.find("Custom APU 0405") == std::string::npos &&
-        run.system.find("Custom APU 0932") == std::string::npos)
-        return false;
-    std::fputs("a Steam Deck (its APU), started without Steam\n", stderr);
-    return true;
-}
-
 void read_settings(FrontEnd& run) {
     Settings& s = run.settings;
     if (run.steam_deck) apply_steam_deck_defaults(s);
@@ -44,6 +35,15 @@ void read_settings(FrontEnd& run) {
 }
 
 }  // namespace
+
+bool is_steam_deck(bool steam_deck_switch, const std::string& system, std::string& log_line) {
+    log_line.clear();
+    if (steam_deck_switch) return true;
+    if (system.find("Custom APU 0405") == std::string::npos && system.find("Custom APU 0932") == std::string::npos)
+        return false;
+    log_line = "a Steam Deck (its APU), started without Steam\n";
+    return true;
+}
 
 bool start_front_end(int argc, char** argv, FrontEnd& run, int& exit_code) {
     run.switches = read_switches([](const char* name) { return std::getenv(name); });
@@ -91,7 +91,9 @@ bool start_front_end(int argc, char** argv, FrontEnd& run, int& exit_code) {
     run.system = system_description();
     std::fputs(banner_line(run.system).c_str(), stderr);
 
-    run.steam_deck = is_steam_deck(run);
+    std::string deck_line;
+    run.steam_deck = is_steam_deck(run.switches.steam_deck, run.system, deck_line);
+    std::fputs(deck_line.c_str(), stderr);
     std::fputs(folders_log_line(run.folders).c_str(), stderr);
     links::claim_pid(data);
     if (!run.switches.hidden && !run.switches.quit_after_set) {

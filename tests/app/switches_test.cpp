@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/start_up.h"
+
 namespace {
 
 UserSwitches with(const std::map<std::string, std::string>& env) {
@@ -101,4 +103,26 @@ TEST(switches, decimal_values_ignore_the_locale) {
     const UserSwitches s = with({{"QZ3_WIDE_SELECT_USEK", "1.5"}});
     std::setlocale(LC_ALL, old.c_str());
     EXPECT_EQ(s.wide_select_usek, 1.5);
+}
+
+TEST(switches, a_steam_deck_by_its_switch_or_its_apu) {
+    const struct {
+        bool steam_deck_switch;
+        const char* system;
+        bool deck;
+        const char* line;
+    } cases[] = {
+        {true, "AMD Ryzen 7 5800X, 8 cores (16 threads)", true, ""},
+        {false, "AMD Custom APU 0405, 4 cores (8 threads), 8 logical processors; SteamOS", true,
+         "a Steam Deck (its APU), started without Steam\n"},
+        {false, "AMD Custom APU 0932, 4 cores (8 threads)", true, "a Steam Deck (its APU), started without Steam\n"},
+        {true, "AMD Custom APU 0932", true, ""},
+        {false, "AMD Custom APU 0406", false, ""},
+        {false, "an unknown CPU", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = "left over";
+        EXPECT_EQ(is_steam_deck(c.steam_deck_switch, c.system, line), c.deck) << c.system;
+        EXPECT_EQ(line, c.line) << c.system;
+    }
 }
