@@ -212,4 +212,43 @@ TEST_F(Coturn, destroying_a_ready_link_ends_its_allocation) {
     EXPECT_EQ(line.find(TurnServer::password), std::string::npos);
 }
 
+// stun-probe against the same server; its whole output, standard error included, never shows
+// the password.
+std::vector<std::string> probe_output(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", QZ3_STUN_PROBE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    qz3test::ChildProcess probe;
+    std::string error;
+    std::vector<std::string> lines;
+    if (!probe.start(argv, error)) return {error};
+    for (std::string line; probe.read_line(line, 15000);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(Coturn, stun_probe_prints_the_public_and_relayed_addresses_and_the_status) {
+    const auto plain = probe_output({"localhost:" + std::to_string(turn.port)});
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[0], "server: " + turn.address());
+    EXPECT_EQ(plain[1].rfind("public address: 127.0.0.1:", 0), 0u) << plain[1];
+
+    const auto relayed = probe_output({turn.address(), TurnServer::user, TurnServer::password});
+    for (const std::string& line : relayed) {
+        std::printf("stun-probe: %s\n", line.c_str());
+        EXPECT_EQ(line.find(TurnServer::password), std::string::npos) << line;
+    }
+    ASSERT_EQ(relayed.size(), 4u);
+    EXPECT_EQ(relayed[1].rfind("public address: 127.0.0.1:", 0), 0u) << relayed[1];
+    EXPECT_EQ(relayed[2].rfind("relayed address: 127.0.0.1:", 0), 0u) << relayed[2];
+    EXPECT_EQ(relayed[3], "status: relay ready");
+
+    const std::string wrong = "wrong-" + std::string(TurnServer::password);
+    const auto refused = probe_output({turn.address(), TurnServer::user, wrong});
+    ASSERT_EQ(refused.size(), 4u);
+    EXPECT_EQ(refused[2], "relayed address: (none)");
+    EXPECT_EQ(refused[3], "status: relay failed; the relay refused the login");
+    for (const std::string& line : refused) EXPECT_EQ(line.find(wrong), std::string::npos) << line;
+    // Neither password reached coturn's own log either: only the key's HMAC travels.
+    EXPECT_EQ(turn.log_text().find(wrong), std::string::npos);
+}
+
 }  // namespace
