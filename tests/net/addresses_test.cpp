@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "net/addresses.h"
 #include "platform/udp_socket.h"
@@ -138,6 +140,33 @@ TEST(SocketErrors, system_errors_are_reported_with_the_other_systems_numbers) {
     EXPECT_FALSE(second.bind_any(first.local_port(), dual));
     EXPECT_EQ(qznet::wsa_error_text(), "error 10048");
     EXPECT_EQ(qznet::socket_error_text(), qznet::wsa_error_text());
+
+    // Nothing waiting: the socket answers at once, with the would-block number.
+    size_t length = 99;
+    platform::SocketAddress from;
+    char buffer[16];
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(first.receive_from(buffer, sizeof buffer, length, from), platform::UdpSocket::Received::none);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    EXPECT_EQ(platform::last_socket_error(), 10035);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(SocketErrors, without_ipv6_the_direct_link_opens_an_ipv4_socket) {
+    platform::fail_ipv6_sockets_for_tests(true);
+    qznet::UdpLink link;
+    std::string error;
+    const bool hosted = link.host(0, error);
+    platform::fail_ipv6_sockets_for_tests(false);
+    ASSERT_TRUE(hosted) << error;
+    platform::UdpSocket peer;
+    bool dual = true;
+    ASSERT_TRUE(peer.open(dual, 65536));
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    ASSERT_TRUE(peer.send_to("QZNPhi", 6, platform::ipv4_address(loopback, link.local_port())));
+    std::vector<char> got;
+    for (int i = 0; i < 100 && !link.receive(got); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(std::string(got.begin(), got.end()), "QZNPhi");
 }
 
 }  // namespace
