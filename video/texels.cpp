@@ -49,23 +49,26 @@ template <int format>
     }
 }
 
-// The two taps along one axis of a texture `size` texels long, as fractions of it, and the
-// weight of the second.
-struct Taps {
-    float first, second, fraction;
+// Where one axis of a level sits in the sheet: `size` texels of the texture at `offset` inside
+// the level's rectangle (offset and texel numbers masked by `mask`), which starts at `base`.
+struct Axis {
+    int size, offset, mask, base;
 };
 
-[[gnu::always_inline]] inline Taps axis_taps(float u, int mode, int size) {
-    const float n = float(size);
-    Taps taps;
-    if (mode == 0) {
-        const float t = u * n - 0.5f;
-        const float i = raster_math::floor(t);
-        taps.fraction = t - i;
-        const float a = (i + 0.5f) / n, b = (i + 1.5f) / n;
-        taps.first = a - raster_math::floor(a);
-        taps.second = b - raster_math::floor(b);
-    } else {
+// The two texels along one axis that a coordinate reads, as numbers in the sheet, and the
+// weight of the second.
+struct Taps {
+    int first, second;
+    float fraction;
+};
+
+// The taps as fractions of the texture's size, then as texels: t = u x size - 0.5 between the
+// texel centres i + 0.5 and i + 1.5; wrapping reduces the taps to the texture, mode 1 keeps them
+// inside it, modes 2 and 3 mirror every other turn.
+[[gnu::always_inline]] inline Taps axis_taps(float u, int mode, const Axis& axis) {
+    const int n = axis.size;
+    const float size = float(n);
+    if (mode != 0) {
         if (mode >= 2) {
             float m = std::fmod(u, 2.0f);
             if (u < 0) m += 2;
@@ -74,19 +77,35 @@ struct Taps {
         } else {
             u = u - raster_math::floor(u);
         }
-        const float t = u * n - 0.5f;
-        const float i = raster_math::floor(t);
-        taps.fraction = t - i;
-        taps.first = std::max(0.0f, (i + 0.5f) / n);
-        taps.second = (i + 0.5f) / n + 1.0f / n;
-        if (taps.second >= 1) taps.second = 1 - 0.5f / n;
+    }
+    const float t = u * size - 0.5f;
+    const float i = raster_math::floor(t);
+    const float fraction = t - i;
+    if ((n & (n - 1)) == 0 && t > -4194304.0f && t < 4194304.0f) {
+        // A texture of a power of two: the fractions times the size are exactly the texel
+        // centres, so the texel numbers follow in integers.
+        const int k = int(i);
+        const int a = mode == 0 ? (k & (n - 1)) : std::max(0, k);
+        const int b = mode == 0 ? ((k + 1) & (n - 1)) : std::min(k + 1, n - 1);
+        return {((a + axis.offset) & axis.mask) + axis.base, ((b + axis.offset) & axis.mask) + axis.base, fraction};
+    }
+    float first, second;
+    if (mode == 0) {
+        const float a = (i + 0.5f) / size, b = (i + 1.5f) / size;
+        first = a - raster_math::floor(a);
+        second = b - raster_math::floor(b);
+    } else {
+        first = std::max(0.0f, (i + 0.5f) / size);
+        second = (i + 0.5f) / size + 1.0f / size;
+        if (second >= 1) second = 1 - 0.5f / size;
     }
     // Non-finite coordinates read the texture's first texel, unfiltered: the taps must convert
     // to texel numbers.
-    if (!(taps.first >= 0 && taps.first <= 1)) taps.first = 0;
-    if (!(taps.second >= 0 && taps.second <= 1)) taps.second = 0;
-    if (!(taps.fraction >= 0 && taps.fraction <= 1)) taps.fraction = 0;
-    return taps;
+    if (!(first >= 0 && first <= 1)) first = 0;
+    if (!(second >= 0 && second <= 1)) second = 0;
+    const float offset = float(axis.offset);
+    const auto texel = [&](float tap) { return (int(size * tap + offset) & axis.mask) + axis.base; };
+    return {texel(first), texel(second), fraction >= 0 && fraction <= 1 ? fraction : 0.0f};
 }
 
 // Where the darker tap takes the colour of a more opaque one.
@@ -97,19 +116,16 @@ struct Taps {
 template <int format>
 Rgba sample_as(const TextureContext& c, int level, float u, float v) {
     level = std::clamp(level, 0, texture_max_level);
-    const int w = std::max(1, c.width >> level), h = std::max(1, c.height >> level);
-    const Taps tu = axis_taps(u, c.wrap_u, w), tv = axis_taps(v, c.wrap_v, h);
-
     // Texel numbers stay inside the level's rectangle, whatever the texture's position.
     const int column_mask = (texture_sheet_texels - 1) >> level, row_mask = (texture_bank_rows - 1) >> level;
-    const int column_base = texture_sheet_texels - (texture_sheet_texels >> level);
-    const int row_base = texture_bank_rows * (c.bank & 1) + texture_bank_rows - (texture_bank_rows >> level);
-    const float x = float((c.x >> level) & column_mask), y = float((c.y >> level) & row_mask);
-    const auto column = [&](float tap) { return (int(float(w) * tap + x) & column_mask) + column_base; };
-    const auto row = [&](float tap) { return (int(float(h) * tap + y) & row_mask) + row_base; };
-    const int c0 = column(tu.first), c1 = column(tu.second);
-    const uint16_t* r0 = c.texels + size_t(row(tv.first)) * texture_sheet_texels;
-    const uint16_t* r1 = c.texels + size_t(row(tv.second)) * texture_sheet_texels;
+    const Axis across{std::max(1, c.width >> level), (c.x >> level) & column_mask, column_mask,
+                      texture_sheet_texels - (texture_sheet_texels >> level)};
+    const Axis down{std::max(1, c.height >> level), (c.y >> level) & row_mask, row_mask,
+                    texture_bank_rows * (c.bank & 1) + texture_bank_rows - (texture_bank_rows >> level)};
+    const Taps tu = axis_taps(u, c.wrap_u, across), tv = axis_taps(v, c.wrap_v, down);
+    const int c0 = tu.first, c1 = tu.second;
+    const uint16_t* r0 = c.texels + size_t(tv.first) * texture_sheet_texels;
+    const uint16_t* r1 = c.texels + size_t(tv.second) * texture_sheet_texels;
 
     Rgba tl = decode<format>(r0[c0]), tr = decode<format>(r0[c1]);
     Rgba bl = decode<format>(r1[c0]), br = decode<format>(r1[c1]);

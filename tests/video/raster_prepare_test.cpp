@@ -101,8 +101,6 @@ TEST(RasterPrepare, spans_cover_their_viewport_and_full_screen_ones_the_whole_wi
     EXPECT_EQ(clipped.span_w, 562);
 }
 
-
-
 // One triangle's mesh with the flags a case sets.
 video::Mesh flagged(bool translucent, bool texture_alpha, bool second_layer, bool second_pass) {
     Shape shape(0xFFFFFFFF);
