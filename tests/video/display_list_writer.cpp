@@ -20,9 +20,10 @@ Spares& spares() {
 }
 
 template <typename T>
-void zeroed(std::vector<T>& memory, size_t bytes) {
-    memory.resize(bytes / sizeof(T));
-    std::fill(memory.begin(), memory.end(), T{});
+void zeroed(T& memory, size_t bytes) {
+    // Vectors and the board's large memories alike.
+    memory.resize(bytes / sizeof(typename T::value_type));
+    std::fill(memory.begin(), memory.end(), typename T::value_type{});
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ std::vector<uint32_t> model_words(std::vector<Polygon> polygons) {
     return words;
 }
 
-void place(std::vector<uint32_t>& memory, uint32_t at, const std::vector<uint32_t>& words) {
+void place(std::span<uint32_t> memory, uint32_t at, const std::vector<uint32_t>& words) {
     std::copy(words.begin(), words.end(), memory.begin() + at);
 }
 

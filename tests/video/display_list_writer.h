@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "board/tarsus.h"
@@ -116,6 +117,6 @@ struct Polygon {
 
 // The words of a model, its polygons in order and the last one marked last.
 std::vector<uint32_t> model_words(std::vector<Polygon> polygons);
-void place(std::vector<uint32_t>& memory, uint32_t at, const std::vector<uint32_t>& words);
+void place(std::span<uint32_t> memory, uint32_t at, const std::vector<uint32_t>& words);
 
 }  // namespace videotest

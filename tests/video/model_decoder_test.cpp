@@ -22,7 +22,8 @@ struct Decoder {
 
     std::shared_ptr<const video::MeshList> decode(const std::vector<Polygon>& polygons, uint32_t address = at) {
         const std::vector<uint32_t> words = model_words(polygons);
-        place(address & 0xF00000 ? board->vrom : board->polygon_ram, address, words);
+        place(address & 0xF00000 ? std::span<uint32_t>(board->vrom) : std::span<uint32_t>(board->polygon_ram), address,
+              words);
         builder.take_memories(*board);
         return video::decode_model(builder, address);
     }
@@ -381,7 +382,8 @@ TEST(ModelDecode, a_polygon_whose_corners_run_past_the_end_ends_the_model) {
     };
     for (const Case& c : {Case{"polygon memory", false}, Case{"video ROM", true}}) {
         Decoder d;
-        std::vector<uint32_t>& memory = c.video_rom ? d.board->vrom : d.board->polygon_ram;
+        std::span<uint32_t> memory =
+            c.video_rom ? std::span<uint32_t>(d.board->vrom) : std::span<uint32_t>(d.board->polygon_ram);
         std::vector<uint32_t> words =
             model_words({triangle().colour(0xFF0000), Polygon().colour(0x00FF00).corner(7, 7, 7).corner(8, 8, 8)});
         // The second polygon's third corner is missing: its header and two corners end the memory.
@@ -406,7 +408,8 @@ struct CacheCase {
 void run_cache_cases(const std::vector<Polygon>& model, uint32_t address, const std::vector<CacheCase>& cases) {
     for (const CacheCase& c : cases) {
         Frame f;
-        place(address & 0xF00000 ? f.board->vrom : f.board->polygon_ram, address, model_words(model));
+        place(address & 0xF00000 ? std::span<uint32_t>(f.board->vrom) : std::span<uint32_t>(f.board->polygon_ram),
+              address, model_words(model));
         f.board->polygon_ram[0x50000 + 4] = 0x00102030;  // the colour table, at base 0x50000
         f.list.standard(0x100);
         f.list.node(0x100, Node{.flags = 0x05, .colour_base = 0x50000, .child = model_pointer(address)});

@@ -70,7 +70,10 @@ int write_synthetic_frame(tk::Tarsus& board, const FrameShape& shape) {
         const bool in_polygon_memory = m < shape.models / 2;
         const std::vector<uint32_t> words = strip_model(shape.polygons_per_model, uint32_t(m), in_polygon_memory);
         uint32_t& at = in_polygon_memory ? polygon_at : rom_at;
-        place(in_polygon_memory ? board.polygon_ram : board.vrom, at, words);
+        if (in_polygon_memory)
+            place(board.polygon_ram, at, words);
+        else
+            place(board.vrom, at, words);
         models.push_back(at);
         at += uint32_t(words.size());
     }

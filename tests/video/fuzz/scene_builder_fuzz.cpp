@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,16 @@ tk::GameDesc game{};
 constexpr uint32_t call_at = 0x1000;
 
 struct Written {
-    std::vector<uint32_t>* memory;
+    std::span<uint32_t> memory;
     size_t begin, end;
 };
 
-std::vector<uint32_t>* memory_of(uint32_t which) {
+std::span<uint32_t> memory_of(uint32_t which) {
     switch (which) {
-    case 0: return &board->culling_ram;
-    case 1: return &board->culling_ram_high;
-    case 2: return &board->polygon_ram;
-    default: return &board->vrom;
+    case 0: return board->culling_ram;
+    case 1: return board->culling_ram_high;
+    case 2: return board->polygon_ram;
+    default: return board->vrom;
     }
 }
 
@@ -52,10 +53,10 @@ void check(bool ok) {
 // The standard test frame as blocks: every non-zero run of the four memories.
 std::vector<uint8_t> blocks_of(const tk::Tarsus& frame, uint8_t switches, bool from_end) {
     std::vector<uint8_t> out = {switches};
-    const std::vector<uint32_t>* memories[4] = {&frame.culling_ram, &frame.culling_ram_high, &frame.polygon_ram,
-                                                &frame.vrom};
+    const std::span<const uint32_t> memories[4] = {frame.culling_ram, frame.culling_ram_high, frame.polygon_ram,
+                                                   frame.vrom};
     for (uint32_t which = 0; which < 4; ++which) {
-        const std::vector<uint32_t>& m = *memories[which];
+        const std::span<const uint32_t> m = memories[which];
         for (size_t i = 0; i < m.size();) {
             if (m[i] == 0) {
                 ++i;
@@ -155,12 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t count = read_le(data + 4, 2);
         data += 6, size -= 6;
         count = std::min(count, size / 4);
-        std::vector<uint32_t>& memory = *memory_of(header >> 30);
+        const std::span<uint32_t> memory = memory_of(header >> 30);
         const size_t position = (header & 0xFFFFFF) % memory.size();
         const size_t begin = (header & (1u << 29)) ? memory.size() - 1 - position : position;
         const size_t end = std::min(memory.size(), begin + count);
         for (size_t i = begin; i < end; ++i) memory[i] = read_le(data + 4 * (i - begin), 4);
-        written.push_back({&memory, begin, end});
+        written.push_back({memory, begin, end});
         data += 4 * count, size -= 4 * count;
     }
 
@@ -186,6 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    for (const Written& w : written) std::fill(w.memory->begin() + w.begin, w.memory->begin() + w.end, 0);
+    for (const Written& w : written) std::fill(w.memory.begin() + w.begin, w.memory.begin() + w.end, 0);
     return 0;
 }
