@@ -6,6 +6,7 @@
 //   QZ3_THREADS=4 bench_raster --benchmark_filter=20000_triangles
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -49,6 +50,48 @@ void render_frames(benchmark::State& state, int scale, int triangles) {
 // The target: 20,000 triangles at the board's own size.
 void BM_render_20000_triangles_496x384(benchmark::State& state) { render_frames(state, 1, 20000); }
 BENCHMARK(BM_render_20000_triangles_496x384)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// On a machine whose other work keeps the pool's workers waiting for a core, the frame's time
+// says little about the rasteriser. This one runs the frame on the calling thread alone, the
+// rows cut into the chunks that row_pool makes for P threads (P x 2), times each chunk, and
+// reports the frame time that P idle cores would give: the set-up, then the chunks taken in
+// order by whichever thread is free first.
+void BM_frame_on_idle_cores(benchmark::State& state) {
+    const int participants = int(state.range(0));
+    const rastertest::SceneWithTextures& scene = field(20000);
+    video::Raster raster;
+    raster.set_size(496, 384, 0);
+    raster.render(scene.scene, scene.texture_ram());
+    const int chunks = participants * 2;
+    double setup_s = 0, estimate_s = 0, work_s = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        raster.prepare(scene.scene);
+        const auto prepared = std::chrono::steady_clock::now();
+        std::vector<double> free_at(size_t(participants), 0.0);
+        double rows_s = 0;
+        for (int n = 0; n < chunks; ++n) {
+            const int begin = raster.height * n / chunks, end = (raster.height + raster.height * n) / chunks;
+            const auto chunk_start = std::chrono::steady_clock::now();
+            raster.render_rows(scene.scene, begin, end);
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - chunk_start).count();
+            rows_s += took;
+            double& first_free = *std::min_element(free_at.begin(), free_at.end());
+            first_free += took;
+        }
+        const double setup = std::chrono::duration<double>(prepared - start).count();
+        setup_s += setup;
+        work_s += setup + rows_s;
+        estimate_s += setup + *std::max_element(free_at.begin(), free_at.end());
+        benchmark::DoNotOptimize(raster.opaque.data());
+    }
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["work_ms"] = work_s / frames * 1e3;
+    state.counters["setup_ms"] = setup_s / frames * 1e3;
+    state.counters["idle_cores_ms"] = estimate_s / frames * 1e3;
+    state.counters["idle_cores_fps"] = frames / estimate_s;
+}
+BENCHMARK(BM_frame_on_idle_cores)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // Render scale x triangles.
 void BM_render(benchmark::State& state) { render_frames(state, int(state.range(0)), int(state.range(1))); }
