@@ -1,0 +1,97 @@
+// The planes as 32-bit pixels: the premultiplied resolve for the window and the opaque
+// composite over a 2D picture for screenshots. Both lay the translucent layers over the opaque
+// plane by one rule.
+#include <algorithm>
+#include <cmath>
+
+#include "video/raster.h"
+#include "video/row_pool.h"
+
+namespace video {
+
+namespace {
+
+// 0..1, NaN counting as 0.
+inline float unit(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }
+
+inline uint32_t pack_resolved(float r, float g, float b, float a) {
+    const auto byte = [](float v) { return uint32_t(int(unit(v) * 255 + 0.5f)); };
+    return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+}
+
+// What the two translucent layers lay over the opaque plane at one sample: a colour and its
+// weight (0: no layer).
+struct Layers {
+    float r = 0, g = 0, b = 0, weight = 0;
+};
+
+inline Layers layers_at(const Rgba& t1, const Rgba& t2) {
+    if (t1.a * t2.a > 0) {
+        const float m = (t2.a + (1 - t1.a)) * 0.5f;
+        return {t1.r + (t2.r - t1.r) * m, t1.g + (t2.g - t1.g) * m, t1.b + (t2.b - t1.b) * m, 1.0f};
+    }
+    if (t1.a > 0) return {t1.r, t1.g, t1.b, t1.a};
+    if (t2.a > 0) return {t2.r, t2.g, t2.b, t2.a};
+    return {};
+}
+
+}  // namespace
+
+void Raster::to_premultiplied(uint32_t* out, size_t stride, int factor) const {
+    factor = std::max(factor, 1);
+    const int out_w = width / factor, out_h = height / factor;
+    if (out_w <= 0 || out_h <= 0 || opaque.size() < size_t(width) * size_t(height)) return;
+    const float scale = 1.0f / float(factor * factor);
+    const row_pool::Job job = [&](int begin, int end) {
+        for (int oy = begin; oy < end; ++oy) {
+            uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(oy) * stride);
+            for (int ox = 0; ox < out_w; ++ox) {
+                float sr = 0, sg = 0, sb = 0, sa = 0;
+                for (int j = 0; j < factor; ++j) {
+                    const size_t row = size_t(oy * factor + j) * size_t(width);
+                    for (int i = 0; i < factor; ++i) {
+                        const size_t s = row + size_t(ox * factor + i);
+                        const Rgba& o = opaque[s];
+                        float r = o.r * o.a, g = o.g * o.a, b = o.b * o.a, a = o.a;
+                        const Layers l = layers_at(layer1[s], layer2[s]);
+                        if (l.weight > 0) {
+                            const float keep = 1 - l.weight;
+                            r = r * keep + l.r * l.weight;
+                            g = g * keep + l.g * l.weight;
+                            b = b * keep + l.b * l.weight;
+                            a = a * keep + l.weight;
+                        }
+                        sr += unit(r), sg += unit(g), sb += unit(b), sa += unit(a);
+                    }
+                }
+                line[ox] = pack_resolved(sr * scale, sg * scale, sb * scale, sa * scale);
+            }
+        }
+    };
+    row_pool::instance().run(out_h, job, 2);
+}
+
+void Raster::composite(const uint32_t* picture, uint32_t* destination) const {
+    const size_t samples = size_t(width) * size_t(height);
+    if (opaque.size() < samples) return;
+    const auto byte = [](float v) { return uint32_t(std::lroundf(unit(v) * 255)); };
+    for (size_t s = 0; s < samples; ++s) {
+        const uint32_t p = picture[s];
+        float r = float(p & 0xFF) / 255.0f, g = float((p >> 8) & 0xFF) / 255.0f, b = float((p >> 16) & 0xFF) / 255.0f;
+        const Rgba& o = opaque[s];
+        if (o.a > 0) {
+            r += (o.r - r) * o.a;
+            g += (o.g - g) * o.a;
+            b += (o.b - b) * o.a;
+        }
+        const Layers l = layers_at(layer1[s], layer2[s]);
+        if (l.weight > 0) {
+            r += (l.r - r) * l.weight;
+            g += (l.g - g) * l.weight;
+            b += (l.b - b) * l.weight;
+        }
+        destination[s] = byte(r) | byte(g) << 8 | byte(b) << 16 | 0xFF000000u;
+    }
+}
+
+}  // namespace video
