@@ -8,10 +8,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace platform {
 namespace {
+
+thread_local int last_error = 0;
+std::atomic<bool> ipv6_fails{false};
+
+// Records the failure in errno as this thread's last socket error.
+void note_errno() { last_error = socket_error_from_errno(errno); }
 
 static_assert(sizeof(SocketAddress::storage) >= sizeof(sockaddr_storage), "room for any socket address");
 
@@ -79,11 +86,79 @@ SocketAddress ipv4_mapped(const SocketAddress& address) {
     return mapped;
 }
 
-int last_socket_error() { return errno; }
+int socket_error_from_errno(int error) {
+    switch (error) {
+    case EINTR: return socket_error::interrupted;
+    case EBADF: return socket_error::bad_handle;
+    case EACCES:
+    case EPERM: return socket_error::access_denied;
+    case EFAULT: return socket_error::bad_address;
+    case EINVAL: return socket_error::invalid_argument;
+    case EMFILE:
+    case ENFILE: return socket_error::too_many_sockets;
+    case EAGAIN: return socket_error::would_block;
+    case ENOTSOCK: return socket_error::not_a_socket;
+    case EMSGSIZE: return socket_error::message_too_long;
+    case EPROTONOSUPPORT: return socket_error::protocol_not_supported;
+    case EAFNOSUPPORT: return socket_error::family_not_supported;
+    case EADDRINUSE: return socket_error::address_in_use;
+    case EADDRNOTAVAIL: return socket_error::address_not_available;
+    case ENETDOWN: return socket_error::network_down;
+    case ENETUNREACH: return socket_error::network_unreachable;
+    // A refused UDP send comes back as a refused connection here and as a reset there.
+    case ECONNREFUSED:
+    case ECONNRESET: return socket_error::connection_reset;
+    case ENOBUFS:
+    case ENOMEM: return socket_error::no_buffers;
+    case ENOTCONN: return socket_error::not_connected;
+    case ETIMEDOUT: return socket_error::timed_out;
+    case EHOSTUNREACH:
+    case EHOSTDOWN: return socket_error::host_unreachable;
+    default: return socket_error::system_call_failed;
+    }
+}
 
-bool resolve_udp(const std::string& host, uint16_t port, bool ipv4_only, SocketAddress& out) {
+int last_socket_error() { return last_error; }
+
+void fail_ipv6_sockets_for_tests(bool fail) { ipv6_fails.store(fail); }
+
+SocketAddress ipv4_address(const uint8_t bytes[4], uint16_t port) {
+    SocketAddress out;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    std::memcpy(&a.sin_addr, bytes, 4);
+    std::memcpy(out.storage, &a, sizeof a);
+    out.length = sizeof a;
+    return out;
+}
+
+SocketAddress ipv6_address(const uint8_t bytes[16], uint16_t port) {
+    SocketAddress out;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(port);
+    std::memcpy(&a.sin6_addr, bytes, 16);
+    std::memcpy(out.storage, &a, sizeof a);
+    out.length = sizeof a;
+    return out;
+}
+
+bool parse_ipv4(const std::string& text, uint8_t out[4]) { return inet_pton(AF_INET, text.c_str(), out) == 1; }
+
+bool parse_ipv6(const std::string& text, uint8_t out[16]) { return inet_pton(AF_INET6, text.c_str(), out) == 1; }
+
+std::string ipv6_text(const uint8_t bytes[16]) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET6, bytes, text, sizeof text)) return "";
+    return text;
+}
+
+namespace {
+
+bool resolve_with(const std::string& host, uint16_t port, int family, SocketAddress& out) {
     addrinfo hints{};
-    hints.ai_family = ipv4_only ? AF_INET : AF_UNSPEC;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* results = nullptr;
     const std::string service = std::to_string(port);
@@ -96,6 +171,18 @@ bool resolve_udp(const std::string& host, uint16_t port, bool ipv4_only, SocketA
     }
     freeaddrinfo(results);
     return ok;
+}
+
+}  // namespace
+
+bool resolve_udp(const std::string& host, uint16_t port, bool ipv4_only, SocketAddress& out) {
+    return resolve_with(host, port, ipv4_only ? AF_INET : AF_UNSPEC, out);
+}
+
+bool resolve_udp_family(const std::string& host, uint16_t port, AddressFamily family, SocketAddress& out) {
+    if (family == AddressFamily::ipv4) return resolve_with(host, port, AF_INET, out);
+    if (family == AddressFamily::ipv6) return resolve_with(host, port, AF_INET6, out);
+    return false;
 }
 
 std::string route_local_ipv4(const char* public_ipv4, uint16_t port) {
@@ -120,10 +207,13 @@ std::string route_local_ipv4(const char* public_ipv4, uint16_t port) {
 
 bool UdpSocket::open(bool& dual_stack, int buffer_bytes) {
     close();
-    fd_ = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (!ipv6_fails.load()) fd_ = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     dual_stack = fd_ >= 0;
     if (!dual_stack) fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        note_errno();
+        return false;
+    }
     // As on the other system, the results of the options are not needed for a working socket.
     if (dual_stack) {
         int off = 0;
@@ -142,39 +232,63 @@ void UdpSocket::close() {
 }
 
 bool UdpSocket::bind_any(uint16_t port, bool dual_stack) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        last_error = socket_error::not_a_socket;
+        return false;
+    }
+    int result;
     if (dual_stack) {
         sockaddr_in6 any{};
         any.sin6_family = AF_INET6;
         any.sin6_addr = in6addr_any;
         any.sin6_port = htons(port);
-        return ::bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+        result = ::bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+    } else {
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        any.sin_port = htons(port);
+        result = ::bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any);
     }
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    any.sin_port = htons(port);
-    return ::bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+    if (result != 0) note_errno();
+    return result == 0;
 }
 
-void UdpSocket::send_to(const void* data, size_t length, const SocketAddress& to) {
-    if (fd_ < 0 || to.length == 0) return;
-    ::sendto(fd_, data, length, MSG_NOSIGNAL, as_sockaddr(to), socklen_t(to.length));
+bool UdpSocket::send_to(const void* data, size_t length, const SocketAddress& to) {
+    if (fd_ < 0) {
+        last_error = socket_error::not_a_socket;
+        return false;
+    }
+    if (to.length == 0) {
+        last_error = socket_error::bad_address;
+        return false;
+    }
+    if (::sendto(fd_, data, length, MSG_NOSIGNAL, as_sockaddr(to), socklen_t(to.length)) < 0) {
+        note_errno();
+        return false;
+    }
+    return true;
 }
 
 UdpSocket::Received UdpSocket::receive_from(void* buffer, size_t capacity, size_t& length, SocketAddress& from) {
     length = 0;
     from = SocketAddress{};
-    if (fd_ < 0) return Received::none;
+    if (fd_ < 0) {
+        last_error = socket_error::not_a_socket;
+        return Received::none;
+    }
     socklen_t from_length = sizeof from.storage;
     // MSG_TRUNC makes the call answer the datagram's real length, so a longer one is seen for
     // what it is rather than cut silently.
     ssize_t n = ::recvfrom(fd_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(from.storage), &from_length);
     if (n < 0) {
-        if (errno == ECONNREFUSED) return Received::unreachable;
-        return Received::none;
+        note_errno();
+        return last_error == socket_error::connection_reset ? Received::unreachable : Received::none;
     }
-    if (size_t(n) > capacity) return Received::too_long;
+    if (size_t(n) > capacity) {
+        last_error = socket_error::message_too_long;
+        return Received::too_long;
+    }
     from.length = from_length <= sizeof from.storage ? uint32_t(from_length) : 0;
     length = size_t(n);
     return Received::datagram;

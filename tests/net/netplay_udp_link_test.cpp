@@ -175,8 +175,8 @@ TEST(UdpLink, failures_say_what_went_wrong) {
     ASSERT_TRUE(first.host(0, error)) << error;
     const uint16_t port = first.local_port();
     EXPECT_FALSE(second.host(port, error));
-    EXPECT_EQ(error, "Couldn't use port " + std::to_string(port) + " (another program may have it): error " +
-                         std::to_string(EADDRINUSE));
+    // The address-in-use number of the other system, as the texts quote it everywhere.
+    EXPECT_EQ(error, "Couldn't use port " + std::to_string(port) + " (another program may have it): error 10048");
 
     qznet::UdpLink lost;
     EXPECT_FALSE(lost.join("no-such-host.invalid", 5000, error));
