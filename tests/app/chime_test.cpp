@@ -141,8 +141,12 @@ TEST(PlayChime, plays_on_its_own_stream_and_cuts_an_earlier_chime_off) {
     play_chime(stream, nullptr, 0.5f, bell, rate);
     ASSERT_NE(stream, nullptr) << SDL_GetError();
     EXPECT_LE(SDL_GetAudioStreamQueued(stream), whole);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int drained_to = SDL_GetAudioStreamQueued(stream);
+    // The device takes it away as it plays.
+    int drained_to = SDL_GetAudioStreamQueued(stream);
+    for (int wait = 0; wait < 500 && drained_to >= whole; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        drained_to = SDL_GetAudioStreamQueued(stream);
+    }
     EXPECT_LT(drained_to, whole) << "the device plays it";
     SDL_AudioStream* first = stream;
     play_chime(stream, nullptr, 0.5f, bell, rate);
