@@ -15,11 +15,6 @@ constexpr uint32_t coin_boot_limit = 300;  // frames the game gets to write its 
 constexpr uint8_t free_play_coin_setting = 27;
 constexpr uint64_t state_room = 0x2000000;  // for the board's tail sections
 constexpr uint32_t frame_bytes = 4;
-// Room kept past the board's fixed part for its tail sections (queued sound, deferred display
-// list writes, FIFO words) and the frame counter. The tail grows and shrinks from frame to frame;
-// without the room a longer tail would move the whole state to a new allocation, which costs far
-// more than the delta the save is about.
-constexpr uint64_t tail_room = 0x200000;
 
 uint32_t fnv1a(const std::string& text) {
     uint32_t h = 0x811c9dc5u;
@@ -120,9 +115,9 @@ bool Adapter::start(const std::vector<uint8_t>& settings) {
 
 void Adapter::save(std::vector<uint8_t>& state) {
     if (wait_idle) wait_idle();
-    if (state.capacity() < board->state_size() + tail_room) state.reserve(board->state_size() + tail_room);
-    // The vector still holds an earlier state of this session: the board rewrites only the
-    // pages changed since, which is what keeps a save per frame cheap.
+    // The vector still holds an earlier state of this session: the board rewrites only the pages
+    // changed since, which is what keeps a save per frame cheap. The board keeps room for its
+    // largest tail and the frame counter, so a longer tail never moves the state.
     board->save_state(state);
     append_u32(state, frame);
 }
