@@ -9,9 +9,9 @@
 #include <random>
 
 #include "app/game.h"
-#include "app/menu_side.h"
 #include "app/nvram.h"
 #include "app/watchdog.h"
+#include "menu/game_menu.h"
 #include "net/host_settings.h"
 
 namespace {

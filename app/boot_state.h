@@ -9,7 +9,7 @@
 
 #include "app/settings.h"
 
-class MenuSide;
+class game_menu;
 class NvramSaver;
 struct SDL_Renderer;
 
@@ -28,7 +28,7 @@ struct BootState {
 
 // restart_game's steps outside the host.
 struct RestartSteps {
-    MenuSide* menus = nullptr;            // closed first; may be null
+    game_menu* menus = nullptr;           // closed first; may be null
     SDL_Renderer* renderer = nullptr;     // painted black; may be null
     NvramSaver* nvram = nullptr;          // saves the NVRAM when it changed; may be null
     std::function<void()> clear_pending;  // the main loop's pending-frame state

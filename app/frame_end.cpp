@@ -75,7 +75,7 @@ void Game::finish_frame(bool keep, bool pictures) {
     if (!pictures) {
         tiles->sync();
         scene_paired = false;
-        scenes->zero_sky_lag();
+        tiles->zero_sky_lag();
         return;
     }
 
@@ -86,7 +86,7 @@ void Game::finish_frame(bool keep, bool pictures) {
         finish_layer_pictures();
 
     start = SDL_GetTicksNS();
-    scenes->build(board, scene_slot);
+    scene_builder.build(board, scenes[scene_slot]);
     frame_times.scene_ms += milliseconds_since(start);
     scene_paired = frames_finished > 1;
 
@@ -111,14 +111,14 @@ void Game::finish_frame(bool keep, bool pictures) {
     bool extents = true;
     float low = 0, high = 0;
     if (scene_paired && !sky_lag_off) {
-        scenes->sky_lag_step(scene_slot ^ 1, scene_slot, sky_shift.found, x, y);
+        tiles->sky_lag_step(scenes[scene_slot ^ 1], scenes[scene_slot], sky_shift.found, x, y);
         const float s = sky_shift.found ? y : 0.0f;
-        const float y_now = scenes->sky_lag_now();
-        const float y_before = scenes->sky_lag_before();
+        const float y_now = tiles->sky_lag_now();
+        const float y_before = tiles->sky_lag_before();
         low = std::min(-y_now, s - y_before);
         high = std::max(-y_now, s - y_before);
     } else {
-        scenes->zero_sky_lag();
+        tiles->zero_sky_lag();
         extents = sky_shift.found;
         if (extents) {
             low = std::min(-0.0f, y);
@@ -129,14 +129,15 @@ void Game::finish_frame(bool keep, bool pictures) {
     const int rows_b = extents ? rows_past(-low) : 0;
     tiles->sky_past(board, rows_a, rows_b, layers.wide);
 
-    if (scenes->sky_switch())
+    if (scene_builder.sky_switch)
         tiles->make_sky(board, sky);
     else
         sky.valid = false;
 
     // The facts of the game's screen.
     FrameFacts& facts = frame_facts;
-    facts.has_3d = scenes->has_3d(scene_slot);
+    facts.has_3d = std::any_of(scenes[scene_slot].viewports.begin(), scenes[scene_slot].viewports.end(),
+                               [](const video::Viewport& v) { return !v.instances.empty(); });
     uint8_t state = 0, sub = 0;
     const uint32_t at = board.desc ? board.desc->mode_byte_at : 0;
     const bool known = at != 0 && ram_byte(board, at, state) && ram_byte(board, uint64_t(at) + 8, sub);
@@ -202,7 +203,7 @@ void Game::copy_sky() {
 void Game::publish_frame() {
     FramePictures& shown = frame_pictures;
     shown.shown_slot ^= 1;
-    scenes->show(scene_slot, shown.shown_slot);
+    shown.shown_scenes[shown.shown_slot] = scenes[scene_slot];
 
     shown.scene_paired = scene_paired;
     shown.has_3d = frame_facts.has_3d;
@@ -225,7 +226,7 @@ void Game::publish_frame() {
     shown.plate_boxes = plates.boxes;
     shown.rom_box_picture = rom_box.picture;
     shown.wide = layers.wide;
-    scenes->copy_sky_lag(shown.sky_lag);
+    shown.sky_lag = tiles->sky_lag();
 
     // Texture RAM: the rows of the rectangles changed since the last publish, whole rows each.
     const std::vector<uint16_t>& texels = board.texture_ram;
@@ -249,9 +250,9 @@ void Game::publish_frame() {
 }
 
 void Game::rebuild_shown_scene() {
-    scenes->build(board, scene_slot);
-    scenes->show(scene_slot, frame_pictures.shown_slot);
-    if (scenes->sky_switch())
+    scene_builder.build(board, scenes[scene_slot]);
+    frame_pictures.shown_scenes[frame_pictures.shown_slot] = scenes[scene_slot];
+    if (scene_builder.sky_switch)
         tiles->make_sky(board, sky);
     else
         sky.valid = false;

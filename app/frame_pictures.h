@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/texture_upload.h"
+#include "video/scene.h"
 
 using Picture = std::vector<uint32_t>;
 
@@ -63,9 +64,11 @@ struct FrameFacts {
     int32_t select_sub_run = 0;  // frames in a row that select_sub stayed the same
 };
 
-// The display side, written and read only by the main thread. The two shown scenes live with
-// the scene side (SceneSide::show); `shown_slot` says which of them is current.
+// The display side, written and read only by the main thread.
 struct FramePictures {
+    // The current shown scene is in `shown_slot`; the other keeps the previous one for
+    // interpolation.
+    video::Scene shown_scenes[2];
     int shown_slot = 0;
     bool scene_paired = false;
     bool has_3d = false;

@@ -5,7 +5,7 @@
 #include "app/game.h"
 #include "board/games.h"
 
-Game::Game(VideoParts video) : tiles(std::move(video.tiles)), scenes(std::move(video.scenes)) {
+Game::Game(std::unique_ptr<TileSide> tile_side) : tiles(std::move(tile_side)) {
     board.desc = &tk::qz3_game;
     tiles->attach(board);
     layers.back.assign(size_t(layer_width) * layer_height, 0);

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,8 +40,11 @@
 #include "board/tarsus.h"
 #include "cpu/ppcrec/rec.h"
 #include "sound/sound_board.h"
+#include "video/scene_builder.h"
 
 struct SDL_AudioStream;
+struct SDL_Renderer;
+class game_menu;
 
 // Where the frames' time went, in milliseconds summed over the frames timed.
 struct FrameTimes {
@@ -88,8 +92,8 @@ double test_frame_minimum(const TestFrameTime& pace, double start_seconds, bool 
 class Game {
 public:
     // --- game.cpp --------------------------------------------------------------------------
-    // The host's set-up, with the video parts it drives.
-    explicit Game(VideoParts video);
+    // The host's set-up, with the tile generator it drives.
+    explicit Game(std::unique_ptr<TileSide> tile_side);
     // Joins the game thread (after its work) and the sound thread, then everything goes in
     // reverse order; the chime task is waited for.
     ~Game();
@@ -162,10 +166,11 @@ public:
     ppcrec::Rec rec;
     bool dudodiiled = false;  // the last dudodiilation succeeded
     snd::SoundBoard sound;
-    std::unique_ptr<TileSide> tiles;    // the tile generator and its line worker
-    std::unique_ptr<SceneSide> scenes;  // the scene builder and the game side's two scenes
-    int scene_slot = 0;                 // where this frame's scene goes; flipped every frame with pictures
-    bool scene_paired = false;          // the other slot holds a real previous scene
+    std::unique_ptr<TileSide> tiles;  // the tile generator, its line worker and the sky-lag tracker
+    video::SceneBuilder scene_builder;
+    video::Scene scenes[2];     // the game side's: this frame's and the previous one
+    int scene_slot = 0;         // where this frame's scene goes; flipped every frame with pictures
+    bool scene_paired = false;  // the other slot holds a real previous scene
     LayerPictures layers;
     FrameFacts frame_facts;
     std::atomic<bool> wide_select_allowed{false};  // written by the main thread
@@ -230,5 +235,6 @@ private:
 void restart_game(Game& game, BootState& state, const RestartSteps& steps);
 
 // Keeps the window alive while a match boots many frames in one call: events pumped and, while
-// the menus want to be seen, the window painted black with the menus over it.
-void match_boot_progress(MenuSide* menus, SDL_Renderer* renderer);
+// the menus want to be seen (until their VS banner's end), the window painted black with the
+// menus over it. Either may be null.
+void match_boot_progress(game_menu* menus, SDL_Renderer* renderer);

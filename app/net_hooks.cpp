@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "app/game.h"
-#include "app/menu_side.h"
 #include "app/watchdog.h"
+#include "menu/game_menu.h"
 
 namespace {
 
@@ -96,12 +96,13 @@ void Game::match_start_reset(bool boss, MatchStartState& state) {
     lines_on = false;  // the online glue sets it again when the match's pictures start
 }
 
-void match_boot_progress(MenuSide* menus, SDL_Renderer* renderer) {
+void match_boot_progress(game_menu* menus, SDL_Renderer* renderer) {
     SDL_PumpEvents();
     if (menus == nullptr) return;
-    const uint64_t now = SDL_GetTicks();
-    if (menus->display_deadline() < now) return;
-    menus->set_display_deadline(std::max(menus->display_deadline(), now + boot_window_ms));
+    // The menus want to be seen until the VS banner's end, on their own clock.
+    const uint64_t now = menus->ticks();
+    if (menus->vs_until < now) return;
+    menus->vs_until = std::max(menus->vs_until, now + boot_window_ms);
     if (renderer) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);

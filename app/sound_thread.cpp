@@ -151,9 +151,10 @@ void Game::reset_sound_and_pictures() {
         sound_packets.clear();
         sound.reset();
     }
-    scenes->empty_caches();
-    scenes->clear(0);
-    scenes->clear(1);
+    scene_builder.fixed_models.clear();
+    scene_builder.watched_models.clear();
+    scenes[0] = video::Scene{};
+    scenes[1] = video::Scene{};
     scene_paired = false;
     frames_finished = 0;
 }

@@ -1,7 +1,7 @@
-// What the host asks of the video subsystem, in two parts that `Game` owns and drives from its
-// frame end: the tile generator with its line worker and the 2D layer helpers (TileSide), and
-// the 3D scene builder with the scenes it fills (SceneSide). The host never looks inside them;
-// they see the board and, for the name plates and the ROM picture box, the host.
+// What the host asks of the tile generator, its line worker, the 2D layer helpers and the
+// sky-lag tracker, which `Game` owns and drives from its frame end. The host never looks inside
+// them; they see the board and, for the name plates and the ROM picture box, the host. (The 3D
+// scene builder is the video library's own `video::SceneBuilder`, held by value.)
 //
 // Threads: `line` runs on the thread that runs the board; the job posted to the line worker runs
 // on the worker's thread; everything else runs on the thread that runs the board, or on the
@@ -10,10 +10,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "app/frame_pictures.h"
+#include "video/scene.h"
 
 namespace tk {
 class Tarsus;
@@ -68,39 +68,13 @@ public:
     // Draws the picture from the game ROM into its box when the screen shows the empty box,
     // setting box.drawn.
     virtual void draw_rom_picture_box(Game& host, Picture& front, RomBox& box) = 0;
-};
-
-// Scenes are held in slots: the game side's two (this frame and the previous one) and the
-// display side's two shown scenes, which the main thread alone touches.
-class SceneSide {
-public:
-    virtual ~SceneSide() = default;
-
-    // Empties the game-side scene of `slot` (0 or 1) and builds it from the board's culling
-    // RAM with a fresh frame serial.
-    virtual void build(const tk::Tarsus& board, int slot) = 0;
-    // The game-side scene of `slot` made empty: no viewports, frame serial 0.
-    virtual void clear(int slot) = 0;
-    // Some viewport of the game-side scene is enabled and has an instance.
-    virtual bool has_3d(int slot) const = 0;
-    // Copies the game-side scene of `slot`, with its blank flag and serial, into the shown slot.
-    virtual void show(int slot, int shown_slot) = 0;
-    // Empties the builder's two model caches, releasing their shared meshes.
-    virtual void empty_caches() = 0;
-    // The builder's sky switch: make the stage's sky this frame.
-    virtual bool sky_switch() const = 0;
 
     // --- the sky-lag tracker, which follows the scenes
-    virtual void sky_lag_step(int slot_before, int slot_now, bool shift_found, float x, float y) = 0;
+    virtual void sky_lag_step(const video::Scene& before, const video::Scene& now, bool shift_found, float x,
+                              float y) = 0;
     // The tracker's vertical offset of this frame and of the previous one.
     virtual float sky_lag_now() const = 0;
     virtual float sky_lag_before() const = 0;
     virtual void zero_sky_lag() = 0;
-    virtual void copy_sky_lag(SkyLagRecord& out) const = 0;
-};
-
-// The video parts a host is built with.
-struct VideoParts {
-    std::unique_ptr<TileSide> tiles;
-    std::unique_ptr<SceneSide> scenes;
+    virtual const SkyLagRecord& sky_lag() const = 0;
 };

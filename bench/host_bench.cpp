@@ -1,4 +1,4 @@
-// The game host on the mini game's sound variant, dudodiiled, with the fake video parts: whole
+// The game host on the mini game's sound variant, dudodiiled, with the fake tile side: whole
 // frames a second as the main loop runs them (the frame on the game thread while this thread
 // publishes the previous one, or everything on this thread), and publish_frame alone, with a few
 // changed texture rectangles (the aim: under 0.5 ms) and with the whole sheet changed. The sound

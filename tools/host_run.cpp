@@ -2,7 +2,7 @@
 // loads from a zip written for it, boots as the program's start-up boots it, and then runs its
 // frames on the game thread while this thread, as the main loop does, waits for each, publishes
 // it and pushes its samples into an audio stream; the sound thread runs the sound board. The
-// video parts are the tests' stand-ins, so no picture is drawn.
+// tile generator is the tests' stand-in, so no 2D picture is drawn.
 #include <SDL3/SDL.h>
 
 #include <charconv>

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <set>
 
-#include "app/menu_side.h"
 #include "app/nvram.h"
 #include "app/watchdog.h"
 #include "tests/app/host_rig.h"
@@ -312,10 +311,8 @@ TEST(Restart, saves_the_changed_nvram_and_boots_again) {
     const int64_t quit_after = -1;
     NvramSaver saver(r.game().board, nvram_paths(r.dir.path().string(), &r.desc), files.writer, hash_saved, quit_after,
                      r.online_board);
-    apptest::FakeMenus menus;
     int pending_cleared = 0, loop_reset = 0;
     RestartSteps steps;
-    steps.menus = &menus;
     steps.nvram = &saver;
     steps.clear_pending = [&] { ++pending_cleared; };
     steps.reset_loop = [&] { ++loop_reset; };
@@ -328,7 +325,6 @@ TEST(Restart, saves_the_changed_nvram_and_boots_again) {
     files.writer.stop();
 
     EXPECT_EQ(files.names, (std::multiset<std::string>{"backup", "eeprom"}));
-    EXPECT_EQ(menus.closes, 2);
     EXPECT_EQ(pending_cleared, 2);
     EXPECT_EQ(loop_reset, 2);
     EXPECT_EQ(r.game().board.frame_count, 2u) << "booted again";
@@ -338,7 +334,7 @@ TEST(Restart, saves_the_changed_nvram_and_boots_again) {
     testing::internal::CaptureStderr();
     restart_game(r.game(), r.state, steps);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "(no restart: an online match's board)\n");
-    EXPECT_EQ(menus.closes, 2);
+    EXPECT_EQ(pending_cleared, 2);
 }
 
 }  // namespace

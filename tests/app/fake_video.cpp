@@ -1,7 +1,6 @@
 #include "tests/app/fake_video.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "board/tarsus.h"
@@ -11,11 +10,6 @@ namespace apptest {
 namespace {
 
 constexpr unsigned last_line = 383;
-
-uint64_t next_fake_serial() {
-    static std::atomic<uint64_t> serial{0};
-    return ++serial;
-}
 
 }  // namespace
 
@@ -152,32 +146,24 @@ void FakeTiles::draw_rom_picture_box(Game&, Picture&, RomBox& box) {
     box.drawn = setup.rom_box_drawn;
 }
 
-void FakeScenes::build(const tk::Tarsus& board, int slot) {
-    game[slot] = FakeScene{next_fake_serial(), board.frame_count, setup.has_3d};
-    ++seen.builds;
-}
-
-void FakeScenes::sky_lag_step(int slot_before, int slot_now, bool shift_found, float x, float y) {
+void FakeTiles::sky_lag_step(const video::Scene& before, const video::Scene& now, bool shift_found, float x, float y) {
     ++seen.lag_steps;
-    seen.step_slots[0] = slot_before;
-    seen.step_slots[1] = slot_now;
+    seen.step_serials[0] = before.serial;
+    seen.step_serials[1] = now.serial;
     seen.step_found = shift_found;
     seen.step_x = x;
     seen.step_y = y;
     ++lag[0];
 }
 
-void FakeScenes::zero_sky_lag() {
+void FakeTiles::zero_sky_lag() {
     lag.fill(0);
     ++seen.lag_zeroed;
 }
 
 FakeVideo fake_video() {
     auto tiles = std::make_unique<FakeTiles>();
-    auto scenes = std::make_unique<FakeScenes>();
-    FakeVideo video{tiles.get(), scenes.get(), {}};
-    video.parts.tiles = std::move(tiles);
-    video.parts.scenes = std::move(scenes);
+    FakeVideo video{tiles.get(), std::move(tiles)};
     return video;
 }
 

@@ -1,20 +1,20 @@
-// Stand-ins for the video parts and the menus that the host drives, for the host's tests, its
-// benchmarks and host-run. They draw nothing real: the line worker is a thread of its own, as
-// the real one is, and the fakes record what the host asked of them and give what a test sets.
+// A stand-in for the tile generator side that the host drives, for the host's tests, its
+// benchmarks and host-run. It draws nothing real: the line worker is a thread of its own, as the
+// real one is, and the fake records what the host asked of it and gives what a test sets.
 //
-// What the fakes record is written on the thread that calls them (the line worker for the
+// What the fake records is written on the thread that calls them (the line worker for the
 // frame-end job's calls) and read by tests after the host's wait for idle, which orders it.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/menu_side.h"
 #include "app/video_side.h"
 
 namespace apptest {
@@ -31,6 +31,8 @@ public:
         bool sky_valid = true;
         uint64_t sky_key = 1;
         size_t sky_pixels = 64;
+        float lag_now = 0;  // the sky-lag tracker's offsets
+        float lag_before = 0;
     };
     // What the host asked.
     struct Seen {
@@ -50,6 +52,12 @@ public:
         std::string texts[2];
         uint64_t plate_calls = 0;
         uint64_t rom_box_calls = 0;
+        uint64_t lag_steps = 0;
+        uint64_t lag_zeroed = 0;
+        uint64_t step_serials[2] = {};  // the last step's scenes, before and now
+        bool step_found = false;
+        float step_x = 0;
+        float step_y = 0;
     };
 
     ~FakeTiles() override;
@@ -74,9 +82,15 @@ public:
                           PlateBoxes& boxes) override;
     void draw_plate_texts(Game& host, Picture& front, const std::string& first, const std::string& second) override;
     void draw_rom_picture_box(Game& host, Picture& front, RomBox& box) override;
+    void sky_lag_step(const video::Scene& before, const video::Scene& now, bool shift_found, float x, float y) override;
+    float sky_lag_now() const override { return setup.lag_now; }
+    float sky_lag_before() const override { return setup.lag_before; }
+    void zero_sky_lag() override;
+    const SkyLagRecord& sky_lag() const override { return lag; }
 
     Setup setup;
     Seen seen;
+    SkyLagRecord lag = {};  // byte 0 counts the steps since it was zeroed
 
 private:
     void run();
@@ -95,68 +109,10 @@ private:
     bool stop = false;
 };
 
-// One scene of the fake: what a test needs to tell scenes apart.
-struct FakeScene {
-    uint64_t serial = 0;  // 0 for an empty scene
-    uint64_t frame = 0;   // the board's frame count when it was built
-    bool has_3d = false;
-};
-
-class FakeScenes : public SceneSide {
-public:
-    struct Setup {
-        bool has_3d = false;
-        bool sky_switch = false;
-        float lag_now = 0;
-        float lag_before = 0;
-    };
-    struct Seen {
-        uint64_t builds = 0;
-        uint64_t cache_clears = 0;
-        uint64_t lag_steps = 0;
-        uint64_t lag_zeroed = 0;
-        int step_slots[2] = {-1, -1};  // the last step's before and now
-        bool step_found = false;
-        float step_x = 0;
-        float step_y = 0;
-    };
-
-    void build(const tk::Tarsus& board, int slot) override;
-    void clear(int slot) override { game[slot] = FakeScene{}; }
-    bool has_3d(int slot) const override { return game[slot].has_3d; }
-    void show(int slot, int shown_slot) override { shown[shown_slot] = game[slot]; }
-    void empty_caches() override { ++seen.cache_clears; }
-    bool sky_switch() const override { return setup.sky_switch; }
-    void sky_lag_step(int slot_before, int slot_now, bool shift_found, float x, float y) override;
-    float sky_lag_now() const override { return setup.lag_now; }
-    float sky_lag_before() const override { return setup.lag_before; }
-    void zero_sky_lag() override;
-    void copy_sky_lag(SkyLagRecord& out) const override { out = lag; }
-
-    Setup setup;
-    Seen seen;
-    FakeScene game[2];
-    FakeScene shown[2];
-    SkyLagRecord lag = {};  // byte 0 counts the steps since it was zeroed
-};
-
-class FakeMenus : public MenuSide {
-public:
-    void close() override { ++closes; }
-    void update(bool) override { ++updates; }
-    uint64_t display_deadline() const override { return deadline; }
-    void set_display_deadline(uint64_t ms) override { deadline = ms; }
-
-    int closes = 0;
-    int updates = 0;
-    uint64_t deadline = 0;
-};
-
-// Video parts made of the two fakes, with pointers to them for the test to keep.
+// The tile side made of the fake, with a pointer to it for the test to keep.
 struct FakeVideo {
     FakeTiles* tiles;
-    FakeScenes* scenes;
-    VideoParts parts;
+    std::unique_ptr<TileSide> side;
 };
 FakeVideo fake_video();
 

@@ -8,6 +8,7 @@
 #include "tests/app/host_rig.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
+#include "tests/video/synthetic_frames.h"
 
 namespace {
 
@@ -160,17 +161,18 @@ TEST(FinishFrame, a_frame_without_pictures_builds_nothing_and_unpairs_the_scenes
     r.frame();
     ASSERT_TRUE(game.scene_paired);
     const int slot = game.scene_slot;
-    const uint64_t builds = r.rig.scenes->seen.builds;
+    const uint64_t serials[2] = {game.scenes[0].serial, game.scenes[1].serial};
     const uint64_t syncs = r.rig.tiles->seen.syncs;
     const uint64_t jobs = r.rig.tiles->seen.jobs_on_worker;
 
     r.frame(false);
     EXPECT_EQ(game.scene_slot, slot) << "no flip";
-    EXPECT_EQ(r.rig.scenes->seen.builds, builds);
+    EXPECT_EQ(game.scenes[0].serial, serials[0]) << "no scene built";
+    EXPECT_EQ(game.scenes[1].serial, serials[1]);
     EXPECT_EQ(r.rig.tiles->seen.jobs_on_worker, jobs);
     EXPECT_GT(r.rig.tiles->seen.syncs, syncs) << "the line worker is still synced";
     EXPECT_FALSE(game.scene_paired);
-    EXPECT_EQ(r.rig.scenes->lag, SkyLagRecord{});
+    EXPECT_EQ(r.rig.tiles->lag, SkyLagRecord{});
     EXPECT_EQ(game.frames_finished, 3u);
 
     r.frame();
@@ -186,17 +188,21 @@ TEST(FinishFrame, the_first_frame_after_a_reset_is_unpaired_and_fills_no_rows) {
     EXPECT_EQ(game.frames_finished, 1u);
     EXPECT_FALSE(game.scene_paired);
     EXPECT_FALSE(game.sky_shift.found) << "a shift counts only between paired frames";
-    EXPECT_EQ(r.rig.scenes->seen.lag_zeroed, 1u);
+    EXPECT_EQ(r.rig.tiles->seen.lag_zeroed, 1u);
     EXPECT_EQ(r.rig.tiles->seen.rows_a, 0);
     EXPECT_EQ(r.rig.tiles->seen.rows_b, 0);
 
     r.frame();
+    game.scene_builder.fixed_models[0x1000] = std::make_shared<const video::MeshList>();
+    game.scene_builder.watched_models[0x2000] = video::ModelEntry{};
     game.reset_sound_and_pictures();
     EXPECT_EQ(game.frames_finished, 0u);
     EXPECT_FALSE(game.scene_paired);
-    EXPECT_EQ(r.rig.scenes->game[0].serial, 0u);
-    EXPECT_EQ(r.rig.scenes->game[1].serial, 0u);
-    EXPECT_EQ(r.rig.scenes->seen.cache_clears, 2u) << "the rig's reset and this one";
+    EXPECT_EQ(game.scenes[0].serial, 0u);
+    EXPECT_EQ(game.scenes[1].serial, 0u);
+    EXPECT_TRUE(game.scenes[0].viewports.empty());
+    EXPECT_TRUE(game.scene_builder.fixed_models.empty()) << "both model caches emptied";
+    EXPECT_TRUE(game.scene_builder.watched_models.empty());
 }
 
 TEST(FinishFrame, records_the_facts_of_the_games_screen) {
@@ -221,13 +227,20 @@ TEST(FinishFrame, records_the_facts_of_the_games_screen) {
         {"a byte past the end of RAM", 0x7FFFFC, 5, 18, false, false, false, 0},
     };
     FrameRig r;
+    // The mini game's culling memory holds no model: one viewport, empty.
+    r.frame();
+    ASSERT_EQ(r.game().scenes[r.game().scene_slot].viewports.size(), 1u);
+    EXPECT_FALSE(r.game().frame_facts.has_3d);
+    // A display list with one model placed once. The mini game writes the word of its frame
+    // number in the first 256 of culling memory, which past frame 64 is clear of the viewport.
+    while (r.game().board.frame_count < 64) r.frame();
+    videotest::write_large_model_frame(r.game().board, 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         r.desc.mode_byte_at = c.mode_byte_at;
         r.set_state(c.state, c.sub);
         r.game().wide_select_allowed = true;
         r.game().wide_select_diag = true;
-        r.rig.scenes->setup.has_3d = true;
         r.frame();
         const FrameFacts& f = r.game().frame_facts;
         EXPECT_TRUE(f.has_3d);
@@ -349,21 +362,24 @@ TEST(FinishFrame, the_rom_picture_box_is_drawn_only_while_its_mode_is_on) {
 TEST(RebuildShownScene, remakes_the_shown_scene_and_sky_without_a_frame) {
     FrameRig r;
     Game& game = r.game();
-    r.rig.scenes->setup.sky_switch = true;
+    game.scene_builder.sky_switch = true;
     r.frame();
     game.publish_frame();
     const int shown = game.frame_pictures.shown_slot;
-    const uint64_t serial = r.rig.scenes->shown[shown].serial;
+    const uint64_t serial = game.frame_pictures.shown_scenes[shown].serial;
+    const uint64_t other = game.frame_pictures.shown_scenes[shown ^ 1].serial;
     const uint64_t frames = game.board.frame_count;
     r.rig.tiles->setup.sky_key = 42;
 
     game.rebuild_shown_scene();
     EXPECT_EQ(game.frame_pictures.shown_slot, shown) << "no flip";
-    EXPECT_GT(r.rig.scenes->shown[shown].serial, serial);
+    EXPECT_GT(game.frame_pictures.shown_scenes[shown].serial, serial);
+    EXPECT_EQ(game.frame_pictures.shown_scenes[shown].serial, game.scenes[game.scene_slot].serial);
+    EXPECT_EQ(game.frame_pictures.shown_scenes[shown ^ 1].serial, other);
     EXPECT_EQ(game.board.frame_count, frames);
     EXPECT_EQ(game.frame_pictures.sky_key, 42u);
 
-    r.rig.scenes->setup.sky_switch = false;
+    game.scene_builder.sky_switch = false;
     game.rebuild_shown_scene();
     EXPECT_FALSE(game.frame_pictures.sky_valid);
 }

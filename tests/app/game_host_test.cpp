@@ -49,10 +49,17 @@ TEST_P(HostOnMiniGame, frames_on_the_game_thread_reach_the_sound_driver_and_the_
     // The main loop's part: wait, publish, take the samples, post the next frame.
     std::vector<size_t> taken;
     std::vector<int16_t> all_samples;
+    const FramePictures& shown = game.frame_pictures;
     for (int frame = 0; frame <= frames_run; ++frame) {
         game.wait_idle();
         game.publish_frame();
         ASSERT_TRUE(texture_copy_matches(game)) << "after frame " << frame;
+        // One scene built a frame, shown in the slot flipped to; the other keeps the one before.
+        const int slot = shown.shown_slot;
+        ASSERT_EQ(shown.shown_scenes[slot].serial, game.scenes[game.scene_slot].serial) << "frame " << frame;
+        if (frame >= 2) {
+            ASSERT_EQ(shown.shown_scenes[slot].serial, shown.shown_scenes[slot ^ 1].serial + 1) << "frame " << frame;
+        }
         ASSERT_EQ(game.frame_pictures.back[0] & 0xFFFFFF, uint32_t(frame)) << "the layers of the frame just finished";
         taken.push_back(game.frame_samples.size() / 2);
         all_samples.insert(all_samples.end(), game.frame_samples.begin(), game.frame_samples.end());
@@ -90,11 +97,9 @@ TEST_P(HostOnMiniGame, frames_on_the_game_thread_reach_the_sound_driver_and_the_
     // The pictures: every frame's job ran on the line worker while its scene was built.
     EXPECT_EQ(rig->tiles->seen.lines, uint64_t(frames_run) * 384);
     EXPECT_EQ(rig->tiles->seen.jobs_on_worker, uint64_t(frames_run));
-    EXPECT_EQ(rig->scenes->seen.builds, uint64_t(frames_run));
     EXPECT_EQ(game.frames_finished, uint64_t(frames_run));
     EXPECT_TRUE(game.scene_paired);
-    EXPECT_EQ(rig->scenes->shown[game.frame_pictures.shown_slot].frame, uint64_t(frames_run));
-    EXPECT_EQ(rig->scenes->shown[game.frame_pictures.shown_slot ^ 1].frame, uint64_t(frames_run - 1));
+    EXPECT_TRUE(shown.scene_paired);
     EXPECT_GT(game.frame_times.board_ms, 0.0);
     EXPECT_EQ(game.frame_times.frames, uint64_t(frames_run));
 }

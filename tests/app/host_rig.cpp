@@ -16,8 +16,7 @@ constexpr uint32_t byte_log_at = 0x1100;
 HostRig::HostRig() {
     FakeVideo video = fake_video();
     tiles = video.tiles;
-    scenes = video.scenes;
-    game = std::make_unique<Game>(std::move(video.parts));
+    game = std::make_unique<Game>(std::move(video.side));
 }
 
 bool HostRig::load_mini_game(const std::filesystem::path& folder, bool interpreting, std::string& error) {

@@ -1,4 +1,4 @@
-// A headless host for tests, benchmarks and host-run: a `Game` with the fake video parts, and
+// A headless host for tests, benchmarks and host-run: a `Game` with the fake tile side, and
 // the mini game's sound variant (the mini game sending one sound command a frame, the tests'
 // sound driver as its sound program) loaded from a zip written for it.
 #pragma once
@@ -22,7 +22,6 @@ struct HostRig {
     void reset_board();
 
     FakeTiles* tiles;
-    FakeScenes* scenes;
     std::unique_ptr<Game> game;
 };
 

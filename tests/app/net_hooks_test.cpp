@@ -1,5 +1,5 @@
 // The hooks that the netplay adapter calls: the frame runner with its unseen frames and test
-// pacing, the match start's wait and reset, and the boot progress that keeps the window alive.
+// pacing, and the match start's wait and reset. The boot progress is in menu_hooks_test.cpp.
 #include <SDL3/SDL_timer.h>
 
 #include <gtest/gtest.h>
@@ -32,13 +32,14 @@ TEST(NetFrameHook, an_unseen_frame_runs_without_lines_sound_or_pictures) {
         const uint64_t frames = game.board.frame_count;
         const uint64_t finished = game.frames_finished;
         const uint64_t lines = h.rig.tiles->seen.lines;
-        const uint64_t builds = h.rig.scenes->seen.builds;
+        const uint64_t serials[2] = {game.scenes[0].serial, game.scenes[1].serial};
         game.net_frame_hook(true);
         EXPECT_EQ(game.lines_on, lines_on) << "left as it was found";
         EXPECT_EQ(game.board.frame_count, frames + 1);
         EXPECT_EQ(game.frames_finished, finished) << "no sound handed over";
         EXPECT_EQ(h.rig.tiles->seen.lines, lines);
-        EXPECT_EQ(h.rig.scenes->seen.builds, builds);
+        EXPECT_EQ(game.scenes[0].serial, serials[0]) << "no scene built";
+        EXPECT_EQ(game.scenes[1].serial, serials[1]);
     }
     game.lines_on = true;
     const uint64_t lines = h.rig.tiles->seen.lines;
@@ -129,27 +130,6 @@ TEST(MatchStart, the_reset_keeps_the_players_own_nvram_once) {
 
     game.match_start_wait();
     EXPECT_STREQ(main_label.load(), "a match's start: waiting for the game's thread");
-}
-
-TEST(MatchBootProgress, draws_the_menus_only_while_they_want_to_be_seen) {
-    apptest::FakeMenus menus;
-    SDL_GetTicks();  // the tick counter starts at its first use
-    SDL_Delay(5);
-    menus.deadline = SDL_GetTicks() - 1;
-    match_boot_progress(&menus, nullptr);
-    EXPECT_EQ(menus.updates, 0) << "the deadline has passed";
-
-    const uint64_t now = SDL_GetTicks();
-    menus.deadline = now + 200;
-    match_boot_progress(&menus, nullptr);
-    EXPECT_EQ(menus.updates, 1);
-    EXPECT_GE(menus.deadline, now + 1000);
-
-    menus.deadline = now + 5000;
-    match_boot_progress(&menus, nullptr);
-    EXPECT_EQ(menus.updates, 2);
-    EXPECT_EQ(menus.deadline, now + 5000) << "a later deadline stays";
-    match_boot_progress(nullptr, nullptr);
 }
 
 }  // namespace

@@ -62,26 +62,27 @@ TEST(SkyRows, follow_the_lag_and_the_scroll) {
         }
         rig.tiles->setup.shift_found = c.found;
         rig.tiles->setup.shift_y = c.y;
-        rig.scenes->setup.lag_now = c.lag_now;
-        rig.scenes->setup.lag_before = c.lag_before;
-        const uint64_t steps = rig.scenes->seen.lag_steps;
+        rig.tiles->setup.lag_now = c.lag_now;
+        rig.tiles->setup.lag_before = c.lag_before;
+        const uint64_t steps = rig.tiles->seen.lag_steps;
         game.run_frame_timed();
         game.finish_frame(true, true);
         EXPECT_EQ(rig.tiles->seen.rows_a, c.rows_a);
         EXPECT_EQ(rig.tiles->seen.rows_b, c.rows_b);
         const bool stepped = c.paired && !off;
-        EXPECT_EQ(rig.scenes->seen.lag_steps, steps + (stepped ? 1 : 0));
+        EXPECT_EQ(rig.tiles->seen.lag_steps, steps + (stepped ? 1 : 0));
         if (stepped) {
-            EXPECT_EQ(rig.scenes->seen.step_slots[0], game.scene_slot ^ 1);
-            EXPECT_EQ(rig.scenes->seen.step_slots[1], game.scene_slot);
-            EXPECT_EQ(rig.scenes->seen.step_found, c.found);
+            EXPECT_EQ(rig.tiles->seen.step_serials[0], game.scenes[game.scene_slot ^ 1].serial) << "the previous scene";
+            EXPECT_EQ(rig.tiles->seen.step_serials[1], game.scenes[game.scene_slot].serial) << "this frame's";
+            EXPECT_NE(rig.tiles->seen.step_serials[0], 0u);
+            EXPECT_EQ(rig.tiles->seen.step_found, c.found);
         } else {
-            EXPECT_EQ(rig.scenes->lag, SkyLagRecord{}) << "the tracker is zeroed";
+            EXPECT_EQ(rig.tiles->lag, SkyLagRecord{}) << "the tracker is zeroed";
         }
         game.publish_frame();
         EXPECT_EQ(game.frame_pictures.shift_ok, c.paired && c.found);
         EXPECT_EQ(game.frame_pictures.shift[1], c.y);
-        EXPECT_EQ(game.frame_pictures.sky_lag, rig.scenes->lag);
+        EXPECT_EQ(game.frame_pictures.sky_lag, rig.tiles->lag);
     }
 }
 
