@@ -10,7 +10,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/wav_header.h"
 #include "tests/app/host_rig.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
@@ -18,10 +20,11 @@
 namespace {
 
 const char* const usage_text =
-    "usage: host-run [--frames N] [--interp] [--no-boot]\n"
+    "usage: host-run [--frames N] [--interp] [--no-boot] [--wav FILE]\n"
     "  --frames N   frames to run after the boot (default 600)\n"
     "  --interp     run the game on the interpreter instead of dudodiiling it\n"
     "  --no-boot    reset the board instead of booting it\n"
+    "  --wav FILE   write the frames' sound to FILE as well (16-bit stereo, 44,100 Hz)\n"
     "The samples go to SDL's default playback device; where there is none, run with\n"
     "SDL_AUDIO_DRIVER=dummy. Prints the vertical blanks the game counted, the frames it worked and\n"
     "the sound bytes it sent, the bytes the sound program logged, the stereo frames of sound made\n"
@@ -39,12 +42,26 @@ uint64_t fnv1a(const void* data, size_t length, uint64_t hash = 1469598103934665
     return hash;
 }
 
+// The samples as a WAV file: the header, then the samples (little-endian, as the host's are).
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const size_t bytes = samples.size() * sizeof(int16_t);
+    uint8_t header[44];
+    make_wav_header(header, uint32_t(bytes));
+    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
+              std::fwrite(samples.data(), 1, bytes, file) == bytes;
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     uint64_t frames = 600;
     bool interpreting = false;
     bool boot = true;
+    std::string wav_path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -60,6 +77,8 @@ int main(int argc, char** argv) {
             interpreting = true;
         } else if (arg == "--no-boot") {
             boot = false;
+        } else if (arg == "--wav" && i + 1 < argc) {
+            wav_path = argv[++i];
         } else {
             return usage_error("unknown option " + std::string(arg));
         }
@@ -100,9 +119,11 @@ int main(int argc, char** argv) {
 
             uint64_t stereo_frames = 0;
             uint64_t sound_hash = fnv1a(nullptr, 0);
+            std::vector<int16_t> sound;  // for the WAV file
             auto take_samples = [&] {
                 const std::vector<int16_t>& s = game.frame_samples;
                 stereo_frames += s.size() / 2;
+                if (!wav_path.empty()) sound.insert(sound.end(), s.begin(), s.end());
                 sound_hash = fnv1a(s.data(), s.size() * sizeof(int16_t), sound_hash);
                 SDL_PutAudioStreamData(stream, s.data(), int(s.size() * sizeof(int16_t)));
                 game.frame_samples.clear();
@@ -124,6 +145,11 @@ int main(int argc, char** argv) {
             // The last sound frame's samples wait for the next frame's hand-over.
             game.frame_samples.swap(game.produced_samples);
             take_samples();
+
+            if (!wav_path.empty() && !write_wav(wav_path, sound)) {
+                std::fprintf(stderr, "host-run: couldn't write %s\n", wav_path.c_str());
+                status = 1;
+            }
 
             const tk::Tarsus& board = game.board;
             namespace ram = qz3test::mini_ram;
