@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "app/cores.h"
 #include "app/game.h"
 #include "app/nvram.h"
 #include "app/watchdog.h"
@@ -131,6 +132,7 @@ void Game::boot(BootState& state) {
     while (state.boot_frames < target) {
         run_frame_timed();
         finish_frame(false, false);
+        count_frame_core();
         frame_samples.clear();
         ++state.boot_frames;
         uint8_t boot_state = 0;

@@ -4,6 +4,7 @@
 // notify-all and each waiter re-checks its own condition.
 #include <SDL3/SDL_timer.h>
 
+#include "app/cores.h"
 #include "app/game.h"
 #include "app/watchdog.h"
 
@@ -64,6 +65,7 @@ void Game::game_thread_body() {
         } else {
             run_frame_timed();
             finish_frame(keep, true);
+            count_frame_core();
         }
         game_label.exchange("idle");
 

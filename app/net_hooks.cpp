@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/cores.h"
 #include "app/game.h"
 #include "app/watchdog.h"
 #include "menu/game_menu.h"
@@ -64,6 +65,7 @@ void Game::net_frame_hook(bool unseen) {
     } else {
         run_frame_timed();
         finish_frame(true, true);
+        count_frame_core();
     }
 
     const double minimum_ms = test_frame_minimum(test_frame_time, double(t0) / 1e9, unseen);
