@@ -63,6 +63,8 @@ public:
     // off; `widening` (at least 1) divides the x terms of the side planes of full-screen viewports.
     bool wide = false;
     float widening = 1;
+    // Set by the host's frame inputs and the free camera: the host makes the stage's sky.
+    bool sky_switch = false;
 
     // The caches. The host may empty them at any time between builds; scenes keep their meshes.
     std::unordered_map<uint32_t, std::shared_ptr<const MeshList>> fixed_models;  // video-ROM, own colours

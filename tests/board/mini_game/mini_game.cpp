@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "tests/support/crc_forge.h"
@@ -13,6 +14,12 @@ namespace {
 constexpr tk::RomFile mini_game_roms[] = {
     {mini_game_program_file, mini_game_program_crc, 0, 0x100000, 4, 4, false},
     {mini_game_textures_file, mini_game_textures_crc, 2, 0, 4, 4, false},
+};
+
+constexpr tk::RomFile mini_game_sound_roms[] = {
+    {mini_game_sound_program_file, mini_game_sound_program_crc, 0, 0x100000, 4, 4, false},
+    {mini_game_textures_file, mini_game_textures_crc, 2, 0, 4, 4, false},
+    {mini_game_sound_driver_file, mini_game_sound_driver_crc, 3, 0, 2, 2, false},
 };
 
 // The reset stub, the two exception handlers and the main program.
@@ -75,6 +82,16 @@ const tk::GameDesc mini_game = {
     .debug_word_at = mini_ram::debug_word,
 };
 
+const tk::GameDesc mini_game_sound = [] {
+    tk::GameDesc game = mini_game;
+    game.id = "minisnd";
+    game.title = "Mini Game with sound (test program)";
+    game.short_title = "Mini Game with sound";
+    game.roms = mini_game_sound_roms;
+    game.rom_count = std::size(mini_game_sound_roms);
+    return game;
+}();
+
 const tk::GameDesc* const* mini_game_list() {
     static const tk::GameDesc* const games[] = {&mini_game, nullptr};
     return games;
@@ -122,8 +139,13 @@ bool load_mini_game(tk::Tarsus& board, std::string& error) {
 
 bool write_mini_game_zip(const std::filesystem::path& path, ZipBuilder::Method method, const std::string& folder,
                          std::string& error) {
+    return write_game_zip(path, mini_game, method, folder, error);
+}
+
+bool write_game_zip(const std::filesystem::path& path, const tk::GameDesc& game, ZipBuilder::Method method,
+                    const std::string& folder, std::string& error) {
     ZipBuilder zip;
-    for (const tk::RomFile& rom : mini_game_roms) {
+    for (const tk::RomFile& rom : std::span(game.roms, game.rom_count)) {
         std::vector<uint8_t> data;
         if (!read_file(fixture_path(rom.name), data, error)) return false;
         force_crc32(data, rom.crc);

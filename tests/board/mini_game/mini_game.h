@@ -1,6 +1,10 @@
 // The mini game: a synthetic program for the board (mini_game.s) with its video ROM
 // (mini_game_textures.s) and its descriptor. The board tests, board-run, the ROM-set loader's
 // tests (which pack the two files into a zip) and the dudodiiler's tests use it.
+//
+// Its sound variant, `mini_game_sound`, is the same program assembled to send one sound command
+// a frame, with the tests' sound driver (tests/sound/sound_board_driver.s) as its sound program;
+// the host's tests and host-run play it from a zip.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +30,16 @@ extern const tk::GameDesc mini_game;
 // {&mini_game, null}, for searches that take a game list.
 const tk::GameDesc* const* mini_game_list();
 
-// Where the mini game keeps what it counts (RAM guest addresses).
+// The sound variant's files: the program in region 0, the same textures, the driver in region 3.
+inline constexpr const char* mini_game_sound_program_file = "mini_game_sound.bin";
+inline constexpr const char* mini_game_sound_driver_file = "sound_board_driver.bin";
+inline constexpr uint32_t mini_game_sound_program_crc = 0x4D494E33;
+inline constexpr uint32_t mini_game_sound_driver_crc = 0x4D494E34;
+
+extern const tk::GameDesc mini_game_sound;
+
+// Where the mini game keeps what it counts (RAM guest addresses). The sound variant sends one
+// command byte at the start of every frame's work, so it has sent `frames_worked` bytes.
 namespace mini_ram {
 inline constexpr uint32_t data = 0x100000;
 inline constexpr uint32_t vblank_count = data + 0x00;
@@ -59,5 +72,8 @@ bool load_mini_game(tk::Tarsus& board, std::string& error);
 // each name after `folder` (empty, or ending in "/").
 bool write_mini_game_zip(const std::filesystem::path& path, ZipBuilder::Method method, const std::string& folder,
                          std::string& error);
+// The same for any game whose ROM files are fixtures of those names (the sound variant).
+bool write_game_zip(const std::filesystem::path& path, const tk::GameDesc& game, ZipBuilder::Method method,
+                    const std::string& folder, std::string& error);
 
 }  // namespace qz3test

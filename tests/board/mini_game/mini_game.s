@@ -16,6 +16,10 @@
 #   +0x200 the DMA copy of +0x00-0xFF
 # The SCRIPTS program is built at 0x110000; the stack is at 0x7F0000.
 #
+# Assembled with SOUND_COMMANDS defined (the sound variant), every frame's work begins by sending
+# one command byte to the sound board: 0x01 (the test sound driver's music) on frames 0 mod 32,
+# otherwise 0x40 + (frame AND 31), which the driver only counts and logs.
+#
 # Registers: r20-r28 belong to the interrupt handlers; the main program keeps r29 (frame seen),
 # r30 (frame being worked) and r31 (the data base). Return addresses are kept in r16 (EEPROM
 # update), r17 (bit sending), r18 (EEPROM commands) and r19 (the frame's work).
@@ -140,6 +144,9 @@ frame_work:
     lwz     r3, 0x1C(r31)
     addi    r3, r3, 1
     stw     r3, 0x1C(r31)
+.ifdef SOUND_COMMANDS
+    bl      sound_command
+.endif
     rlwinm  r5, r30, 2, 22, 29      # (frame AND 0xFF) x 4
     lis     r4, 0xF100              # tile RAM
     stwx    r30, r4, r5
@@ -165,6 +172,18 @@ frame_work:
     bl      ee_update
 4:  mtlr    r19
     blr
+
+.ifdef SOUND_COMMANDS
+# One command byte into the sound link's data register.
+sound_command:
+    andi.   r3, r30, 31
+    li      r4, 0x01
+    beq     1f
+    ori     r4, r3, 0x40
+1:  lis     r5, 0xF008
+    stb     r4, 0(r5)
+    blr
+.endif
 
 # A SCRIPTS program in RAM: a memory move of the 16 counter bytes, then INT.
 scsi_copy:
