@@ -49,6 +49,7 @@ WatchFrames watch_frames(uint32_t first, uint32_t n, uint32_t lobby_frames, uint
     m.state = 1;
     m.lobby_frames = lobby_frames;
     m.watchers = 3;
+    m.frames.match_id = m.match_id;  // the reader copies the message's into it
     m.frames.first = first;
     m.frames.inputs = words(n);
     for (uint32_t i = 0; i < marks; ++i) m.frames.marks.push_back({first + i, 0xA0B0C0D0E0F00000ull + i});
@@ -111,7 +112,7 @@ TEST(SpectateMessages, a_frames_message_refuses_every_cut_and_a_wrong_head) {
         {"type 2", 4, 2},
         {"version 2", 5, 2},
         {"a mark count past the end", 32 + 8 + 80, 3},  // 3 marks where 2 follow
-        {"a frame count past the end", 32 + 4, 21},
+        {"a frame count past the end", 32 + 4, 50},     // 200 bytes of inputs where 106 follow
     };
     for (const Change& c : changes) {
         std::vector<uint8_t> bad = whole;

@@ -213,6 +213,7 @@ TEST(Snapper, pieces_are_32_kib_and_one_is_in_flight_until_a_round_time_is_known
             EXPECT_EQ(p.match_id, match);
             EXPECT_EQ(p.index, got.size() - 1);
             s.piece_sent(p, true, 10, now);
+            now += 1000;  // past the pace the answer set
         }
         EXPECT_EQ(got, row.pieces) << row.size;
         EXPECT_EQ(s.sent, 1);

@@ -94,8 +94,10 @@ TEST(Viewer, the_lead_starts_at_1500_ms_and_follows_the_jitter_of_live_arrivals)
         std::vector<double> lateness;
         double lead;
     };
-    std::vector<double> many(49, 0.0);
-    many.push_back(5000);
+    std::vector<double> fewer(48, 0.0);
+    fewer.push_back(5000);
+    std::vector<double> many = fewer;
+    many.push_back(0);
     std::vector<double> more = many;
     more.push_back(4000);
     const Row rows[] = {
@@ -103,16 +105,19 @@ TEST(Viewer, the_lead_starts_at_1500_ms_and_follows_the_jitter_of_live_arrivals)
         {"three are too few", {0, 4000, 0}, 1500},
         {"100, 300, 150, 120 ms late: 200 ms of jitter", {100, 300, 150, 120}, 1500},
         {"3 s of jitter", {0, 3000, 500, 100}, 3000 + frame_ms},
-        {"49 samples: the largest spread", {0, 0, 0, 0, 9000}, 8000},
-        {"50 samples: the largest spread", many, 5000 + frame_ms},
+        {"no more than the most lead", {0, 0, 0, 0, 9000}, 8000},
+        {"49 samples: the largest spread", fewer, 5000 + frame_ms},
+        {"50 samples: the second largest", many, 1500},
         {"51 samples: the second largest", more, 4000 + frame_ms},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Watch w;
+        ASSERT_TRUE(w.viewer.take_frames(frames_of(0, 0, 0), -1));  // catching up: play looks at the lead
+        // One frame a message, so that every sample is within the 10 s the arrivals keep.
         for (size_t i = 0; i < row.lateness.size(); ++i) {
-            const uint32_t end = uint32_t(i + 1) * 10;
-            w.viewer.take_frames(frames_of(uint32_t(i) * 10, end, end), double(end) * frame_ms + row.lateness[i]);
+            const uint32_t end = uint32_t(i + 1);
+            w.viewer.take_frames(frames_of(uint32_t(i), end, end), double(end) * frame_ms + row.lateness[i]);
         }
         EXPECT_EQ(w.viewer.arrivals.size(), row.lateness.size());
         w.viewer.play(nullptr, 8);
@@ -129,7 +134,7 @@ TEST(Viewer, arrivals_count_only_at_the_live_edge_and_for_ten_seconds) {
     w.viewer.take_frames(frames_of(10, 20, 20), -1);
     EXPECT_TRUE(w.viewer.arrivals.empty()) << "no time given";
     w.viewer.take_frames(frames_of(20, 30, 30), 3000);
-    w.viewer.take_frames(frames_of(30, 40, 30), 13000);
+    w.viewer.take_frames(frames_of(30, 40, 45), 13000);  // behind the edge again
     w.viewer.take_frames(frames_of(40, 50, 50), 13001);
     ASSERT_EQ(w.viewer.arrivals.size(), 1u) << "the one of 3000 ms is over 10 s old";
     EXPECT_EQ(w.viewer.arrivals.front().time, 13001);
@@ -198,8 +203,8 @@ TEST(Viewer, real_time_play_slows_down_and_skips_to_hold_the_lead) {
         {"F 87, v 21, diff 108: never", 1500, 108, "111111111111"},
         {"F 6, diff 1: every third pass shows nothing", 100, 1, "110110110110"},
         {"F 6, diff 2", 100, 2, "111111111111"},
-        {"F 10, v 2, diff 13", 170, 13, "111111111111"},
-        {"F 10, v 2, diff 14", 170, 14, "111211121112"},
+        {"F 10, v 2, diff 12", 170, 12, "111111111111"},
+        {"F 10, v 2, diff 13", 170, 13, "111211121112"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -320,13 +325,15 @@ TEST(Viewer, requests_follow_the_replay_and_back_off) {
     v.asked(0);
     EXPECT_EQ(v.next_request(5000), "") << "in flight";
     v.reply_handled(100);
+    EXPECT_EQ(v.poll_interval, 1000) << "the start's reply sets the idle interval";
     EXPECT_EQ(v.next_request(1999), "");
     EXPECT_EQ(v.next_request(2000), "start");
     ASSERT_TRUE(v.load_start(start_of()));
 
-    // No frames message of this match: 1000, 2000, 4000, 8000, then 10000 ms.
+    // No frames message of this match: from the 1000 ms of the start's reply, 2000, 4000, 8000,
+    // then 10000 ms.
     double now = 3000;
-    for (double want : {1000.0, 2000.0, 4000.0, 8000.0, 10000.0, 10000.0}) {
+    for (double want : {2000.0, 4000.0, 8000.0, 10000.0, 10000.0}) {
         ASSERT_EQ(v.next_request(now), "frames");
         v.asked(now);
         v.reply_handled(now);
@@ -356,7 +363,7 @@ TEST(Viewer, requests_follow_the_replay_and_back_off) {
     w.viewer.asked(1);
     w.viewer.take_frames(m, 1);
     w.viewer.reply_handled(2);
-    while (w.viewer.state != 5) w.viewer.play(nullptr, 10);
+    for (int pass = 0; pass < 10000 && w.viewer.state != 5; ++pass) w.viewer.play(nullptr, 10);
     EXPECT_EQ(w.viewer.next_request(1e9), "");
     w.viewer.state = 6;
     EXPECT_EQ(w.viewer.next_request(1e9), "");
@@ -475,8 +482,9 @@ TEST(Viewer, snapshot_checks_in_their_order_leave_the_replay_as_it_was) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Watch w;
-        WatchFrames m = frames_of(0, 50, 2000);
-        m.frames.marks = {{20, 1}, {40, 2}};
+        WatchFrames m = frames_of(0, 50, 1000);
+        const std::vector<uint64_t> early = host_hashes(50);
+        m.frames.marks = {{20, early[20]}, {40, early[40]}};
         ASSERT_TRUE(w.viewer.take_frames(m, -1));
         w.viewer.play(nullptr, 10);
         Snapshot s = good;
@@ -498,9 +506,9 @@ TEST(Viewer, snapshot_checks_in_their_order_leave_the_replay_as_it_was) {
             next.state = 2;
             next.frames.marks = {{960, hashes[960]}};
             ASSERT_TRUE(w.viewer.take_frames(next, -1));
-            while (w.viewer.state < 5) w.viewer.play(nullptr, 10);
+            for (int pass = 0; pass < 10000 && w.viewer.state < 5; ++pass) w.viewer.play(nullptr, 10);
             EXPECT_EQ(w.viewer.state, 5);
-            EXPECT_EQ(w.viewer.matched, 1u);
+            EXPECT_EQ(w.viewer.matched, 3u) << "the two before the snapshot and the one after";
         } else if (row.state == 2) {
             EXPECT_EQ(w.viewer.played, played) << "as it was";
             EXPECT_EQ(w.viewer.frames_held(), held);
