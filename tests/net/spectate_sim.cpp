@@ -311,8 +311,14 @@ private:
             [this, &w](bool arrived, const Relay::SnapInfo& info) {
                 const double t = wire_.clock;
                 if (!arrived) {
-                    w.snap_state = 3;
-                    w.result.snapshot_note = "no snapshot (the lobby has none)";
+                    // No answer: ask again in a second, as long as the patience lasts.
+                    if (t - w.snap_asked < snapshot_patience) {
+                        w.snap_state = 4;
+                        w.snap_again = t + 1000;
+                    } else {
+                        w.snap_state = 3;
+                        w.result.snapshot_note = "the lobby never answered about a snapshot";
+                    }
                     return;
                 }
                 const bool worth = info.frame >= 0 && int64_t(w.viewer.played) + snapshot_worth < info.frame;
@@ -441,6 +447,16 @@ const char* state_name(int32_t state) {
 }
 
 }  // namespace
+
+WatchSimGames WatchFakeGames::games() {
+    WatchSimGames g;
+    g.host = &host;
+    g.guest = &guest;
+    g.early = &early;
+    g.late = &late;
+    g.blob = {'Q', 'Z', '3', 'B', 1, 2, 3};
+    return g;
+}
 
 WatchSimResult run_watch_sim(const WatchSimOptions& options, WatchSimGames& games) {
     Sim sim(options, games);

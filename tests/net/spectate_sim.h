@@ -77,6 +77,12 @@ struct WatchSimResult {
     double seconds = 0;  // simulated
 };
 
+// Four fake games whose states differ in their unhashed bytes, as boards' do, and a blob.
+struct WatchFakeGames {
+    WatchFakeGame host{0x1111}, guest{0x2222}, early{0x3333}, late{0x4444};
+    WatchSimGames games();
+};
+
 WatchSimResult run_watch_sim(const WatchSimOptions& options, WatchSimGames& games);
 
 // A summary line per watcher and one for the snapshots, as watch-sim prints them.
