@@ -387,9 +387,14 @@ TEST(Snapper, the_copy_never_overlaps_the_sessions_rewrite_of_its_slot) {
     s.min_gap = 0;
     std::mt19937 rng(5);
     int cancelled = 0, finished = 0, checked = 0;
+#if defined(__SANITIZE_THREAD__)
+    // Each job allocates 64 MiB, which the thread sanitizer's allocator makes slow: fewer rounds.
+    const int rounds = 300;
+#else
     const int rounds = 2000;
+#endif
     for (int round = 0; round < rounds; ++round) {
-        const bool check = round % 700 == 350;
+        const bool check = round % (rounds / 3) == rounds / 6;  // three copies are let finish
         const uint8_t before = uint8_t(round), after = uint8_t(~round);
         const size_t at = rng() % 0x100000;
         for (size_t slice = 0; slice < big; slice += 0x100000) slot[slice + at] = before;
