@@ -88,10 +88,10 @@ void ButtonSetup::close() {
     player = -1;
 }
 
-void ButtonSetup::stop(uint16_t toast_text, const char* log_line) {
+void ButtonSetup::stop(tr::text toast_text, const char* log_line) {
     close();
     menu.end_capture();
-    menu.toast(tr::str(tr::text(toast_text)), toast_seconds);
+    menu.toast(tr::str(toast_text), toast_seconds);
     if (log_line) std::fputs(log_line, stderr);
 }
 
@@ -191,7 +191,7 @@ void ButtonSetup::poll() {
             held = false;
             since = t;
         } else if (t - since > wait_limit_ms) {
-            stop(tr::SETUP_HELD.id, "set up buttons: something held for 10 s\n");
+            stop(tr::SETUP_HELD, "set up buttons: something held for 10 s\n");
         }
         return;  // no answer in a pass that began held
     }
@@ -201,7 +201,7 @@ void ButtonSetup::poll() {
             record("");
         } else if (input.empty() || contains(answers, input)) {
             // A repeated input does not restart the ten seconds.
-            if (t - since > wait_limit_ms) stop(tr::SETUP_TIMEOUT.id, "set up buttons: nothing pressed for 10 s\n");
+            if (t - since > wait_limit_ms) stop(tr::SETUP_TIMEOUT, "set up buttons: nothing pressed for 10 s\n");
         } else {
             record(input);
         }

@@ -17,6 +17,7 @@
 #include "display/control_settings.h"
 #include "display/menu_calls.h"
 #include "display/pad_registry.h"
+#include "localisation/text.h"
 
 class ButtonSetup {
 public:
@@ -52,7 +53,7 @@ private:
     // Ends the set-up: the joystick closed, no player.
     void close();
     // Ends the set-up from the pass, with the capture, a toast and a log line.
-    void stop(uint16_t toast_text, const char* log_line);
+    void stop(tr::text toast_text, const char* log_line);
     uint64_t now() const;
 
     MenuCalls& menu;
