@@ -171,6 +171,15 @@ TEST_F(Interpolation, classes_cuts_and_the_still_case) {
          scene_of({field(40) + std::vector{at(7, other_look, 15, 0, -20)}}),
          true,
          {followed + "c"}},
+        {"swapped look-alikes are followed each to its nearest",
+         scene_of({field(40) + std::vector{at(1, look, -2, 0, -10), at(1, look, 2, 0, -10)}}),
+         scene_of({field(40) + std::vector{at(1, look, 2.1f, 0, -10), at(1, look, -2.1f, 0, -10)}}),
+         true,
+         {followed + "ii"},
+         [](const Scene&) {
+             EXPECT_EQ(video::kept_plan.pairs[0][40], 41);
+             EXPECT_EQ(video::kept_plan.pairs[0][41], 40);
+         }},
         {"a current viewport no previous one matches",
          scene_of({field(40)}),
          scene_of({field(40, 1), newcomers(2, 48)}),
