@@ -127,9 +127,9 @@ void log_near(const char* setting, size_t v, const Viewport& view, const Viewpor
 // interpolated look-alikes (or of the camera). When that motion explains its partner, the pair
 // is restored; otherwise, when it explains some previous instance of its model, a fix-up places
 // it where that motion says it was.
-void still_case(size_t v, const std::vector<Instance>& was, const ModelIndex& was_models,
-                const ViewportPairing& pairing, const std::vector<Class>& classes, const std::vector<size_t>& vertices,
-                float t, InterpPlan& plan, std::vector<Instance>& out) {
+void still_case(size_t v, const std::vector<Instance>& was, const ModelMatch& models, const ViewportPairing& pairing,
+                const std::vector<Class>& classes, const std::vector<size_t>& vertices, float t, InterpPlan& plan,
+                std::vector<Instance>& out) {
     const std::span<const Instance> now = pairing.current_instances;
     std::vector<int32_t>& pairs = plan.pairs[v];
     const std::vector<int32_t>& partners = plan.pairing[v];
@@ -149,7 +149,7 @@ void still_case(size_t v, const std::vector<Instance>& was, const ModelIndex& wa
             std::sort(movers.begin(), movers.end());
             grouped = true;
         }
-        const auto olds = was_models.find(now[n].model);
+        const std::span<const int32_t> olds = models.previous_with_model_of(n);
         if (olds.empty()) continue;
 
         Mat4 motion;
@@ -184,8 +184,8 @@ void still_case(size_t v, const std::vector<Instance>& was, const ModelIndex& wa
         }
         Mat4 back;
         if (!Mat4::invert_affine(motion, back)) continue;
-        for (const auto& old : olds) {
-            if (rotation_distance2(&motion, was[size_t(old.second)], now[n]) < 0.001f) {
+        for (const int32_t old : olds) {
+            if (rotation_distance2(&motion, was[size_t(old)], now[n]) < 0.001f) {
                 plan.fixups.push_back({v, n, back});
                 out[n].matrix = lerp(then(now[n].matrix, back), now[n].matrix, t);
                 break;
@@ -198,13 +198,15 @@ void still_case(size_t v, const std::vector<Instance>& was, const ModelIndex& wa
 // crowded memory, the placements of the interpolated instances, the still case.
 void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view, const InterpPlan& kept,
                    bool follows_kept, int32_t p, float t, InterpPlan& plan, std::vector<Instance>& out,
-                   Counters& counters) {
+                   Counters& counters, std::vector<float>& motion_samples) {
     const std::vector<Instance>& was = was_view.instances;
     const std::vector<Instance>& now = now_view.instances;
     const size_t count = now.size();
 
+    const ModelMatch models(was, now);
+    add_motion_samples(was, now, models, motion_samples);  // for the cut decision
     Mat4 camera;
-    const bool camera_found = Viewport::camera_motion(was_view, now_view, camera);
+    const bool camera_found = camera_motion_of(was, now, models, camera);
     ViewportPairing pairing(was, now, camera_found, camera);
     pairing.pair_by_model();
     pairing.pair_by_key(pairing.current_hashes, pairing.previous_hashes);
@@ -212,7 +214,6 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
     pairing.pair_by_position();
     if (const char* near = std::getenv("QZ3_PAIR_NEAR")) log_near(near, v, now_view, pairing);
 
-    const ModelIndex was_models(was), now_models(now);
     std::vector<Class> classes(count, Class::unpaired);
     std::vector<uint8_t> small(count, 0), jumped(count, 0);
     std::vector<size_t> vertices(count);
@@ -228,7 +229,7 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
         }
         const float d2 = length2(position(b));
         const float moved2 = pairing.compensated_distance2(w, int32_t(n));
-        const size_t was_count = was_models.count(a.model), now_count = now_models.count(b.model);
+        const uint32_t was_count = models.previous_count(size_t(w)), now_count = models.current_count(n);
         const bool ambiguous = was_count > 1 || now_count > 1 || pairing.crowded[n];
         const bool far = ambiguous && moved2 > 0.0225f * d2 + 1;
         const bool one_object = a.model == b.model && was_count == 1 && now_count == 1;
@@ -296,7 +297,7 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
         lerp_placement(was[size_t(from)], out[n], t);
     }
 
-    if (!no_still()) still_case(v, was, was_models, pairing, classes, vertices, t, plan, out);
+    if (!no_still()) still_case(v, was, models, pairing, classes, vertices, t, plan, out);
 }
 
 // A fresh plan for the two scenes, placing out's instances as it goes; false for a cut.
@@ -317,6 +318,7 @@ bool build_plan(const Scene& previous, const Scene& current, float t, InterpPlan
     plan.pairing.resize(views);
     plan.crowded.resize(views);
     Counters counters;
+    std::vector<float> motion_samples;
     for (size_t v = 0; v < views; ++v) {
         const std::vector<Instance>& now = current.viewports[v].instances;
         plan.pairs[v].assign(now.size(), -1);
@@ -330,12 +332,13 @@ bool build_plan(const Scene& previous, const Scene& current, float t, InterpPlan
             continue;
         }
         plan_viewport(v, previous.viewports[size_t(p)], current.viewports[v], kept, follows_kept, p, t, plan,
-                      out.viewports[v].instances, counters);
+                      out.viewports[v].instances, counters, motion_samples);
     }
 
     bool cut = 2 * counters.interpolated < counters.total - counters.crowded &&
                (counters.big < 32 || 10 * counters.big_interpolated < 7 * counters.big);
-    if (!cut) cut = Scene::median_motion(previous, current, plan.viewport_map) > 0.25f;
+    // The median motion of the matched viewports' unique big models (Scene::median_motion).
+    if (!cut) cut = median_of_samples(motion_samples) > 0.25f;
 
     make_flip_records(previous, current, kept, plan);
     return !cut;

@@ -78,20 +78,62 @@ uint64_t Instance::mesh_hash(const Instance& instance, uint64_t seed) {
     return h;
 }
 
-bool Viewport::camera_motion(const Viewport& previous, const Viewport& current, Mat4& motion) {
+ModelMatch::ModelMatch(const std::vector<Instance>& previous, const std::vector<Instance>& current)
+    : previous_count_(previous.size(), 0),
+      current_count_(current.size(), 0),
+      previous_first_(current.size(), 0),
+      previous_run_(current.size(), 0) {
+    // Model and index packed in one number: a plain integer sort groups by model with the
+    // indices rising.
+    const auto sorted = [](const std::vector<Instance>& instances) {
+        std::vector<uint64_t> keys(instances.size());
+        for (size_t i = 0; i < instances.size(); ++i) keys[i] = uint64_t(instances[i].model) << 32 | uint64_t(i);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const std::vector<uint64_t> was = sorted(previous), now = sorted(current);
+    previous_sorted_.resize(was.size());
+    for (size_t i = 0; i < was.size(); ++i) previous_sorted_[i] = int32_t(uint32_t(was[i]));
+    const auto run_end = [](const std::vector<uint64_t>& keys, size_t i) {
+        size_t end = i;
+        while (end < keys.size() && keys[end] >> 32 == keys[i] >> 32) ++end;
+        return end;
+    };
+    for (size_t i = 0; i < was.size();) {
+        const size_t end = run_end(was, i);
+        for (size_t k = i; k < end; ++k) previous_count_[uint32_t(was[k])] = uint32_t(end - i);
+        i = end;
+    }
+    size_t j = 0;
+    for (size_t i = 0; i < now.size();) {
+        const size_t end = run_end(now, i);
+        const uint64_t model = now[i] >> 32;
+        while (j < was.size() && was[j] >> 32 < model) ++j;
+        const size_t j_end = j < was.size() && was[j] >> 32 == model ? run_end(was, j) : j;
+        for (size_t k = i; k < end; ++k) {
+            const uint32_t n = uint32_t(now[k]);
+            current_count_[n] = uint32_t(end - i);
+            previous_first_[n] = uint32_t(j);
+            previous_run_[n] = uint32_t(j_end - j);
+        }
+        i = end;
+        j = j_end;
+    }
+}
+
+bool camera_motion_of(const std::vector<Instance>& previous, const std::vector<Instance>& current,
+                      const ModelMatch& match, Mat4& motion) {
     motion = Mat4{};
-    const ModelIndex was(previous.instances), now(current.instances);
     struct Pair {
         int32_t w, n;
         float d2;
     };
     std::vector<Pair> pairs;
-    for (size_t n = 0; n < current.instances.size(); ++n) {
-        const uint32_t model = current.instances[n].model;
-        if (now.count(model) != 1) continue;
-        const auto match = was.find(model);
-        if (match.size() != 1) continue;
-        pairs.push_back({match[0].second, int32_t(n), length2(position(current.instances[n]))});
+    for (size_t n = 0; n < current.size(); ++n) {
+        if (match.current_count(n) != 1) continue;
+        const auto was = match.previous_with_model_of(n);
+        if (was.size() != 1) continue;
+        pairs.push_back({was[0], int32_t(n), length2(position(current[n]))});
     }
     if (pairs.size() <= 2) return false;
 
@@ -111,13 +153,13 @@ bool Viewport::camera_motion(const Viewport& previous, const Viewport& current, 
     int best_count = 0;
     for (size_t i = 0; i < pairs.size(); i += step) {
         Mat4 inverse;
-        if (!Mat4::invert_affine(previous.instances[pairs[i].w].matrix, inverse)) continue;
-        const Mat4 candidate = then(inverse, current.instances[pairs[i].n].matrix);
+        if (!Mat4::invert_affine(previous[size_t(pairs[i].w)].matrix, inverse)) continue;
+        const Mat4 candidate = then(inverse, current[size_t(pairs[i].n)].matrix);
         double total = 0;
         int count = 0;
         for (const Pair& pair : pairs) {
-            const Vec3 was_at = position(previous.instances[pair.w]);
-            if (Mat4::moved_distance2(candidate, was_at.x, was_at.y, was_at.z, current.instances[pair.n]) <
+            const Vec3 was_at = position(previous[size_t(pair.w)]);
+            if (Mat4::moved_distance2(candidate, was_at.x, was_at.y, was_at.z, current[size_t(pair.n)]) <
                 0.0004f * pair.d2 + 0.01f) {
                 total += std::sqrt(double(pair.d2));
                 ++count;
@@ -132,6 +174,29 @@ bool Viewport::camera_motion(const Viewport& previous, const Viewport& current, 
     return best_count > 2 && sum <= 3 * best_total;
 }
 
+bool Viewport::camera_motion(const Viewport& previous, const Viewport& current, Mat4& motion) {
+    return camera_motion_of(previous.instances, current.instances, ModelMatch(previous.instances, current.instances),
+                            motion);
+}
+
+void add_motion_samples(const std::vector<Instance>& previous, const std::vector<Instance>& current,
+                        const ModelMatch& match, std::vector<float>& samples) {
+    for (size_t n = 0; n < current.size(); ++n) {
+        if (match.current_count(n) != 1) continue;
+        const auto was = match.previous_with_model_of(n);
+        if (was.size() != 1 || vertex_total(current[n]) < big_model_vertices) continue;
+        const Vec3 at = position(current[n]);
+        samples.push_back(std::sqrt(distance2(position(previous[size_t(was[0])]), at) / std::max(1.0f, length2(at))));
+    }
+}
+
+float median_of_samples(std::vector<float>& samples) {
+    if (samples.size() < 8) return -1;
+    const size_t middle = samples.size() / 2;
+    std::nth_element(samples.begin(), samples.begin() + middle, samples.end(), less_nan_last);
+    return samples[middle];
+}
+
 float Scene::median_motion(const Scene& previous, const Scene& current, const std::vector<int32_t>& map) {
     if (map.empty()) return -1;
     std::vector<float> samples;
@@ -140,20 +205,9 @@ float Scene::median_motion(const Scene& previous, const Scene& current, const st
         if (d < 0 || size_t(d) >= previous.viewports.size()) continue;
         const std::vector<Instance>& was = previous.viewports[size_t(d)].instances;
         const std::vector<Instance>& now = current.viewports[i].instances;
-        const ModelIndex was_by_model(was), now_by_model(now);
-        for (const Instance& n : now) {
-            if (now_by_model.count(n.model) != 1) continue;
-            const auto match = was_by_model.find(n.model);
-            if (match.size() != 1 || vertex_total(n) < big_model_vertices) continue;
-            const Vec3 at = position(n);
-            samples.push_back(
-                std::sqrt(distance2(position(was[size_t(match[0].second)]), at) / std::max(1.0f, length2(at))));
-        }
+        add_motion_samples(was, now, ModelMatch(was, now), samples);
     }
-    if (samples.size() < 8) return -1;
-    const size_t middle = samples.size() / 2;
-    std::nth_element(samples.begin(), samples.begin() + middle, samples.end(), less_nan_last);
-    return samples[middle];
+    return median_of_samples(samples);
 }
 
 bool Scene::match_viewports(const Scene& previous, const Scene& current, std::vector<int32_t>& map) {

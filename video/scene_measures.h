@@ -112,27 +112,37 @@ constexpr size_t big_model_vertices = 40;
 // and distances from guest matrices stay well defined.
 inline bool less_nan_last(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
 
-// A viewport's instances sorted by model address, for counts and look-ups by model.
-class ModelIndex {
+// The instances of two viewports by model address, sorted once: how often each instance's model
+// occurs on either side, and the previous instances that have a current instance's model.
+class ModelMatch {
 public:
-    using Entry = std::pair<uint32_t, int32_t>;  // model, instance index
+    ModelMatch(const std::vector<Instance>& previous, const std::vector<Instance>& current);
 
-    explicit ModelIndex(const std::vector<Instance>& instances) {
-        sorted_.reserve(instances.size());
-        for (size_t i = 0; i < instances.size(); ++i) sorted_.push_back({instances[i].model, int32_t(i)});
-        std::sort(sorted_.begin(), sorted_.end());
+    // How often current instance n's model occurs among the current and the previous instances.
+    uint32_t current_count(size_t n) const { return current_count_[n]; }
+    uint32_t previous_count_of_current(size_t n) const { return uint32_t(previous_with_model_of(n).size()); }
+    // How often previous instance w's model occurs among the previous instances.
+    uint32_t previous_count(size_t w) const { return previous_count_[w]; }
+    // The previous instances with current instance n's model, in increasing order.
+    std::span<const int32_t> previous_with_model_of(size_t n) const {
+        return std::span<const int32_t>(previous_sorted_).subspan(previous_first_[n], previous_run_[n]);
     }
-    // The instances with this model, in increasing order.
-    std::span<const Entry> find(uint32_t model) const {
-        const auto range = std::equal_range(sorted_.begin(), sorted_.end(), Entry{model, 0},
-                                            [](const Entry& a, const Entry& b) { return a.first < b.first; });
-        return {range.first, range.second};
-    }
-    size_t count(uint32_t model) const { return find(model).size(); }
-    const std::vector<Entry>& sorted() const { return sorted_; }
 
 private:
-    std::vector<Entry> sorted_;
+    std::vector<int32_t> previous_sorted_;  // previous indices by model, then index
+    std::vector<uint32_t> previous_count_;
+    std::vector<uint32_t> current_count_, previous_first_, previous_run_;
 };
+
+// The relative motion sqrt(|w - n|² / max(1, |n|²)) of every current instance with at least
+// `big_model_vertices` vertices whose model occurs once in both lists, appended to `samples`.
+void add_motion_samples(const std::vector<Instance>& previous, const std::vector<Instance>& current,
+                        const ModelMatch& match, std::vector<float>& samples);
+// The sample at index floor(count / 2) in ascending order; -1 with fewer than 8. Reorders `samples`.
+float median_of_samples(std::vector<float>& samples);
+
+// Viewport::camera_motion over models already matched.
+bool camera_motion_of(const std::vector<Instance>& previous, const std::vector<Instance>& current,
+                      const ModelMatch& match, Mat4& motion);
 
 }  // namespace video

@@ -157,21 +157,33 @@ void ViewportPairing::pair_group(std::span<const Keyed> was, std::span<const Key
         if (m <= 6 && pair_log()) log_group(now);
         return;
     }
+    // The nearest search: the group's free previous instances in one array, a taken one swapped
+    // out, so each search looks only at what is left. Ties go to the lowest index, as in a walk
+    // in increasing order.
+    std::vector<Free>& free = free_;
+    free.clear();
+    for (const Keyed& previous : was) {
+        if (!taken[size_t(previous.second)]) free.push_back({previous_at_[size_t(previous.second)], previous.second});
+    }
     for (const Keyed& current : now) {
         const int32_t n = current.second;
-        int32_t best = -1;
+        const Vec3 at = current_at_[size_t(n)];
+        size_t best = free.size();
         float best_distance2 = 0;
-        for (const Keyed& previous : was) {
-            const int32_t w = previous.second;
-            if (taken[size_t(w)]) continue;
-            const float d2 = compensated_distance2(w, n);
-            if (best < 0 || less_nan_last(d2, best_distance2)) {
-                best = w;
+        for (size_t i = 0; i < free.size(); ++i) {
+            const float d2 = distance2(free[i].at, at);
+            if (best == free.size() || less_nan_last(d2, best_distance2) ||
+                (!less_nan_last(best_distance2, d2) && free[i].w < free[best].w)) {
+                best = i;
                 best_distance2 = d2;
             }
         }
-        if (best < 0) continue;
-        if (!by_model || !is_doubtful(best, n)) make_pair(best, n, true);
+        if (best == free.size()) break;
+        const int32_t w = free[best].w;
+        if (by_model && is_doubtful(w, n)) continue;
+        make_pair(w, n, true);
+        free[best] = free.back();
+        free.pop_back();
     }
 }
 

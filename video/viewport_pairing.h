@@ -79,6 +79,11 @@ private:
     std::vector<uint64_t> model_keys_[2];
     std::vector<Keyed> was_, now_;
     std::vector<Combination> combinations_;
+    struct Free {
+        Vec3 at;
+        int32_t w;
+    };
+    std::vector<Free> free_;
 };
 
 }  // namespace video
