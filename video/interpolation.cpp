@@ -38,9 +38,6 @@ bool no_still() {
     return on;
 }
 
-// What the plan build decided for one current instance; `unpaired` for those pairing left alone.
-enum class Class : uint8_t { interpolate, turned, moved, unsure, crowded, unpaired };
-
 struct Counters {
     int64_t total = 0, big = 0, crowded = 0, interpolated = 0, big_interpolated = 0;
 };
@@ -128,7 +125,7 @@ void log_near(const char* setting, size_t v, const Viewport& view, const Viewpor
 // is restored; otherwise, when it explains some previous instance of its model, a fix-up places
 // it where that motion says it was.
 void still_case(size_t v, const std::vector<Instance>& was, const ModelMatch& models, const ViewportPairing& pairing,
-                const std::vector<Class>& classes, const std::vector<size_t>& vertices, float t, InterpPlan& plan,
+                const std::vector<PairKind>& kinds, const std::vector<size_t>& vertices, float t, InterpPlan& plan,
                 std::vector<Instance>& out) {
     const std::span<const Instance> now = pairing.current_instances;
     std::vector<int32_t>& pairs = plan.pairs[v];
@@ -136,8 +133,8 @@ void still_case(size_t v, const std::vector<Instance>& was, const ModelMatch& mo
     bool grouped = false;
     std::vector<std::pair<uint32_t, int32_t>> movers;  // (model, index) of the interpolated big ones
     for (size_t n = 0; n < now.size(); ++n) {
-        const Class kind = classes[n];
-        if (pairs[n] != -1 || !(kind == Class::unpaired || kind == Class::moved || kind == Class::unsure)) continue;
+        const PairKind kind = kinds[n];
+        if (pairs[n] != -1 || !(partners[n] < 0 || kind == PairKind::moved || kind == PairKind::unsure)) continue;
         const float d2 = length2(position(now[n]));
         if (vertices[n] < big_model_vertices || !(Instance::radius2(now[n]) >= 0.01f * d2)) continue;
         if (!grouped) {
@@ -214,7 +211,7 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
     pairing.pair_by_position();
     if (const char* near = std::getenv("QZ3_PAIR_NEAR")) log_near(near, v, now_view, pairing);
 
-    std::vector<Class> classes(count, Class::unpaired);
+    std::vector<PairKind> kinds(count, PairKind::interpolate);  // read only for paired instances
     std::vector<uint8_t> small(count, 0), jumped(count, 0);
     std::vector<size_t> vertices(count);
     for (size_t n = 0; n < count; ++n) vertices[n] = vertex_total(now[n]);
@@ -236,13 +233,13 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
         small[n] = vertices[n] < big_model_vertices && !one_object;
         if (small[n]) jumped[n] = moved2 > std::max(0.0004f * d2, 4 * Instance::radius2(b));
         if (turn > 0.75f) {
-            classes[n] = Class::turned;
+            kinds[n] = PairKind::turned;
         } else if (distance2(position(a), position(b)) > 0.25f * d2 + 1) {
-            classes[n] = Class::moved;
+            kinds[n] = PairKind::moved;
         } else if (far || (no_crowded() && pairing.crowded[n])) {
-            classes[n] = Class::unsure;
+            kinds[n] = PairKind::unsure;
         } else {
-            classes[n] = Class::interpolate;
+            kinds[n] = PairKind::interpolate;
         }
     }
 
@@ -264,11 +261,11 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
     const bool remembered = follows_kept && size_t(p) < kept.crowded.size();
     for (size_t n = 0; n < count; ++n) {
         const int32_t w = pairing.partner[n];
-        if (w < 0 || !small[n] || !(classes[n] == Class::interpolate || classes[n] == Class::unsure)) continue;
+        if (w < 0 || !small[n] || !(kinds[n] == PairKind::interpolate || kinds[n] == PairKind::unsure)) continue;
         const bool was_crowded =
             remembered && size_t(w) < kept.crowded[size_t(p)].size() && kept.crowded[size_t(p)][size_t(w)];
         if (jumped[n] || was_crowded || crowded_models.contains(now[n].model)) {
-            classes[n] = Class::crowded;
+            kinds[n] = PairKind::crowded;
             plan.crowded[v][n] = 1;
         }
     }
@@ -279,8 +276,9 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
         const bool big = vertices[n] >= big_model_vertices;
         ++counters.total;
         counters.big += big;
-        counters.crowded += classes[n] == Class::crowded;
-        if (classes[n] != Class::interpolate) continue;
+        if (w < 0) continue;
+        counters.crowded += kinds[n] == PairKind::crowded;
+        if (kinds[n] != PairKind::interpolate) continue;
         ++counters.interpolated;
         counters.big_interpolated += big;
         int32_t from = w;
@@ -297,7 +295,7 @@ void plan_viewport(size_t v, const Viewport& was_view, const Viewport& now_view,
         lerp_placement(was[size_t(from)], out[n], t);
     }
 
-    if (!no_still()) still_case(v, was, models, pairing, classes, vertices, t, plan, out);
+    if (!no_still()) still_case(v, was, models, pairing, kinds, vertices, t, plan, out);
 }
 
 // A fresh plan for the two scenes, placing out's instances as it goes; false for a cut.
