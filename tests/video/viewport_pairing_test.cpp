@@ -118,19 +118,17 @@ TEST(ViewportPairing, non_finite_positions_keep_the_sorts_whole) {
     // A crowd past 1024 combinations, through the nearest search: previous places that are NaN
     // among the finite ones, and current ones at infinity after them.
     std::vector<Instance> many_was, many_now;
-    std::vector<int32_t> finite;
+    std::vector<int32_t> finite, unknown;
     for (int i = 0; i < 40; ++i) {
         many_was.push_back(at(1, look, i % 3 ? float(i) : nan, 0, -10));
-        if (i % 3) finite.push_back(i);
+        (i % 3 ? finite : unknown).push_back(i);
     }
     for (int32_t w : finite) many_now.push_back(at(1, look, float(w) + 0.1f, 0, -10));
     while (many_now.size() < 40) many_now.push_back(at(1, look, inf, 0, -10));
     const video::ViewportPairing crowd = pair(many_was, many_now);
     for (size_t n = 0; n < 40; ++n) {
-        if (n < finite.size()) {
-            EXPECT_EQ(crowd.partner[n], finite[n]) << n;
-        }
-        EXPECT_GE(crowd.partner[n], 0) << "someone is left for everyone";
+        // At infinity every distance left is NaN: a tie, which goes to the lowest index.
+        EXPECT_EQ(crowd.partner[n], n < finite.size() ? finite[n] : unknown[n - finite.size()]) << n;
     }
 }
 
