@@ -14,9 +14,9 @@ namespace {
 
 using namespace motiontest;
 
-// A stage seen by a panning, slowly turning camera: `count` instances over four viewports'
-// worth of depth. With `crowd`, nine in ten instances are look-alikes of six models (small
-// particles and big spectators); otherwise nine in ten have a model of their own.
+// A stage seen by a panning, slowly turning camera: `count` instances in one viewport, 20 to
+// 320 in front of the viewer. With `crowd`, nine in ten instances are look-alikes of six models
+// (small particles and big spectators); otherwise nine in ten have a model of their own.
 struct FramePair {
     Scene previous, current;
 };
