@@ -65,6 +65,15 @@ struct Mesh {
 
 using MeshList = std::vector<Mesh>;
 
+struct Instance;
+
+// How far the vertices of two instances with compatible mesh lists lie apart in view space.
+struct VertexDrift {
+    float drift2 = 0;     // the largest squared distance between a vertex of a and the same vertex of b
+    float box2 = 0;       // the squared diagonal of the box around a's vertices
+    bool same_uv = true;  // every vertex has the same texture coordinates in both
+};
+
 // One model placed in a viewport.
 struct Instance {
     std::shared_ptr<const MeshList> meshes;  // never null nor empty in a built scene
@@ -74,7 +83,25 @@ struct Instance {
     float scale = 1;                         // the normal transform divides the matrix by it
     uint32_t bank_flip = 0;                  // XORed into each mesh's texture bank
     uint32_t path = 0;                       // hash of the node addresses that led to the model
+
+    // Keys and sizes for pairing instances between frames (scene_measures.cpp).
+    // (mesh count << 32) XOR total vertex count; 0 without a mesh list.
+    static uint64_t shape_key(const Instance& instance);
+    // A fingerprint of the meshes' texture sizes, formats and banks, from `seed`.
+    static uint64_t mesh_hash(const Instance& instance, uint64_t seed);
+    // The largest squared vertex distance from the model's origin, scaled by row 0 of the matrix.
+    static float radius2(const Instance& instance);
+
+    // Morphs between variants (mesh_morph.cpp).
+    static VertexDrift vertex_drift(const Instance& a, const Instance& b);
+    // Replaces `target`'s meshes by a new list whose vertices lie t of the way from `source`'s
+    // (in view space) to `target`'s own. The shared lists are never written.
+    static void lerp_meshes(const Instance& source, Instance& target, float t);
 };
+
+// The sum of squared differences between the 3 x 3 parts of a's matrix followed by `motion` (or
+// a's matrix alone when null) and b's matrix (scene_measures.cpp).
+float rotation_distance2(const Mat4* motion, const Instance& a, const Instance& b);
 
 struct Viewport {
     uint32_t priority = 0;  // 0 to 3, the drawing order
@@ -109,12 +136,32 @@ struct Viewport {
     Mat4 camera;                 // the matrix right after the first numbered matrix of the walk
     int32_t camera_matrix = -1;  // that matrix's number; -1 while none
     std::vector<Instance> instances;
+
+    // The rigid motion that carries `previous`'s view space into `current`'s, judged from the
+    // models that occur once in both; false when no such motion holds for enough of them
+    // (scene_measures.cpp).
+    static bool camera_motion(const Viewport& previous, const Viewport& current, Mat4& motion);
 };
 
 struct Scene {
     std::vector<Viewport> viewports;
     bool blank = false;
     uint64_t serial = 0;  // 0 only for a scene never built
+
+    // Matching the viewports of two frames (scene_measures.cpp): `map` gets one entry per current
+    // viewport, the matched previous viewport's index or -1; the result tells whether the two
+    // scenes are continuous.
+    static bool match_viewports(const Scene& previous, const Scene& current, std::vector<int32_t>& map);
+    // The median relative motion of the big models that occur once in both frames; -1 with fewer
+    // than 8 of them.
+    static float median_motion(const Scene& previous, const Scene& current, const std::vector<int32_t>& map);
+
+    // The scene t of the way from `previous` to `current` (interpolation.cpp; see
+    // video/interpolation.h for the plan it keeps). `out` is always overwritten, first with a copy
+    // of `current`; false when it stays that copy (blank scenes, a cut).
+    static bool interpolate(const Scene& previous, const Scene& current, float t, Scene& out);
+    // Blends the kept plan's variant flips into `out` (mesh_morph.cpp).
+    static void morph_flips(const Scene& current, float t, Scene& out);
 };
 
 // The next build serial: one process-wide counter, 1 first.
