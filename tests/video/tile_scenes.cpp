@@ -7,6 +7,7 @@
 #include "board/byte_order.h"
 #include "platform/png_writer.h"
 #include "video/tile_ram.h"
+#include "video/tile_worker.h"
 
 namespace tiletest {
 namespace {
@@ -120,8 +121,9 @@ void scene_front_and_back(tk::Tarsus& board) {
     shape_tiles(board);
     stripe_tiles(board);
     fill_layer(board, 3, [](int r, int) { return uint16_t(stripes8 + r % 8); });
-    fill_layer(board, 0, [](int r, int c) { return uint16_t(shapes4 + 16 + ((r / 2 + c / 2) & 1 ? 1 : 2)); });
-    fill_layer(board, 1, [](int r, int c) { return uint16_t(shapes4 + 48 + (r % 3 == 0 ? 0 : c % 2 ? 3 : 2)); });
+    // Circles and diagonals with gaps: the front layers leave much of the screen clear.
+    fill_layer(board, 0, [](int r, int c) { return uint16_t(shapes4 + 16 * ((r + c) % 4) + 1); });
+    fill_layer(board, 1, [](int r, int c) { return uint16_t(shapes4 + 48 + (r % 3 == 0 && c % 2 ? 0 : 2)); });
     set_reg(board, 0x20, 0x3300);  // layers 0 and 1 4-bit and in front
     set_reg(board, 0x60, layer_on);
     set_reg(board, 0x64, layer_on | 3);
@@ -314,6 +316,19 @@ void draw_frame(video::TileGen& gen, tk::Tarsus& board, const std::function<void
         video::LineRegs regs = video::LineRegs::of(board);
         gen.render_line(board, uint32_t(line), &regs);
     }
+}
+
+std::unique_ptr<tk::Tarsus> layer_moving_to_the_front(video::TileGen& gen) {
+    auto board = make_tile_board();
+    set_reg(*board, 0x60, layer_on);
+    set_all_line_masks(*board, 0xFFFF0000);
+    video::TileWorker worker(&gen, board.get());
+    for (int line = 0; line < video::screen_lines; ++line) {
+        set_reg(*board, 0x20, line < 192 ? 0x0000 : 0x0100);
+        worker.line(uint32_t(line));
+    }
+    worker.sync();
+    return board;
 }
 
 bool write_picture(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height,

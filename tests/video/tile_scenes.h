@@ -53,6 +53,10 @@ void stage_scene(tk::Tarsus& board);
 // after `before_line` (may be empty) has run for it.
 void draw_frame(video::TileGen& gen, tk::Tarsus& board, const std::function<void(int)>& before_line = {});
 
+// A frame queued through a line worker in which layer 0 (opaque black everywhere) moves from
+// the back to the front layers at line 192.
+std::unique_ptr<tk::Tarsus> layer_moving_to_the_front(video::TileGen& gen);
+
 // A picture written as a PNG for looking at: transparent pixels show `background`.
 bool write_picture(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height,
                    uint32_t background = 0xFF503050);
