@@ -1,6 +1,7 @@
 // The picture archive decoder, the box's picture and the box on the game's panel.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "video/layer_pictures.h"
 #include "video/rom_pictures.h"
@@ -16,7 +17,7 @@ constexpr uint64_t address_end = 0x100000000ull;
 
 // A byte of a ROM image kept as host-order words: the guest byte at `offset` lies at offset XOR
 // 3, and it is there only when its whole word is (images are whole words).
-bool rom_byte(const std::vector<uint8_t>& image, uint64_t offset, uint8_t& value) {
+bool rom_byte(std::span<const uint8_t> image, uint64_t offset, uint8_t& value) {
     if ((offset | 3) >= image.size()) return false;
     value = image[offset ^ 3];
     return true;

@@ -51,7 +51,7 @@ struct Symbols {
 
 void size_roms(tk::Tarsus& board, int banks) {
     board.fixed_rom.assign(0x800000, 0);
-    board.banked_rom.assign(size_t(banks) * 0x800000, 0);
+    board.banked_rom = tk::LargeMemory<uint8_t>(size_t(banks) * 0x800000);
 }
 
 void put8(tk::Tarsus& board, int bank, uint32_t address, uint8_t value) {
