@@ -147,38 +147,53 @@ void TileGen::render_line(const tk::Tarsus& board, uint32_t line, const LineRegs
     }
 }
 
-// Pixels x0 to x1 - 1 of one layer on one line: a run of pixels that share a tile costs one name
-// table read and one (4-bit) or two (8-bit) pattern reads; each pixel one palette read.
+// Pixels x0 to x1 (at most 32) of one layer on one line. A run of pixels that share a tile costs
+// one name table read and one (4-bit) or two (8-bit) pattern reads; each pixel one palette read.
+// The span's tiles are read first, all of them, so that their reads wait on memory together
+// rather than one after another; then their pixels are looked up.
 void TileGen::draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t line, int x0, int x1, uint32_t* out,
                         const ColourTables& tables) {
+    constexpr int most_tiles = 5;  // 32 pixels cover at most five 8-pixel tiles
     const uint32_t map_y = (line + layer.y_scroll) & 511;
     const uint32_t row_word = layer.name_table + (map_y >> 3) * 32;
     const uint32_t y = map_y & 7;
-    int x = x0;
-    while (x < x1) {
+    uint64_t bits[most_tiles];  // the tile's row from the span's first pixel in it, leftmost at the top
+    uint32_t banks[most_tiles];
+    int runs[most_tiles];
+    int tiles = 0;
+    for (int x = x0; x < x1; ++tiles) {
         const uint32_t map_x = (uint32_t(x) + layer.x_scroll) & 511;
         const uint32_t first = map_x & 7;
-        const int run = std::min(int(8 - first), x1 - x);
+        runs[tiles] = std::min(int(8 - first), x1 - x);
         const uint16_t entry = table_entry(ram, row_word, map_x >> 3);
-        uint32_t* o = out + x;
         if (layer.four_bit) {
             const uint32_t pattern = ((entry & 0x3FFFu) << 1) | (entry >> 15);
-            const uint32_t bits = tile_word(ram, pattern * 8 + y) << (4 * first);
-            const uint32_t bank = entry & 0x7FF0u;
+            bits[tiles] = uint64_t(tile_word(ram, pattern * 8 + y)) << (32 + 4 * first);
+            banks[tiles] = entry & 0x7FF0u;
+        } else {
+            const uint32_t word = (entry & 0x3FFFu) * 16 + y * 2;
+            bits[tiles] = ((uint64_t(tile_word(ram, word)) << 32) | tile_word(ram, word + 1)) << (8 * first);
+            banks[tiles] = entry & 0x7F00u;
+        }
+        x += runs[tiles];
+    }
+    uint32_t* o = out + x0;
+    for (int t = 0; t < tiles; ++t) {
+        const uint64_t row = bits[t];
+        const uint32_t bank = banks[t];
+        const int run = runs[t];
+        if (layer.four_bit) {
             for (int i = 0; i < run; ++i) {
-                const uint16_t palette = palette_entry(ram, ((bits >> (28 - 4 * i)) & 15) | bank);
+                const uint16_t palette = palette_entry(ram, uint32_t((row >> (60 - 4 * i)) & 15) | bank);
                 if (!transparent(palette)) o[i] = tables.pixel(palette);
             }
         } else {
-            const uint32_t word = (entry & 0x3FFFu) * 16 + y * 2;
-            const uint64_t bits = ((uint64_t(tile_word(ram, word)) << 32) | tile_word(ram, word + 1)) << (8 * first);
-            const uint32_t bank = entry & 0x7F00u;
             for (int i = 0; i < run; ++i) {
-                const uint16_t palette = palette_entry(ram, uint32_t((bits >> (56 - 8 * i)) & 0xFF) | bank);
+                const uint16_t palette = palette_entry(ram, uint32_t((row >> (56 - 8 * i)) & 0xFF) | bank);
                 if (!transparent(palette)) o[i] = tables.pixel(palette);
             }
         }
-        x += run;
+        o += run;
     }
 }
 
