@@ -48,7 +48,7 @@ std::vector<uint8_t> seed() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     board = std::make_unique<tk::Tarsus>();
-    board->banked_rom.assign(bank_bytes, 0);
+    board->banked_rom = tk::LargeMemory<uint8_t>(bank_bytes);
     board->fixed_rom.assign(0x100, 0);
     extras.picture_archive = window + 4;
     extras.box_picture_table = window;
