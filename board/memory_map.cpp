@@ -2,6 +2,7 @@
 // 0xF0 and 0xFE (the same devices) the next byte, the unit, selects the device. Every offset is
 // masked to its memory's size, so no access reaches outside a buffer. An address or a width that
 // no device answers reads all ones and ignores writes.
+#include <atomic>
 #include <cstring>
 
 #include "board/byte_order.h"
@@ -104,8 +105,15 @@ void Tarsus::write_sound_link(uint32_t address, uint8_t value) {
 
 // --- tile RAM and registers ---------------------------------------------------------------------
 
+// The tile line worker reads tile RAM while this thread stores into it, so every store is one
+// relaxed atomic store of the whole aligned word; a narrower store merges into the word it loads
+// (this thread is the only writer). Accesses arrive aligned to their width.
 void Tarsus::write_tile_ram(uint32_t offset, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) tile_ram[offset + i] = uint8_t(value >> (8 * (bytes - 1 - i)));
+    std::atomic_ref<uint32_t> word(*reinterpret_cast<uint32_t*>(tile_ram.data() + (offset & ~3u)));
+    const uint32_t shift = 8 * (4 - uint32_t(bytes) - (offset & 3));
+    const uint32_t mask = (bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1) << shift;
+    const uint32_t merged = (swapped32(word.load(std::memory_order_relaxed)) & ~mask) | ((value << shift) & mask);
+    word.store(swapped32(merged), std::memory_order_relaxed);
     regions[region_tile_ram].stamps[(offset & 0x1FFFFF) / page_size] = change_stamp;
 }
 

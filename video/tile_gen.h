@@ -1,0 +1,186 @@
+// The board's 2D tile generator drawn one scan line at a time: four scroll layers in two pairs
+// (pair 1 first, pair 0 over it) into the back and front layer buffers and the wide buffer, the
+// per-line records the sky and the layer shift read, and the select screen's persistent layers.
+//
+// Layout of tile RAM and the registers as read: video/tile_ram.h. Output pixels are 32-bit,
+// red in bits 0-7, green 8-15, blue 16-23, alpha 24-31: 0xFF where drawn, the whole pixel 0
+// where nothing was drawn.
+//
+// A generator is used by one thread at a time (the line worker's while a frame is drawn, the
+// host's after the worker has synchronised); it reads the board and never writes it.
+//
+// The operations are implemented, by group, in:
+//   tile_gen.cpp        construction, the frame start, scan lines and the frame's line-0 steps
+//   layer_pictures.cpp  the layer pictures and the wide picture made at frame end
+//   select_screen.cpp   the select screen's change tracking, line fill and pictures
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "board/tarsus.h"
+
+namespace video {
+
+inline constexpr int screen_width = 496;
+inline constexpr int screen_lines = 384;
+inline constexpr int margin_width = 256;
+inline constexpr int wide_width = screen_width + 2 * margin_width;  // 1008
+inline constexpr int wide_picture_height = 512;
+
+// One scan line's copy of the 64 tile generator registers, in the board's form (each word in
+// guest byte order; read them with video::reg).
+struct LineRegs {
+    uint32_t words[tk::tile_register_count];
+
+    static LineRegs of(const tk::Tarsus& board);
+};
+static_assert(sizeof(LineRegs) == 256);
+
+// Per frame, what the layer shift compares between two frames: every layer's x and y scroll on
+// every line, and how many 32-pixel blocks each layer drew into the back layer buffer. The host
+// keeps the previous frame's copy.
+struct LayerScrolls {
+    uint16_t x[4][screen_lines];  // the x scroll in force (16 bits, line scroll table or register)
+    uint16_t y[4][screen_lines];  // bits 16-24 of the layer's scroll register
+    uint32_t back_blocks[4];      // at most 384 x 16
+};
+static_assert(sizeof(LayerScrolls) == 6160);
+
+// The 5-bit palette channels made 8-bit with a pair's colour offset (register 0x40 or 0x44:
+// three signed bytes, red first, each applied doubled), kept for the offsets last made.
+struct ColourTables {
+    int32_t offsets[3] = {INT_MIN, INT_MIN, INT_MIN};
+    uint32_t red[32] = {};    // bits 0-7, with the alpha byte 0xFF
+    uint32_t green[32] = {};  // shifted to bits 8-15
+    uint32_t blue[32] = {};   // shifted to bits 16-23
+
+    // Makes the tables again when the register's offsets differ from the last ones.
+    void make_for(uint32_t offset_register);
+    uint32_t pixel(uint16_t palette) const {
+        return red[palette & 31] | green[(palette >> 5) & 31] | blue[(palette >> 10) & 31];
+    }
+};
+
+// 8-bit channel value of a 5-bit one with a doubled offset, clamped.
+inline uint8_t offset_channel(uint32_t v5, int32_t offset) {
+    int32_t v = offset + int32_t(v5 * 255 / 31);
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// One layer on one scan line, from that line's registers.
+struct LayerLine {
+    bool on = false;        // bit 31 of its scroll register
+    bool front = false;     // bit 8 + n of register 0x20
+    bool four_bit = false;  // bit 12 + n of register 0x20
+    uint16_t x_scroll = 0;
+    uint16_t y_scroll = 0;
+    uint32_t name_table = 0;  // word index of its name table
+};
+
+class TileGen {
+public:
+    // The registers the sky reads, as one line had them.
+    struct LineRecord {
+        uint32_t layer_control = 0;  // register 0x20
+        uint32_t offsets_23 = 0;     // register 0x44
+        uint32_t scroll[4] = {};     // registers 0x60, 0x64, 0x68, 0x6C
+        uint8_t valid = 0;           // the line was drawn this frame
+    };
+
+    // A scan line's layer set-up for the select screen's pixel look-up, with the name table
+    // entry and region of the column last looked up per layer.
+    struct SelectSetup {
+        const uint8_t* ram = nullptr;
+        uint32_t line = 0;
+        LayerLine layers[4];
+        uint16_t mask_pair0 = 0;
+        uint16_t mask_pair1 = 0;
+        ColourTables tables[2];  // per pair, only with the select wide flag
+        int32_t column[4] = {-1, -1, -1, -1};
+        uint16_t entry[4] = {};
+        uint8_t solid[4] = {};
+    };
+
+    uint8_t select_screen = 0;  // set by the host before a frame while the select screen's fill is on
+    uint8_t select_wide = 0;    // with it, when the wide select picture is wanted too
+
+    std::vector<uint32_t> back_buffer;   // 496 x 384, layers whose front bit is clear
+    std::vector<uint32_t> front_buffer;  // 496 x 384, layers whose front bit is set
+    std::vector<uint32_t> wide_buffer;   // 1008 x 384: left margin, the back layer line, right margin
+    LayerScrolls scrolls = {};           // this frame's; `x` is also what the sky reads
+    std::array<LineRecord, screen_lines> records = {};
+    bool mask_382 = false;  // more than 192 lines draw layer 2 or 3 in an edge block (line 0's test)
+
+    // The select screen (select_screen.cpp).
+    std::vector<uint32_t> colour_lines;        // 496 x 384: bit 31 drawn, bit 15 offsets of layers 2 and 3,
+                                               // bits 0-14 the palette colour. Persists from frame to frame
+    std::vector<uint32_t> select_wide_buffer;  // 1008 x 384 pixels; persists
+    std::array<std::array<uint32_t, 2>, screen_lines> line_offsets = {};  // registers 0x40, 0x44 per line
+    uint64_t frame_hash = 0;
+    uint64_t row_hashes[4][64] = {};
+    uint64_t changed_rows[4] = {};                // per layer, bit r: name table row r or a neighbour changed
+    int32_t frames_since_full_change = 0x100000;  // above 0xFFFFF counts as a full change
+    int32_t refresh_band = 0;                     // lines band x 24 to band x 24 + 23 are redrawn
+    uint8_t everything_changed = 0;
+    std::vector<uint8_t> tile_classes;    // [entry x 2 + 4-bit]: 0 unknown, 1 opaque, 2 partly, 3 transparent
+    std::vector<uint8_t> region_classes;  // [layer][row][column]: 0 unknown, 1 solid, 2 not solid
+
+    // --- tile_gen.cpp ------------------------------------------------------------------------
+    TileGen();
+    ~TileGen();
+    TileGen(const TileGen&) = delete;
+    TileGen& operator=(const TileGen&) = delete;
+
+    // Before line 0 of a frame: the three buffers cleared, every line record invalid, the block
+    // counts zero.
+    void begin_frame();
+    // Draws scan line `line` (0 to 383; others do nothing) with that line's registers.
+    void render_line(const tk::Tarsus& board, uint32_t line, const LineRegs* regs);
+    // The registers of the line being drawn inside render_line, the board's own otherwise.
+    const uint32_t* current_regs(const tk::Tarsus& board) const;
+
+    // --- layer_pictures.cpp ------------------------------------------------------------------
+    // The pictures drop the buffers' first two rows and columns and repeat the last ones.
+    void copy_layers(std::vector<uint32_t>& back, std::vector<uint32_t>& front) const;
+    // 1008 x 512: the screen's lines at rows 64 to 445, mirrored above and below.
+    void wide_picture(std::vector<uint32_t>& wide) const;
+
+    // --- select_screen.cpp -------------------------------------------------------------------
+    void track_changes(const tk::Tarsus& board);
+    void wide_line(const tk::Tarsus& board, uint32_t line);
+    // The palette entry of layer `layer` at screen x on the set-up's line; `solid` tells whether
+    // the tile there lies in a solid region.
+    uint16_t select_pixel(SelectSetup& setup, int layer, uint16_t x, uint8_t& solid);
+    void select_pictures(std::vector<uint32_t>& select, std::vector<uint32_t>& wide_select) const;
+
+private:
+    // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.
+    void frame_steps(const tk::Tarsus& board);
+    void check_seen_memory(const tk::Tarsus& board);
+    void check_backdrop(const tk::Tarsus& board, bool full_search);
+    void register_seen_layers(const tk::Tarsus& board);
+    void test_line_masks(const uint8_t* ram);
+    void learn_tile_runs(const tk::Tarsus& board);
+    void clear_margin_caches();
+    // A pair's pixels beyond the screen edges, after the pair's visible line.
+    void draw_margins(const tk::Tarsus& board, uint32_t line, int pair);
+
+    void draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t line, int x0, int x1, uint32_t* out,
+                   const ColourTables& tables);
+    uint8_t tile_class(const uint8_t* ram, uint16_t entry, bool four_bit);
+    uint8_t region_class(const SelectSetup& setup, int layer, uint32_t row, uint32_t column);
+
+    const uint32_t* current_ = nullptr;
+    ColourTables pair_tables_[2];
+    double wide_select_us_ = 0;
+    int wide_select_lines_ = 0;
+};
+
+// Layer n on a line: x scroll from the line scroll table (bit 15 of its scroll register) or bits
+// 0-9, y scroll bits 16-24, front and depth from register 0x20.
+LayerLine layer_line(const uint8_t* ram, const uint32_t* regs, int layer, uint32_t line);
+
+}  // namespace video
