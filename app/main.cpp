@@ -26,6 +26,6 @@ int SDL_main(int argc, char* argv[]) {
             return 0;
         }
     }
-    std::fputs("boot: this build cannot run a game yet: the board is not built\n", stderr);
+    std::fputs("boot: this build cannot run a game yet: the host around the board is not built\n", stderr);
     return 1;
 }
