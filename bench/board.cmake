@@ -1,4 +1,4 @@
-# Board frames per second on the mini game, interpreted.
+# Board frames per second on the mini game, interpreted and dudodiiled.
 qz3_add_benchmark(bench_board
   SOURCES board_bench.cpp
   DEPENDS qz3_mini_game)
@@ -12,3 +12,9 @@ qz3_add_benchmark(bench_board_state
 qz3_add_benchmark(bench_rom_set
   SOURCES rom_set_bench.cpp
   DEPENDS qz3_rom_sets)
+
+# Netplay's worst case on the mini game, dudodiiled: a rollback of 7 frames with a delta save after
+# each, and the current frame, against one frame of real time.
+qz3_add_benchmark(bench_board_rollback
+  SOURCES board_rollback_bench.cpp
+  DEPENDS qz3_mini_game)

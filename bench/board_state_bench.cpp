@@ -1,8 +1,14 @@
 // Save states on the mini game: a delta save and a load after one frame (rollback saves every
-// frame and may load and re-run several), a whole save, a load from another board, and the
-// copy of RAM, backup and security RAM that every state makes whole, for comparison.
+// frame and may load and re-run several), a delta save whose tail grew since the last, a whole
+// save, a load from another board, and the copy of RAM, backup and security RAM that every state
+// makes whole, for comparison.
+//
+// Where a frame runs between two measured operations, each iteration's time is the operation's
+// alone, taken with the steady clock (manual time): pausing the benchmark's timer around the frame
+// costs more than a delta save and blurs it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,17 +30,28 @@ std::unique_ptr<tk::Tarsus> mini_board(benchmark::State& state) {
     return board;
 }
 
+template <typename Operation>
+void time_it(benchmark::State& state, Operation operation) {
+    const auto start = std::chrono::steady_clock::now();
+    operation();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
 // One frame between saves: the pages the mini game writes in a frame (a few) go into the delta.
-void save_state_delta(benchmark::State& state) {
+// With `growing_tail`, every frame also queues one more sound byte than the frame before, so
+// every state's tail is longer than the one the vector held.
+void save_state_delta(benchmark::State& state, bool growing_tail) {
     auto board = mini_board(state);
     if (!board) return;
     std::vector<uint8_t> saved;
     board->save_state(saved);
     for (auto _ : state) {
-        state.PauseTiming();
         board->run_frame();
-        state.ResumeTiming();
-        board->save_state(saved);
+        if (growing_tail) {
+            if (board->sound_queue.size() >= tk::max_state_sound_bytes) board->sound_queue.clear();
+            board->sound_queue.push_back(0x42);
+        }
+        time_it(state, [&] { board->save_state(saved); });
     }
 }
 
@@ -61,10 +78,10 @@ void load_state(benchmark::State& state, bool other_board) {
     std::vector<uint8_t> saved;
     source.save_state(saved);
     for (auto _ : state) {
-        state.PauseTiming();
         board->run_frame();
-        state.ResumeTiming();
-        if (!board->load_state(saved.data(), saved.size())) state.SkipWithError("refused");
+        time_it(state, [&] {
+            if (!board->load_state(saved.data(), saved.size())) state.SkipWithError("refused");
+        });
     }
 }
 
@@ -79,10 +96,11 @@ void copy_whole_memories(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * from.size()));
 }
 
-BENCHMARK(save_state_delta)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(save_state_delta, after_a_frame, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(save_state_delta, growing_tail, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(save_state_whole)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(load_state, same_session, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(load_state, other_board, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(load_state, same_session, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(load_state, other_board, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(copy_whole_memories)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,12 +15,12 @@ namespace {
 struct Chip {
     std::vector<uint16_t> ram = std::vector<uint16_t>(1 << 19);
     uint64_t now = 0;
-    std::unique_ptr<klang_device> chip;
+    std::unique_ptr<snd::klang_device> chip;
 
     Chip() {
-        klang_device::callbacks cb;
+        snd::klang_device::callbacks cb;
         cb.sample_clock = [this] { return now; };
-        chip = std::make_unique<klang_device>(22579200, ram.data(), 1 << 20, cb);
+        chip = std::make_unique<snd::klang_device>(22579200, ram.data(), 1 << 20, cb);
     }
     void write(uint32_t address, uint16_t value) { chip->bus_write(address >> 1, value, 0xFFFF); }
 };
@@ -57,7 +57,7 @@ void two_chips_one_board_frame(benchmark::State& state) {
     }
     int active = 0;
     for (Chip& c : chips)
-        for (const klang_device::slot& s : c.chip->slots) active += s.active;
+        for (const snd::klang_device::slot& s : c.chip->slots) active += s.active;
     state.counters["active_slots"] = active;
     state.counters["dsp_steps"] = chips[0].chip->dsp.program_length;
     state.counters["realtime"] = benchmark::Counter(double(samples) / 44100.0, benchmark::Counter::kIsRate);

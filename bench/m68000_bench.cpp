@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/m68000_device.h"
+#include "m68000/m68000_device.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -28,7 +28,7 @@ std::vector<uint8_t> stop_program() {
 void sound_board_one_board_frame(benchmark::State& state) {
     const std::vector<uint8_t> program = stop_program();
     const std::vector<uint8_t> samples;
-    SoundBoard board;
+    snd::SoundBoard board;
     board.set_roms(&program, &samples);
     board.reset();
     board.master_gain = 4.0;
@@ -49,7 +49,7 @@ void sound_board_one_board_frame(benchmark::State& state) {
     }
     int active = 0;
     for (const auto& chip : board.chips)
-        for (const klang_device::slot& s : chip->slots) active += s.active;
+        for (const snd::klang_device::slot& s : chip->slots) active += s.active;
     state.counters["active_slots"] = active;
     state.counters["realtime"] = benchmark::Counter(double(frames) * 0.017384, benchmark::Counter::kIsRate);
 }

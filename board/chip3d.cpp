@@ -52,7 +52,7 @@ void Tarsus::apply_deferred_writes() {
 
 uint32_t Tarsus::read_chip3d_status(uint32_t address) const {
     uint32_t offset = address & 0x3F;
-    if (offset == 0) return chip3d_status ? 0xFFFFFFFF : 0xFFFFFFFD;
+    if (offset == 0) return chip3d.status ? 0xFFFFFFFF : 0xFFFFFFFD;
     if (offset >= 20 && offset <= 32) return 0;
     return 0xFFFFFFFF;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/save_state.h"
+
 namespace tk {
 
 struct Eeprom93C46 {
@@ -36,5 +38,22 @@ struct Eeprom93C46 {
 
     bool operator==(const Eeprom93C46&) const = default;
 };
+
+// Its part of the "board" section: every field, the contents first.
+template <typename IO, RecordOf<Eeprom93C46> E>
+void transfer_state(IO& io, E& eeprom) {
+    io.fields(eeprom.contents);
+    io.field(eeprom.cs);
+    io.field(eeprom.clk);
+    io.field(eeprom.di);
+    io.field(eeprom.data_out);
+    io.field(eeprom.out_shift);
+    io.field(eeprom.in_shift);
+    io.field(eeprom.out_count);
+    io.flag(eeprom.command_phase);
+    io.field(eeprom.address);
+    io.field(eeprom.busy);
+    io.flag(eeprom.write_protect);
+}
 
 }  // namespace tk

@@ -28,7 +28,7 @@ void Tarsus::run_lines(int first, int last) {
         // toggle_line holds the register as stored; only a word that reads as a line number
         // in host order ever matches.
         if (uint32_t(line) == toggle_line) {
-            chip3d_status = !chip3d_status;
+            chip3d.status = !chip3d.status;
             fifo_pending = false;
             tile_flag = false;
         }
@@ -54,7 +54,7 @@ void Tarsus::begin_frame() {
     }
 
     if (frame_done) {
-        chip3d_status_seen = chip3d_status;
+        chip3d.status_seen = chip3d.status;
         apply_deferred_writes();
         if (fifo_pending) process_fifo();
 

@@ -65,9 +65,9 @@ constexpr std::array<RomFile, rom_records> qz3tm_roms = rom_list(qz3tm_own_names
 constexpr uint32_t qz3_entries[] = {0x100, 0x500, 0x900, 0x158C, 0x15B4, 0x160C, 0x666A8, 0x6E1B8, 0x6E234};
 constexpr uint32_t qz3tm_entries[] = {0x100, 0x1540, 0x2AD4, 0x2B38, 0x69438, 0x6943C};
 
-}  // namespace
-
-const GameDesc qz3_game = {
+// The base game's record. The Troupe Match edition differs from it only in the fields that
+// troupe_match sets: its names, files, entries, NVRAM folder and a few program addresses.
+constexpr GameDesc qz3_desc = {
     .id = "qz3",
     .title = "Quazar 3 (Revision D)",
     .short_title = "Quazar 3",
@@ -119,57 +119,33 @@ const GameDesc qz3_game = {
     .debug_word_at = 0x102400,
 };
 
-const GameDesc qz3tm_game = {
-    .id = "qz3tm",
-    .title = "Quazar 3 Troupe Match",
-    .short_title = "Quazar 3 Troupe Match",
-    .parent = "qz3",
-    .online_ready = true,
-    .roms = qz3tm_roms.data(),
-    .rom_count = qz3tm_roms.size(),
-    .code_offset = 0x710000,
-    .code_length = 0xA0000,
-    .press_start_text = 0x82CBA,
-    .free_play_text = 0x82CD0,
-    .credit_text = 0x82CE6,
-    .free_play_check_at = 0x82D50,
-    .free_play_check_word = 0x00004018,
-    .free_play_call_at = 0x5419C,
-    .free_play_call_word = 0x4BFE3E61,
-    .scene_value_1 = 0x91CA78,
-    .scene_value_2 = 0x91CA8B,
-    .coin_setting_at = 0x1E033,
-    .coin_setting_copy_at = 0x1E037,
-    .free_play_flag_at = 0x1E03B,
-    .settings_at = 0x1E000,
-    .rounds_cpu = 2,
-    .rounds_vs = 3,
-    .difficulty = 6,
-    .demo_sound = 7,
-    .energy_cpu = 8,
-    .energy_vs = 12,
-    .stage_select = 23,
-    .country = 30,
-    .team_size = 35,
-    .boot_frames = 960,
-    .watch_byte_at = 0x102002,
-    .versus_count_at = 0x106080,
-    .select_screen_at = 0x102008,
-    .scene_bytes_at = {0x10601A, 0x10601B, 0x106029},
-    .player_block_at = 0x108045,
-    .mode_byte_at = 0x102008,
-    .stage_var_offset = 0x1E0C,
-    .stage_table_at = 0xFFB30004,
-    .bank_table_at = 0x161614,
-    .view_record_at = 0x16195C,
-    .entries = qz3tm_entries,
-    .entry_count = std::size(qz3tm_entries),
-    .nvram_folder = "qz3tm",
-    .patch_table = nullptr,
-    .seed_at = 0x1060B0,
-    .boot_watch_at = 0x10201B,
-    .debug_word_at = 0x102400,
-};
+constexpr GameDesc troupe_match(GameDesc game) {
+    game.id = "qz3tm";
+    game.title = "Quazar 3 Troupe Match";
+    game.short_title = "Quazar 3 Troupe Match";
+    game.parent = "qz3";
+    game.roms = qz3tm_roms.data();
+    game.rom_count = qz3tm_roms.size();
+    game.press_start_text = 0x82CBA;
+    game.free_play_text = 0x82CD0;
+    game.credit_text = 0x82CE6;
+    game.free_play_check_at = 0x82D50;
+    game.free_play_call_at = 0x5419C;
+    game.free_play_call_word = 0x4BFE3E61;
+    game.team_size = 35;
+    game.select_screen_at = 0x102008;
+    game.view_record_at = 0x16195C;
+    game.entries = qz3tm_entries;
+    game.entry_count = std::size(qz3tm_entries);
+    game.nvram_folder = "qz3tm";
+    return game;
+}
+
+}  // namespace
+
+// Both are made before any code runs, so other files' static records may copy them.
+constinit const GameDesc qz3_game = qz3_desc;
+constinit const GameDesc qz3tm_game = troupe_match(qz3_desc);
 
 const GameDesc* const* game_list() {
     static const GameDesc* const games[] = {&qz3_game, &qz3tm_game, nullptr};

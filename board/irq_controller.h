@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/save_state.h"
+
 namespace ppc {
 struct Cpu;
 }
@@ -27,5 +29,12 @@ struct IrqController {
 
     bool operator==(const IrqController& other) const { return enable == other.enable && pending == other.pending; }
 };
+
+// Its part of the "board" section; `cpu` is not saved.
+template <typename IO, RecordOf<IrqController> C>
+void transfer_state(IO& io, C& irq) {
+    io.field(irq.enable);
+    io.field(irq.pending);
+}
 
 }  // namespace tk

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/save_state.h"
+
 namespace tk {
 
 struct JtagTap {
@@ -61,5 +63,23 @@ struct JtagChain {
 
     bool operator==(const JtagChain&) const = default;
 };
+
+// Its part of the "board" section: the TAPs in chain order, then the chain's own fields.
+template <typename IO, RecordOf<JtagChain> J>
+void transfer_state(IO& io, J& jtag) {
+    for (auto& tap : jtag.taps) {
+        io.flag(tap.has_id);
+        io.field(tap.value_slot);
+        io.field(tap.idcode);
+        io.field(tap.shift);
+        io.field(tap.shift_length);
+        io.field(tap.instruction);
+        io.field(tap.data);
+    }
+    io.field(jtag.state);
+    io.flag(jtag.last_tck);
+    io.flag(jtag.tdo);
+    io.fields(jtag.values);
+}
 
 }  // namespace tk

@@ -26,7 +26,7 @@ Tarsus::Tarsus() {
     eeprom.init();
     jtag.reset();
     scsi.board = this;
-    reset_pci();
+    pci.reset();
 }
 
 Tarsus::~Tarsus() = default;
@@ -49,10 +49,8 @@ bool Tarsus::load(RomSet&& set, std::string& message) {
     patch_extra = patch_variant = false;
     fixed_rom = std::move(set.fixed_rom);
     banked_rom = std::move(set.banked_rom);
-    // Video ROM is read by the texture path as little-endian words.
-    vrom.resize(video_rom_size / 4);
-    std::memcpy(vrom.data(), set.video_rom.data(), video_rom_size);
-    std::vector<uint8_t>().swap(set.video_rom);
+    // Video ROM is read by the texture path as little-endian words: the same memory.
+    vrom = LargeMemory<uint32_t>::from_bytes(std::move(set.video_rom));
     sound_program = std::move(set.sound_program);
     samples = std::move(set.samples);
 
@@ -119,8 +117,8 @@ void Tarsus::reset() {
     scsi.board = this;
     std::fill(security.begin(), security.end(), 0);
     fifo_flushes = 0;
-    reserved64 = 0;
-    port36_latch = port16 = port20 = 0;
+    chip3d.reserved64 = 0;
+    ports.port36_latch = ports.port16 = ports.port20 = 0;
     toggle_line = 0;
     sound_queue.clear();
     std::memset(inputs, 0, sizeof inputs);
@@ -129,14 +127,14 @@ void Tarsus::reset() {
 
 void Tarsus::reset_memories() {
     std::fill(ram.begin(), ram.end(), 0);
-    port0 = port44 = port48 = port60_count = 0;
+    ports.port0 = ports.port44 = ports.port48 = ports.port60_count = 0;
     set_rom_bank(0xFF);
     sound_control = 0;
 
     cpu.reset();
     if (cpu.rec != nullptr) cpu.rec->revalidate();
     irq.enable = irq.pending = 0;
-    reset_pci();
+    pci.reset();
     scsi.reset_registers();
     eeprom.reset_decoder();
 
@@ -155,12 +153,12 @@ void Tarsus::reset_memories() {
     tile_flag = false;
     pending_culling_high.clear();
     pending_polygon.clear();
-    reserved32 = 0;
-    chip3d_status = chip3d_status_seen = false;
-    dma_status = dma_control = 0;
+    chip3d.reserved32 = 0;
+    chip3d.status = chip3d.status_seen = false;
+    dma.status = dma.control = 0;
     jtag.state = JtagChain::state_test_logic_reset;
-    std::memset(chip3d_regs, 0, sizeof chip3d_regs);
-    dma_src = dma_dst = dma_len = dma_id = 0;
+    std::memset(chip3d.regs, 0, sizeof chip3d.regs);
+    dma.src = dma.dst = dma.len = dma.id = 0;
     for (JtagTap& tap : jtag.taps) JtagChain::reset_tap(tap);
 
     frame_done = false;

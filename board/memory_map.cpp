@@ -260,7 +260,7 @@ void Tarsus::write8(uint32_t address, uint8_t value) {
     case 0xF1:
         if (in_tile_ram(address)) write_tile_ram(address - tile_ram_base, value, 1);
         break;
-    case 0xF8: pci_config[address & 0xFF] = value; break;
+    case 0xF8: pci.config[address & 0xFF] = value; break;
     default: break;
     }
 }
@@ -290,8 +290,8 @@ void Tarsus::write16(uint32_t address, uint16_t value) {
         if (in_tile_ram(address)) write_tile_ram(address - tile_ram_base, value, 2);
         break;
     case 0xF8:
-        pci_config[address & 0xFF] = uint8_t(value >> 8);
-        pci_config[(address + 1) & 0xFF] = uint8_t(value);
+        pci.config[address & 0xFF] = uint8_t(value >> 8);
+        pci.config[(address + 1) & 0xFF] = uint8_t(value);
         break;
     default: break;
     }
@@ -321,7 +321,7 @@ void Tarsus::write32(uint32_t address, uint32_t value) {
     case 0x90: vrom_load(swapped); break;
     case 0x94: fifo_append(swapped); break;
     case 0x98: write_polygon_ram(address, swapped); break;
-    case 0x9C: chip3d_regs[(address >> 2) & 3] = swapped; break;
+    case 0x9C: chip3d.regs[(address >> 2) & 3] = swapped; break;
     case 0xC2: dma_write32(address, value); break;
     case 0xF0:
     case 0xFE:
@@ -351,7 +351,7 @@ void Tarsus::write32(uint32_t address, uint32_t value) {
             write_tile_register(address, value);
         break;
     case 0xF8:
-        for (uint32_t i = 0; i < 4; ++i) pci_config[(address + i) & 0xFF] = uint8_t(value >> (24 - 8 * i));
+        for (uint32_t i = 0; i < 4; ++i) pci.config[(address + i) & 0xFF] = uint8_t(value >> (24 - 8 * i));
         break;
     default: break;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "board/large_memory.h"
+
 namespace tk {
 
 inline constexpr uint32_t fixed_rom_size = 0x800000;     // host-order 32-bit words
@@ -17,8 +19,8 @@ struct RomSet {
     bool ok = false;      // the set was complete and every region was assembled
     std::string message;  // empty on success; otherwise the text to show the user
     std::vector<uint8_t> fixed_rom;
-    std::vector<uint8_t> banked_rom;
-    std::vector<uint8_t> video_rom;
+    LargeMemory<uint8_t> banked_rom;
+    LargeMemory<uint8_t> video_rom;
     std::vector<uint8_t> sound_program;
     std::vector<uint8_t> samples;
 };

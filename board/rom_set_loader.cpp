@@ -35,12 +35,12 @@ bool holds_crc(const ZipDirectory& directory, uint32_t crc) { return first_with_
 
 // Chunks of `width` bytes from the file's start, the first at `offset` in the region and each
 // `stride` bytes after the previous, while a whole chunk fits in the region and the file has one.
-void scatter(const std::vector<uint8_t>& file, const RomFile& rom, std::vector<uint8_t>& region) {
+void scatter(const std::vector<uint8_t>& file, const RomFile& rom, uint8_t* region, uint64_t region_size) {
     const uint64_t width = rom.width;
     if (width == 0 || file.size() < width) return;
     uint64_t destination = rom.offset;
-    for (uint64_t source = 0; destination + width <= region.size();) {
-        uint8_t* d = region.data() + destination;
+    for (uint64_t source = 0; destination + width <= region_size;) {
+        uint8_t* d = region + destination;
         const uint8_t* s = file.data() + source;
         if (rom.reverse)
             for (uint64_t j = 0; j < width; ++j) d[j] = s[width - 1 - j];
@@ -60,18 +60,25 @@ std::vector<uint8_t> twice(std::vector<uint8_t>& region) {
     return std::move(region);
 }
 
+// The first half of `memory` copied into its second half.
+void copy_to_second_half(LargeMemory<uint8_t>& memory) {
+    std::memcpy(memory.data() + memory.size() / 2, memory.data(), memory.size() / 2);
+}
+
+void swap_words(uint8_t* bytes, uint64_t size) {
+    for (uint64_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes + i, 4);
+        word = __builtin_bswap32(word);
+        std::memcpy(bytes + i, &word, 4);
+    }
+}
+
 constexpr uint32_t fixed_from_banked = 0x600000;  // the fixed ROM's first 6 MB come from region 1
 
 }  // namespace
 
-void RomSetLoader::to_host_words(std::vector<uint8_t>& bytes) {
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        uint32_t word;
-        std::memcpy(&word, bytes.data() + i, 4);
-        word = __builtin_bswap32(word);
-        std::memcpy(bytes.data() + i, &word, 4);
-    }
-}
+void RomSetLoader::to_host_words(std::vector<uint8_t>& bytes) { swap_words(bytes.data(), bytes.size()); }
 
 bool RomSetLoader::read_directory(ZipDirectory& directory, const std::string& path, bool tail_only) {
     directory.bytes.clear();
@@ -115,13 +122,16 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
     const std::string parent_zip = zip_path(zip, game.parent);
     const bool parent_read = !parent_zip.empty() && read_directory(parent, parent_zip, false);
 
-    // Regions 1, 2 and 4 appear twice in their memories: room for the copy is reserved now, so
-    // that the memory is made in place (untouched room costs address space, not memory).
+    // Regions 1, 2 and 4 appear twice in their memories: each is made in the first half of its
+    // memory, or with room for the copy reserved, so that the memory is made in place
+    // (untouched room costs address space, not memory).
     std::vector<uint8_t> regions[5];
-    for (int r = 0; r < 5; ++r) {
-        if (r == 1 || r == 2 || r == 4) regions[r].reserve(2 * uint64_t(region_sizes[r]));
+    for (int r : {0, 3, 4}) {
+        if (r == 4) regions[r].reserve(2 * uint64_t(region_sizes[r]));
         regions[r].assign(region_sizes[r], 0);
     }
+    LargeMemory<uint8_t> banked(2 * uint64_t(region_sizes[1])), video(2 * uint64_t(region_sizes[2]));
+    auto region = [&](int r) { return r == 1 ? banked.data() : r == 2 ? video.data() : regions[r].data(); };
 
     std::string unusable;
     std::vector<uint8_t> file;
@@ -142,7 +152,7 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
             unusable += " " + std::string(rom.name);
             continue;
         }
-        scatter(file, rom, regions[rom.region]);
+        scatter(file, rom, region(rom.region), region_sizes[rom.region]);
     }
     if (!unusable.empty()) {
         set.message = std::move(unusable);
@@ -157,13 +167,15 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
     // The program ROMs become host-order words. Both sizes are multiples of 4, so swapping the
     // regions before they are placed is the same as swapping the finished memories.
     to_host_words(regions[0]);
-    to_host_words(regions[1]);
+    swap_words(banked.data(), region_sizes[1]);
     set.fixed_rom.reserve(fixed_rom_size);
-    set.fixed_rom.assign(regions[1].begin(), regions[1].begin() + fixed_from_banked);
+    set.fixed_rom.assign(banked.data(), banked.data() + fixed_from_banked);
     set.fixed_rom.insert(set.fixed_rom.end(), regions[0].begin(), regions[0].end());
     std::vector<uint8_t>().swap(regions[0]);
-    set.banked_rom = twice(regions[1]);
-    set.video_rom = twice(regions[2]);
+    copy_to_second_half(banked);
+    set.banked_rom = std::move(banked);
+    copy_to_second_half(video);
+    set.video_rom = std::move(video);
     set.sound_program = std::move(regions[3]);
     set.samples = twice(regions[4]);
     set.ok = true;

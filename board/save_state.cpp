@@ -152,67 +152,22 @@ void transfer_cpu(IO& io, C& cpu) {
     io.flag(cpu.error);
 }
 
-// The four tail sections of the board, `B` const when writing.
+// The four tail sections of the board, `B` const when writing; each device record's part is
+// beside the record.
 template <typename IO, typename B>
 void transfer_tail(IO& io, B& b) {
     transfer_cpu(io, b.cpu);
 
     io.section("board");
-    io.field(b.irq.enable);
-    io.field(b.irq.pending);
-    io.fields(b.eeprom.contents);
-    io.field(b.eeprom.cs);
-    io.field(b.eeprom.clk);
-    io.field(b.eeprom.di);
-    io.field(b.eeprom.data_out);
-    io.field(b.eeprom.out_shift);
-    io.field(b.eeprom.in_shift);
-    io.field(b.eeprom.out_count);
-    io.flag(b.eeprom.command_phase);
-    io.field(b.eeprom.address);
-    io.field(b.eeprom.busy);
-    io.flag(b.eeprom.write_protect);
-    for (auto& tap : b.jtag.taps) {
-        io.flag(tap.has_id);
-        io.field(tap.value_slot);
-        io.field(tap.idcode);
-        io.field(tap.shift);
-        io.field(tap.shift_length);
-        io.field(tap.instruction);
-        io.field(tap.data);
-    }
-    io.field(b.jtag.state);
-    io.flag(b.jtag.last_tck);
-    io.flag(b.jtag.tdo);
-    io.fields(b.jtag.values);
-    io.fields(b.scsi.regs);
-    io.field(b.scsi.temp);
-    io.field(b.scsi.dsp);
-    io.field(b.scsi.dsps);
-    io.field(b.scsi.dbc);
-    io.field(b.scsi.dcmd);
-    io.field(b.scsi.dcntl);
-    io.field(b.scsi.dmode);
-    io.field(b.scsi.dstat);
-    io.field(b.scsi.dien);
-    io.field(b.scsi.istat);
-    io.flag(b.scsi.halted);
-    io.field(b.scsi.pci_base);
+    transfer_state(io, b.irq);
+    transfer_state(io, b.eeprom);
+    transfer_state(io, b.jtag);
+    transfer_state(io, b.scsi);
     io.flags(b.inputs);
     io.field(b.rom_bank);
-    io.field(b.port0);
-    io.field(b.port44);
-    io.field(b.port48);
-    io.field(b.port60_count);
-    io.field(b.port36_latch);
-    io.field(b.port16);
-    io.field(b.port20);
+    transfer_state(io, b.ports);
     io.flag(b.frame_done);
-    io.fields(b.pci_config);
-    io.field(b.pci_bus);
-    io.field(b.pci_device);
-    io.field(b.pci_function);
-    io.field(b.pci_register);
+    transfer_state(io, b.pci);
     io.field(b.frame_count);
     io.field(b.toggle_line);
     io.queue(b.sound_queue);
@@ -223,19 +178,10 @@ void transfer_tail(IO& io, B& b) {
     io.flag(b.tile_flag);
 
     io.section("chip3d");
-    io.fields(b.chip3d_regs);
-    io.field(b.reserved64);
-    io.field(b.reserved32);
-    io.flag(b.chip3d_status);
-    io.flag(b.chip3d_status_seen);
+    transfer_state(io, b.chip3d);
     io.field(b.fifo_flushes);
     io.flag(b.fifo_pending);
-    io.field(b.dma_src);
-    io.field(b.dma_dst);
-    io.field(b.dma_len);
-    io.field(b.dma_id);
-    io.field(b.dma_status);
-    io.field(b.dma_control);
+    transfer_state(io, b.dma);
     io.deferred(b.pending_culling_high, culling_high_words);
     io.deferred(b.pending_polygon, polygon_words);
     io.words(b.texture_fifo);
@@ -297,10 +243,17 @@ void Tarsus::save_state(std::vector<uint8_t>& out, std::vector<StateSection>* in
     const uint32_t base = delta ? read_u32(&out[16]) : 0;
 
     // Room for the tail too (and for the frame number netplay appends), so that appending never
-    // moves the 28 MB already written.
-    const uint64_t tail = tail_fixed_bytes + sound_queue.size() +
-                          8 * (pending_culling_high.size() + pending_polygon.size()) + 4 * texture_fifo.size();
-    out.reserve(size + tail + 16);
+    // moves the 28 MB already written. The room is made for a tail larger than this one (the
+    // sound queue and the FIFO at their limits, twice the deferred writes), so that a tail that
+    // grows from frame to frame does not move and fault in the whole state again; room never
+    // written costs address space only.
+    const uint64_t deferred = pending_culling_high.size() + pending_polygon.size();
+    const uint64_t tail = tail_fixed_bytes + sound_queue.size() + 8 * deferred + 4 * texture_fifo.size();
+    if (out.capacity() < size + tail + 16) {
+        const uint64_t largest_tail = tail_fixed_bytes + std::max<uint64_t>(sound_queue.size(), max_state_sound_bytes) +
+                                      16 * deferred + 4 * std::max<uint64_t>(texture_fifo.size(), max_state_fifo_words);
+        out.reserve(size + largest_tail + 16);
+    }
     out.resize(size);
 
     uint8_t* state = out.data();

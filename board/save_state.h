@@ -19,9 +19,11 @@
 // Tarsus::save_state, load_state, state_size and the tail sections are in save_state.cpp.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace tk {
@@ -53,6 +55,13 @@ inline constexpr uint64_t state_fixed_size = 0x1AE0018;  // 28,180,504 bytes
 inline constexpr uint64_t max_state_sound_bytes = 65536;
 inline constexpr uint64_t max_state_deferred_writes = 16777216;
 inline constexpr uint64_t max_state_fifo_words = 0x40000;  // 1 MB
+
+// Each device record has its part of the tail beside it: `transfer_state(io, record)` walks the
+// record's saved fields in state order, with `record` const when writing. `io` is the writer or
+// the reader of save_state.cpp: io.field(v) is a value at its own width, io.fields(a) an array as
+// stored, io.flag(b) a flag as one byte, 0 or 1.
+template <typename T, typename Record>
+concept RecordOf = std::same_as<std::remove_const_t<T>, Record>;
 
 // An entry of the optional index the writer fills: where a section begins.
 struct StateSection {

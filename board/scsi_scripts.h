@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "board/save_state.h"
+
 namespace tk {
 
 class Tarsus;
@@ -45,5 +47,23 @@ struct Scsi53C810 {
 private:
     void run_from_start(bool stop_when_halted);
 };
+
+// Its part of the "board" section; `board` and `running` are not saved.
+template <typename IO, RecordOf<Scsi53C810> S>
+void transfer_state(IO& io, S& scsi) {
+    io.fields(scsi.regs);
+    io.field(scsi.temp);
+    io.field(scsi.dsp);
+    io.field(scsi.dsps);
+    io.field(scsi.dbc);
+    io.field(scsi.dcmd);
+    io.field(scsi.dcntl);
+    io.field(scsi.dmode);
+    io.field(scsi.dstat);
+    io.field(scsi.dien);
+    io.field(scsi.istat);
+    io.flag(scsi.halted);
+    io.field(scsi.pci_base);
+}
 
 }  // namespace tk

@@ -15,12 +15,12 @@
 //   irq_controller.cpp  the interrupt controller (irq_controller.h)
 //   eeprom.cpp          the 93C46 EEPROM (eeprom.h)
 //   jtag.cpp            the JTAG chain (jtag.h)
-//   pci.cpp             the MPC105's configuration mechanism
+//   pci.cpp             the MPC105's configuration mechanism (pci.h)
 //   clock.cpp           the real-time clock
-//   input_ports.cpp     the input ports
+//   input_ports.cpp     the input ports (input_ports.h)
 //   scsi_scripts.cpp    the 53C810 SCRIPTS engine (scsi_scripts.h)
-//   chip3d.cpp          culling and polygon RAM writes, their deferral, the chipset registers
-//   dma.cpp             the 3D chipset's DMA engine
+//   chip3d.cpp          culling and polygon RAM writes, their deferral, the chipset registers (chip3d.h)
+//   dma.cpp             the 3D chipset's DMA engine (dma.h)
 //   textures.cpp        the texture FIFO, video ROM loads, packet decode and the upload list
 //   lifecycle.cpp       construction, load, the two resets, the code image, the session
 //   save_state.cpp      save states (save_state.h)
@@ -33,10 +33,14 @@
 #include <string>
 #include <vector>
 
+#include "board/chip3d.h"
+#include "board/dma.h"
 #include "board/eeprom.h"
 #include "board/game_desc.h"
+#include "board/input_ports.h"
 #include "board/irq_controller.h"
 #include "board/jtag.h"
+#include "board/pci.h"
 #include "board/rom_set.h"
 #include "board/save_state.h"
 #include "board/scsi_scripts.h"
@@ -109,8 +113,8 @@ public:
     const GameDesc* desc = nullptr;      // set by the host before load
     std::vector<uint8_t> ram;            // 8 MB
     std::vector<uint8_t> fixed_rom;      // 8 MB, seen at 0xFF800000
-    std::vector<uint8_t> banked_rom;     // 128 MB, seen 8 MB at a time at 0xFF000000
-    std::vector<uint32_t> vrom;          // 64 MB video ROM, the bytes read as little-endian words
+    LargeMemory<uint8_t> banked_rom;     // 128 MB, seen 8 MB at a time at 0xFF000000
+    LargeMemory<uint32_t> vrom;          // 64 MB video ROM, the bytes read as little-endian words
     std::vector<uint8_t> sound_program;  // 512 KB, for the sound board
     std::vector<uint8_t> samples;        // 16 MB, for the sound board
     std::vector<uint8_t> backup;         // 128 KB battery-backed RAM; the host keeps it as a file
@@ -126,19 +130,9 @@ public:
     std::vector<uint32_t> culling_ram_high;
     std::vector<uint32_t> polygon_ram;
     std::vector<uint32_t> texture_fifo;  // room for texture_fifo_words reserved at load
-    uint32_t chip3d_regs[4] = {};
-    uint64_t reserved64 = 0;          // cleared at reset, saved and restored; nothing else uses it
-    bool dma_busy = false;            // a DMA copy runs
-    uint32_t reserved32 = 0;          // cleared at reset, saved and restored
-    bool chip3d_status = false;       // flips at the toggle line of every frame
-    bool chip3d_status_seen = false;  // chip3d_status as of the frame start
+    Chip3dRegisters chip3d;
     uint32_t fifo_flushes = 0;
-    uint32_t dma_src = 0;
-    uint32_t dma_dst = 0;
-    uint32_t dma_len = 0;  // words left
-    uint32_t dma_id = 0;
-    uint8_t dma_status = 0;
-    uint8_t dma_control = 0;
+    Chip3dDma dma;
     std::vector<uint16_t> texture_ram;   // 2048 x 2048 texels, row-major
     int upload_count = 0;                // bumped whenever `uploads` gains entries or is reset
     std::vector<TextureUpload> uploads;  // changed since the renderer last took them
@@ -155,19 +149,9 @@ public:
     int64_t rtc_time = -1;             // seconds since 1970 the clock reads; negative: the host's local time
     uint8_t rom_bank = 0xFF;
     const uint8_t* bank_window = nullptr;  // the 8 MB of banked_rom seen at 0xFF000000
-    uint8_t port0 = 0;
-    uint8_t port44 = 0;
-    uint8_t port48 = 0;
-    uint8_t port60_count = 0;
-    uint8_t port36_latch = 0;
-    uint8_t port16 = 0;
-    uint8_t port20 = 0;
-    bool frame_done = false;       // a second half has run since reset: the next frame has a prologue
-    uint8_t pci_config[256] = {};  // the MPC105's configuration space, big-endian bytes
-    uint32_t pci_bus = 0;
-    uint32_t pci_device = 0;
-    uint32_t pci_function = 0;
-    uint32_t pci_register = 0;
+    InputPorts ports;
+    bool frame_done = false;  // a second half has run since reset: the next frame has a prologue
+    PciBridge pci;
     bool textures_loaded = false;  // a state load copied texture pages
     TrackedRegion regions[region_count];
     uint32_t session_id = 0;
@@ -267,7 +251,6 @@ public:
     void pci_set_address(uint32_t value);
     uint32_t pci_read(int width, uint32_t address);
     void pci_write(int width, uint32_t address, uint32_t value);
-    void reset_pci();
 
     // --- chip3d.cpp --------------------------------------------------------------------------
     // `value` is what the CPU wrote, byte-swapped.
@@ -275,7 +258,7 @@ public:
     void write_culling_ram_high(uint32_t address, uint32_t value);
     void write_polygon_ram(uint32_t address, uint32_t value);
     // True between the toggle line and the next frame start: display-list writes wait.
-    bool defer_display_lists() const { return chip3d_status_seen != chip3d_status; }
+    bool defer_display_lists() const { return chip3d.status_seen != chip3d.status; }
     void apply_deferred_writes();
     uint32_t read_chip3d_status(uint32_t address) const;
 

@@ -17,7 +17,8 @@
 //   branch.cpp            branches and condition-register logic
 //   load_store.cpp        loads and stores with the fast paths to main RAM (ppc_memory.h)
 //   floating_point.cpp    floating point on host doubles
-//   instruction_table.cpp the one instruction table that decodes (ppc_instructions.h)
+//   instruction_table.cpp the one instruction table that decodes (ppc_instructions.h, its rows in
+//                         ppc_instruction_rows.h)
 //   run.cpp               execute and the run loop
 #pragma once
 

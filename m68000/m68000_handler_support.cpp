@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstdio>
 
+#include "m68000/m68000_device.h"
 #include "m68000/m68000_states.h"
-#include "sound/m68000_device.h"
 
 void m68000_device::update_interrupt_state() {
     if (nmi_pending)

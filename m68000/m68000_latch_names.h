@@ -1,5 +1,5 @@
 // The names that the instruction families give to the processor's scratch latches, and the field
-// of the record (sound/m68000_record.h) that each one is. One latch has one field: a family that
+// of the record (m68000/m68000_record.h) that each one is. One latch has one field: a family that
 // names a latch its own way uses that name in its descriptions, and the handler generator writes
 // the record's field in its place.
 #pragma once

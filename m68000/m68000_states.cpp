@@ -1,7 +1,7 @@
 // The decode entries and the names of the execution states, both from m68000_states.inc.
 #include "m68000/m68000_states.h"
 
-#include "sound/m68000_device.h"
+#include "m68000/m68000_device.h"
 
 const m68000_device::decode_entry m68000_device::decode_entries[] = {
 #define M68000_SEQUENCE(number, stem)

@@ -4,6 +4,8 @@
 #include "sound/klang_device.h"
 #include "sound/klang_log.h"
 
+namespace snd {
+
 namespace {
 
 constexpr uint16_t source_midi = 0x008;
@@ -290,3 +292,5 @@ void klang_device::serial_receive_sample() {
     rx_state = 0;
     midi_in(uint8_t(rx_shift >> (16 - rx_frame_length)));
 }
+
+}  // namespace snd

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace snd {
+
 namespace {
 
 bool env_flag(const char* name) {
@@ -158,3 +160,5 @@ uint16_t klang_device::monitor_value(int slot_index) const {
     const slot& s = slots[slot_index & 31];
     return uint16_t(((s.position >> 24) & 0xF) << 7 | (s.eg_state & 3) << 5 | ((31 - (s.eg_level >> 21)) & 31));
 }
+
+}  // namespace snd

@@ -21,6 +21,8 @@
 
 #include "sound/klang_dsp.h"
 
+namespace snd {
+
 // Timer delays travel between chip and host as attoseconds.
 using klang_attoseconds = unsigned __int128;
 
@@ -233,3 +235,5 @@ public:
     klang_dsp dsp;
     int16_t* stack_entry = nullptr;  // the sound stack word of the slot being generated
 };
+
+}  // namespace snd

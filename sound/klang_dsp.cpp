@@ -6,6 +6,8 @@
 
 #include "sound/klang_log.h"
 
+namespace snd {
+
 namespace {
 
 int32_t sign_extend(int32_t value, int bits) {
@@ -225,3 +227,5 @@ void klang_dsp::write(uint32_t address, uint16_t value) {
         if (address == 0xBF0) start();
     }
 }
+
+}  // namespace snd

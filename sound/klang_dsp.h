@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace snd {
+
 struct klang_dsp;
 
 // A program of the DSP translated to native code (klang_dsp_native.cpp). It owns the code; a
@@ -137,3 +139,5 @@ struct klang_dsp {
     uint16_t read(uint32_t address) const;
     void write(uint32_t address, uint16_t value);
 };
+
+}  // namespace snd

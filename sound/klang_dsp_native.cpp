@@ -18,6 +18,8 @@ extern "C" {
 #include "sljitLir.h"
 }
 
+namespace snd {
+
 namespace {
 
 // unpack(w) = (base + (mantissa << 11)) >> shift, by the word's sign and exponent (w >> 11).
@@ -327,3 +329,5 @@ bool klang_dsp::build_native() {
     native.ram_size = ram_size;
     return true;
 }
+
+}  // namespace snd

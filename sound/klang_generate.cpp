@@ -3,6 +3,8 @@
 
 #include "sound/klang_device.h"
 
+namespace snd {
+
 namespace {
 
 // trunc(gain * x) for the music and effects gains. The host's gains lie in 0..1; a NaN or a
@@ -92,3 +94,5 @@ void klang_device::generate(int64_t count) {
         }
     }
 }
+
+}  // namespace snd

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+namespace snd {
+
 namespace {
 
 std::atomic<bool> fatal_raised{false};
@@ -168,3 +170,5 @@ void sound_fatal(const char* text) {
 }
 
 bool sound_fatal_raised() { return fatal_raised.load(); }
+
+}  // namespace snd

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace snd {
+
 // One value for sound_log_format. Integer kinds carry the value in both integer fields.
 struct sound_log_arg {
     enum kind_type : int { signed_value = 0, unsigned_value = 1, floating_value = 2, text_value = 3 };
@@ -35,3 +37,5 @@ std::string sound_log_append(const char* chars, size_t length, const char* tail)
 // it runs; it never throws.
 void sound_fatal(const char* text);
 bool sound_fatal_raised();
+
+}  // namespace snd

@@ -2,6 +2,8 @@
 
 #include "sound/klang_device.h"
 
+namespace snd {
+
 namespace {
 
 // Times for rate indexes 2 to 63 to cross the whole 1,023-level range.
@@ -89,3 +91,5 @@ void klang_device::init_lfo_tables() {
     }
     for (int i = 0; i < 32; ++i) lfo_frequency[i] = lfo_hz[i];
 }
+
+}  // namespace snd

@@ -3,6 +3,8 @@
 #include "sound/klang_device.h"
 #include "sound/klang_log.h"
 
+namespace snd {
+
 namespace {
 
 int octave_of(uint16_t pitch_word) { return int32_t(uint32_t(pitch_word) << 17) >> 28; }
@@ -214,3 +216,5 @@ int32_t klang_device::slot_step(slot& s) {
     if (!(r[6] & 0x0200)) *stack_entry = int16_t((sample * left_table[0xE000 | (r[6] & 0xFF)]) >> 13);
     return sample;
 }
+
+}  // namespace snd

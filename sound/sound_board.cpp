@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace snd {
+
 SoundBoard::SoundBoard() = default;
 
 // The chips and the 68000 hold pointers into the RAMs and the bus: they go first.
@@ -119,3 +121,5 @@ bool SoundBoard::slot_is_effects(int chip, int slot) const {
 uint16_t SoundBoard::chip_read(int chip, uint32_t index) {
     return chips[chip & 1] ? chips[chip & 1]->bus_read(index) : 0;
 }
+
+}  // namespace snd

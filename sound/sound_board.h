@@ -19,9 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include "m68000/m68000_bus.h"
+#include "m68000/m68000_device.h"
 #include "sound/klang_device.h"
-#include "sound/m68000_bus.h"
-#include "sound/m68000_device.h"
+
+namespace snd {
 
 class SoundBoard {
 public:
@@ -111,3 +113,5 @@ private:
     void feed_commands();
     void mix(std::vector<int16_t>& out);
 };
+
+}  // namespace snd

@@ -6,6 +6,8 @@
 // cycle: the board adds no wait states.
 #include "sound/sound_board.h"
 
+namespace snd {
+
 namespace {
 
 // The ROMs hold each 68000 word low byte first.
@@ -62,3 +64,5 @@ void SoundBoard::Bus::write_word(uint32_t address, uint16_t data, uint16_t mask)
     default: break;  // ROM and unmapped regions
     }
 }
+
+}  // namespace snd

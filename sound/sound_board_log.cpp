@@ -11,6 +11,8 @@
 
 #include "sound/sound_board.h"
 
+namespace snd {
+
 namespace {
 
 struct LogFile {
@@ -101,3 +103,5 @@ void SoundBoard::log_register_write(uint32_t address, uint16_t data, uint16_t ma
         std::fprintf(f, "%d b %04x %02x\n", run_count, at + 1, unsigned(data & 0xFF));
     std::fflush(f);
 }
+
+}  // namespace snd

@@ -11,6 +11,8 @@
 #include "sound/klang_log.h"
 #include "sound/sound_board.h"
 
+namespace snd {
+
 namespace {
 
 constexpr double samples_per_second = 44100.0;
@@ -142,3 +144,5 @@ void SoundBoard::mix(std::vector<int16_t>& out) {
     a.erase(a.begin(), a.begin() + ptrdiff_t(m));
     b.erase(b.begin(), b.begin() + ptrdiff_t(m));
 }
+
+}  // namespace snd

@@ -14,6 +14,7 @@
 #include "board/tarsus.h"
 #include "cpu/ppcrec/rec.h"
 #include "tests/board/mini_game/mini_game.h"
+#include "tools/command_line.h"
 #include "tools/ppc_machine.h"
 
 namespace {
@@ -34,11 +35,6 @@ const char* const usage_text =
     "Each frame prints \"frame N HASH\": the frames completed and a 64-bit hash of main RAM. The clock\n"
     "reads 1 January 1970, so two runs print the same lines. Addresses and offsets are hexadecimal;\n"
     "N and LEN are decimal, or hexadecimal after 0x.\n";
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "board-run: %s\n%s", message.c_str(), usage_text);
-    return 2;
-}
 
 struct RomImage {
     std::string region;
@@ -63,12 +59,11 @@ struct Options {
 };
 
 // Returns 0 when the options are good, otherwise the exit status.
-int parse(int argc, char** argv, Options& options, bool& help) {
+int parse(tooloptions::CommandLine& line, Options& options, bool& help) {
     help = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto has = [&](int count) { return i + count < argc; };
-        if (arg == "--help" || arg == "-h") {
+    while (line.next()) {
+        std::string_view arg = line.option();
+        if (line.help()) {
             help = true;
             return 0;
         } else if (arg == "--mini-game") {
@@ -77,41 +72,38 @@ int parse(int argc, char** argv, Options& options, bool& help) {
             options.native = true;
         } else if (arg == "--rom") {
             RomImage image;
-            if (!has(3) || !ppctool::parse_number(argv[i + 2], 16, image.offset))
-                return usage_error("--rom needs a region, a hex offset and a file");
-            image.region = argv[i + 1];
-            image.path = argv[i + 3];
+            if (!line.values(3) || !ppctool::parse_number(line.value(1), 16, image.offset))
+                return line.error("--rom needs a region, a hex offset and a file");
+            image.region = line.value(0);
+            image.path = line.value(2);
             options.images.push_back(image);
-            i += 3;
         } else if (arg == "--zip") {
-            if (!has(1)) return usage_error("--zip needs a file");
-            options.zip = argv[++i];
+            if (!line.values(1)) return line.error("--zip needs a file");
+            options.zip = line.value(0);
         } else if (arg == "--game") {
-            if (!has(1)) return usage_error("--game needs qz3 or qz3tm");
-            options.game = argv[++i];
+            if (!line.values(1)) return line.error("--game needs qz3 or qz3tm");
+            options.game = line.value(0);
         } else if (arg == "--frames") {
-            if (!has(1) || !ppctool::parse_number(argv[i + 1], 10, options.frames))
-                return usage_error("--frames needs a number");
-            ++i;
+            if (!line.values(1) || !ppctool::parse_number(line.value(0), 10, options.frames))
+                return line.error("--frames needs a number");
         } else if (arg == "--dump") {
             options.dump = true;
-            // An address and a length may follow; the next option starts with "-".
-            if (has(1) && argv[i + 1][0] != '-') {
+            // An address and a length may follow.
+            if (line.value_follows()) {
                 uint64_t address, length;
-                if (!has(2) || !ppctool::parse_number(argv[i + 1], 16, address) || address > 0xFFFFFFFFull ||
-                    !ppctool::parse_number(argv[i + 2], 10, length) || length > 0x10000000)
-                    return usage_error("--dump takes a hex address and a length up to 256 MB, or nothing");
+                if (!line.values(2) || !ppctool::parse_number(line.value(0), 16, address) || address > 0xFFFFFFFFull ||
+                    !ppctool::parse_number(line.value(1), 10, length) || length > 0x10000000)
+                    return line.error("--dump takes a hex address and a length up to 256 MB, or nothing");
                 options.dumps.push_back({uint32_t(address), uint32_t(length)});
-                i += 2;
             }
         } else {
-            return usage_error("unknown option " + std::string(arg));
+            return line.unknown_option();
         }
     }
     int sources = int(options.mini_game) + int(!options.images.empty()) + int(!options.zip.empty());
     if (sources != 1)
-        return usage_error(sources ? "--mini-game, --rom and --zip do not go together"
-                                   : "nothing to run: give --mini-game, --rom or --zip");
+        return line.error(sources ? "--mini-game, --rom and --zip do not go together"
+                                  : "nothing to run: give --mini-game, --rom or --zip");
     return 0;
 }
 
@@ -135,12 +127,16 @@ bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
     for (const RomImage& image : options.images) {
         struct Region {
             const char* name;
-            std::vector<uint8_t>* memory;
+            uint8_t* memory;
+            size_t size;
             bool words;
         };
         const Region regions[] = {
-            {"fixed", &set.fixed_rom, true},      {"banked", &set.banked_rom, true}, {"video", &set.video_rom, false},
-            {"sound", &set.sound_program, false}, {"samples", &set.samples, false},
+            {"fixed", set.fixed_rom.data(), set.fixed_rom.size(), true},
+            {"banked", set.banked_rom.data(), set.banked_rom.size(), true},
+            {"video", set.video_rom.data(), set.video_rom.size(), false},
+            {"sound", set.sound_program.data(), set.sound_program.size(), false},
+            {"samples", set.samples.data(), set.samples.size(), false},
         };
         const Region* region = nullptr;
         for (const Region& r : regions)
@@ -151,8 +147,8 @@ bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
         }
         std::vector<uint8_t> bytes;
         if (!read_whole(image.path, bytes, error)) return false;
-        std::vector<uint8_t>& memory = *region->memory;
-        if (image.offset > memory.size() || bytes.size() > memory.size() - image.offset) {
+        uint8_t* memory = region->memory;
+        if (image.offset > region->size || bytes.size() > region->size - image.offset) {
             error = image.path + ": " + std::to_string(bytes.size()) + " bytes do not fit in the " + image.region +
                     " region at that offset";
             return false;
@@ -201,11 +197,12 @@ void dudodiile(tk::Tarsus& board, ppcrec::Rec& rec) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tooloptions::CommandLine line("board-run", usage_text, argc, argv);
     Options options;
     bool help;
-    if (int status = parse(argc, argv, options, help)) return status;
+    if (int status = parse(line, options, help)) return status;
     if (help) {
-        std::fputs(usage_text, stdout);
+        line.print_usage();
         return 0;
     }
     ppcrec::Rec rec;  // outlives the board, whose CPU points at it
@@ -220,7 +217,7 @@ int main(int argc, char** argv) {
         board.desc = tk::RomSetLoader::find_game(options.game.c_str());
         if (board.desc == nullptr)
             board.desc = tk::RomSetLoader::find_game(options.game.c_str(), qz3test::mini_game_list());
-        if (board.desc == nullptr) return usage_error("no game " + options.game + " (qz3, qz3tm or mini)");
+        if (board.desc == nullptr) return line.error("no game " + options.game + " (qz3, qz3tm or mini)");
         tk::RomSet set;
         bool loaded = options.zip.empty() ? make_raw_set(options, set, error) && board.load(std::move(set), error)
                                           : board.load(options.zip, error);

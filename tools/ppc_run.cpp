@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu/ppcrec/rec.h"
+#include "tools/command_line.h"
 #include "tools/ppc_machine.h"
 
 namespace {
@@ -28,11 +29,6 @@ const char* const usage_text =
     "  --native           dudodiile the code loaded into RAM and run it natively (--trace and --watch\n"
     "                     then see only the instructions that the interpreter runs)\n"
     "Addresses and values are hexadecimal; N and LEN are decimal, or hexadecimal after 0x.\n";
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "ppc-run: %s\n%s", message.c_str(), usage_text);
-    return 2;
-}
 
 bool parse_address(std::string_view text, uint32_t& address) {
     uint64_t value;
@@ -65,36 +61,33 @@ struct Options {
 };
 
 // Returns 0 when the options are good, otherwise the exit status.
-int parse(int argc, char** argv, Options& options, bool& help) {
+int parse(tooloptions::CommandLine& line, Options& options, bool& help) {
     help = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](int count) { return i + count < argc; };
-        if (arg == "--help" || arg == "-h") {
+    while (line.next()) {
+        std::string_view arg = line.option();
+        if (line.help()) {
             help = true;
             return 0;
         } else if (arg == "--native") {
             options.native = true;
         } else if (arg == "--load") {
             Load load;
-            if (!value(2) || !parse_address(argv[i + 1], load.address))
-                return usage_error("--load needs a hex address and a file");
-            load.path = argv[i + 2];
+            if (!line.values(2) || !parse_address(line.value(0), load.address))
+                return line.error("--load needs a hex address and a file");
+            load.path = line.value(1);
             options.loads.push_back(load);
-            i += 2;
         } else if (arg == "--dump") {
             Dump dump;
             uint64_t length;
-            if (!value(2) || !parse_address(argv[i + 1], dump.address) ||
-                !ppctool::parse_number(argv[i + 2], 10, length) || length > 0x10000000)
-                return usage_error("--dump needs a hex address and a length up to 256 MB");
+            if (!line.values(2) || !parse_address(line.value(0), dump.address) ||
+                !ppctool::parse_number(line.value(1), 10, length) || length > 0x10000000)
+                return line.error("--dump needs a hex address and a length up to 256 MB");
             dump.length = uint32_t(length);
             options.dumps.push_back(dump);
-            i += 2;
         } else if (arg == "--pc" || arg == "--until" || arg == "--trace" || arg == "--watch") {
             uint32_t address;
-            if (!value(1) || !parse_address(argv[i + 1], address))
-                return usage_error(std::string(arg) + " needs a hex address");
+            if (!line.values(1) || !parse_address(line.value(0), address))
+                return line.error(std::string(arg) + " needs a hex address");
             if (arg == "--pc")
                 options.pc = address;
             else if (arg == "--until") {
@@ -104,21 +97,18 @@ int parse(int argc, char** argv, Options& options, bool& help) {
                 options.trace = address;
             else
                 options.watch = address;
-            ++i;
         } else if (arg == "--steps") {
-            if (!value(1) || !ppctool::parse_number(argv[i + 1], 10, options.steps))
-                return usage_error("--steps needs a number");
-            ++i;
+            if (!line.values(1) || !ppctool::parse_number(line.value(0), 10, options.steps))
+                return line.error("--steps needs a number");
         } else if (arg == "--set") {
-            std::string_view assignment = value(1) ? argv[i + 1] : "";
+            std::string_view assignment = line.values(1) ? line.value(0) : "";
             size_t equals = assignment.find('=');
             uint64_t number;
             if (equals == std::string_view::npos || !ppctool::parse_number(assignment.substr(equals + 1), 16, number))
-                return usage_error("--set needs NAME=VALUE with a hex value");
+                return line.error("--set needs NAME=VALUE with a hex value");
             options.sets.emplace_back(std::string(assignment.substr(0, equals)), number);
-            ++i;
         } else {
-            return usage_error("unknown option " + std::string(arg));
+            return line.unknown_option();
         }
     }
     return 0;
@@ -171,11 +161,12 @@ void print(ppctool::Machine& machine, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tooloptions::CommandLine line("ppc-run", usage_text, argc, argv);
     Options options;
     bool help;
-    if (int status = parse(argc, argv, options, help)) return status;
+    if (int status = parse(line, options, help)) return status;
     if (help) {
-        std::fputs(usage_text, stdout);
+        line.print_usage();
         return 0;
     }
     ppctool::Machine machine;

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    SoundBoard board;
+    snd::SoundBoard board;
     board.set_roms(&program, &samples);
     board.reset();
     board.master_gain = volume * 4 / 100;

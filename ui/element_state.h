@@ -109,6 +109,10 @@ struct ElementState {
     // The element's font, resolved for its computed style.
     ResolvedFont* font = nullptr;
     uint32_t font_generation = 0;
+    // What it was resolved for.
+    std::string font_family;
+    int font_weight = 0;
+    Rml::Style::FontStyle font_style = Rml::Style::FontStyle::Normal;
 
     std::unique_ptr<DocumentState> doc;  // documents only
 };

@@ -26,7 +26,7 @@ struct FontEngine::Library {
 };
 
 struct FontFace {
-    std::vector<uint8_t> data;  // the file's bytes, which FreeType reads from
+    std::shared_ptr<const std::vector<uint8_t>> data;  // the file's bytes, which FreeType reads from
     FT_Face ft = nullptr;
     std::string family;
     std::string family_lower;
@@ -92,17 +92,24 @@ bool FontEngine::load_face(const std::string& path, int face_index, const std::o
         return false;
     }
     auto face = std::make_unique<FontFace>();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + " cannot be opened";
-        return false;
+    // The faces of one collection share the file's bytes, read once.
+    std::shared_ptr<const std::vector<uint8_t>>& file = files_[path];
+    if (!file) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            files_.erase(path);
+            error = path + " cannot be opened";
+            return false;
+        }
+        file = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                            std::istreambuf_iterator<char>());
     }
-    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (face->data.empty()) {
+    face->data = file;
+    if (face->data->empty()) {
         error = path + " is empty";
         return false;
     }
-    if (FT_New_Memory_Face(library_->ft, face->data.data(), static_cast<FT_Long>(face->data.size()), face_index,
+    if (FT_New_Memory_Face(library_->ft, face->data->data(), static_cast<FT_Long>(face->data->size()), face_index,
                            &face->ft) != 0) {
         face->ft = nullptr;
         error = path + " is not a font file FreeType can read (face " + std::to_string(face_index) + ")";

@@ -108,7 +108,8 @@ private:
     struct Library;
     std::unique_ptr<Library> library_;
     std::vector<std::unique_ptr<FontFace>> faces_;
-    std::vector<std::string> fallback_order_;  // lower case
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files_;  // by path
+    std::vector<std::string> fallback_order_;                                             // lower case
     std::unordered_map<std::string, std::unique_ptr<ResolvedFont>> resolved_;
     std::vector<std::unique_ptr<FaceSize>> sizes_;
     GlyphAtlas atlas_;

@@ -59,8 +59,14 @@ ResolvedFont& LayoutEngine::font_of(Element& e) {
     ElementState& s = e.engine_state();
     // Text takes its parent's font.
     if (s.is_text && s.parent) return font_of(*s.parent);
-    if (!s.font || s.font_generation != env_.fonts->generation()) {
-        const ComputedValues& v = s.computed;
+    const ComputedValues& v = s.computed;
+    // A style change (an inline font-size, a class) can ask for another font within one
+    // generation of the font engine.
+    if (!s.font || s.font_generation != env_.fonts->generation() || s.font->size != v.font_size ||
+        s.font_weight != v.font_weight || s.font_style != v.font_style || s.font_family != v.font_family) {
+        s.font_weight = v.font_weight;
+        s.font_style = v.font_style;
+        s.font_family = v.font_family;
         s.font = env_.fonts->resolve(v.font_family, v.font_weight, v.font_style, v.font_size);
         s.font_generation = env_.fonts->generation();
     }

@@ -1,9 +1,11 @@
 // The known set, code discovery from the entry list and the exception vectors, and the
-// detection of polling loops. All three read the interpreter's instruction table.
+// detection of polling loops. All three read the interpreter's instruction table: its flags,
+// its branch targets and, for polling loops, the rows by name.
 #include <cstdio>
 #include <cstdlib>
 
 #include "cpu/ppc_fields.h"
+#include "cpu/ppc_instruction_rows.h"
 #include "cpu/ppc_instructions.h"
 #include "cpu/ppcrec/rec.h"
 
@@ -28,10 +30,16 @@ constexpr uint32_t max_spin_span = 64;  // bytes from the loop's start to its cl
 
 bool unconditional(uint32_t word) { return (rd(word) & bo_always) == bo_always; }
 
-uint32_t branch_target(uint32_t address, uint32_t word) {
-    if (opcode(word) == 18) return aa(word) ? li(word) : address + li(word);
-    return aa(word) ? bd(word) : address + bd(word);
-}
+// What a polling loop may hold besides its closing branch: the loads it polls with, by the bytes
+// they read, and the compares (0).
+struct SpinRow {
+    const char* name;
+    uint8_t size;
+};
+constexpr SpinRow spin_rows[] = {
+    {"lwz", 4}, {"lbz", 1}, {"lhz", 2}, {"lha", 2}, {"cmpi", 0}, {"cmpli", 0}, {"cmp", 0}, {"cmpl", 0},
+};
+constexpr std::array<const SpinRow*, ppc::instruction_count> spin_row_of = ppc::by_row(spin_rows);
 
 }  // namespace
 
@@ -55,19 +63,11 @@ std::vector<uint32_t> Rec::discover(const std::vector<uint32_t>& image, uint32_t
             if (visited[index] || row == nullptr) break;
             visited[index] = 1;
             if (!(row->flags & ppc::flag::branch)) continue;
-            bool stop = false;
-            if (row->primary == 18) {
-                work.push_back(branch_target(address, word));
-                stop = !lk(word);
-            } else if (row->primary == 16) {
-                work.push_back(branch_target(address, word));
-                stop = unconditional(word) && !lk(word);
-            } else if (row->extended == 16 || row->extended == 528) {  // bclr, bcctr
-                stop = unconditional(word) && !lk(word);
-            } else {  // rfi
-                stop = true;
-            }
-            if (stop) break;
+            if (auto target = ppc::direct_target(*row, address, word)) work.push_back(*target);
+            // The walk ends after rfi, and after a branch that always goes elsewhere and does
+            // not link (a call comes back after it).
+            bool always = row->target == ppc::Target::li || unconditional(word);
+            if (row->target == ppc::Target::srr0 || (always && !lk(word))) break;
         }
     }
 
@@ -81,8 +81,9 @@ void Rec::detect_spin_loops(const std::vector<uint32_t>& image, const std::vecto
     const bool report = std::getenv("QZ3_REC_SPINS") != nullptr;
     for (uint32_t branch : words) {
         uint32_t word = image[branch / 4];
-        if (opcode(word) != 16 || lk(word) || !(rd(word) & 4)) continue;
-        uint32_t start = branch_target(branch, word);
+        const ppc::Instruction* closing = ppc::find_instruction(word);
+        if (closing == nullptr || closing->target != ppc::Target::bd || lk(word) || !(rd(word) & 4)) continue;
+        uint32_t start = *ppc::direct_target(*closing, branch, word);
         if (start >= compiled_range || !flags_[start / 4] || start >= branch || branch - start > max_spin_span)
             continue;
 
@@ -92,19 +93,9 @@ void Rec::detect_spin_loops(const std::vector<uint32_t>& image, const std::vecto
         for (uint32_t address = start; address < branch && accepted; address += 4) {
             uint32_t w = image[address / 4];
             const ppc::Instruction* row = flags_[address / 4] ? ppc::find_instruction(w) : nullptr;
-            uint8_t size = 0;
-            switch (row == nullptr ? 0 : row->primary) {
-            case 32: size = 4; break;  // lwz
-            case 34: size = 1; break;  // lbz
-            case 40:
-            case 42: size = 2; break;  // lhz, lha
-            case 10:
-            case 11: break;  // cmpli, cmpi
-            case 31:
-                accepted = row->extended == 0 || row->extended == 32;  // cmp, cmpl
-                break;
-            default: accepted = false; break;
-            }
+            const SpinRow* spin = row == nullptr ? nullptr : spin_row_of[ppc::row_index(*row)];
+            accepted = spin != nullptr;
+            uint8_t size = accepted ? spin->size : 0;
             if (size != 0) {
                 loop->loads.push_back({uint8_t(ra(w)), int16_t(w & 0xFFFF), size});
                 written |= 1u << rd(w);

@@ -13,6 +13,7 @@
 // The operations are implemented, by group, in:
 //   discovery.cpp         the known set, code discovery, spin-loop detection
 //   compile.cpp           construction, the compile driver, its statistics, the switches
+//   translate_rows.cpp    the rows of the instruction table that translate natively
 //   translate.cpp         the program's layout: blocks, continuations, exits (translator.h)
 //   translate_integer.cpp integer, rotate and condition-register instructions
 //   translate_branch.cpp  branches
@@ -30,6 +31,7 @@
 
 #include "cpu/ppc_cpu.h"
 #include "cpu/ppc_dudodiiler.h"
+#include "cpu/ppc_instructions.h"
 
 namespace ppcrec {
 
@@ -65,6 +67,9 @@ bool is_known(uint32_t word);
 // True for the instructions that only read and write registers: they can neither branch, trap,
 // access memory or special registers nor fail, so an interpreter call needs no addresses.
 bool needs_no_pc(uint32_t word);
+// True for the rows of the instruction table that translate natively, for all their words or
+// for some (add without OE, mfspr of LR or CTR, ...); the rest are interpreter calls.
+bool has_native_form(const ppc::Instruction& row);
 
 // Read at program start (and again whenever a test calls it): QZ3_REC_PROFILE turns on the
 // count of interpreter calls by opcode, printed at exit; QZ3_REC_CALLS translates every

@@ -1,15 +1,13 @@
-// The layout of the program's native code: which instructions are native, the blocks, the
-// prologue, the continuations between blocks, the exits and the shared tails.
+// The layout of the program's native code: which words are native (translate_rows.cpp says which
+// rows), the blocks, the prologue, the continuations between blocks, the exits and the shared
+// tails.
 #include <cassert>
 
-#include "cpu/ppc_fields.h"
 #include "cpu/ppc_instructions.h"
 #include "cpu/ppcrec/runtime.h"
 #include "cpu/ppcrec/translator.h"
 
 namespace ppcrec {
-
-using namespace ppc::field;
 
 Translator::Translator(sljit_compiler* compiler, Rec& rec, const std::vector<uint32_t>& image,
                        const std::vector<uint32_t>& words, bool calls_only)
@@ -17,167 +15,20 @@ Translator::Translator(sljit_compiler* compiler, Rec& rec, const std::vector<uin
 
 // --- which instructions are native --------------------------------------------------------------
 
-Translator::Emitter Translator::native_emitter(uint32_t address, uint32_t word) const {
+Translator::Decoded Translator::decode(uint32_t address, uint32_t word) const {
     const ppc::Instruction* row = ppc::find_instruction(word);
-    if (row == nullptr) return nullptr;
-    switch (row->primary) {
-    case 7: return &Translator::e_mulli;
-    case 10:
-    case 11: return &Translator::e_compare;
-    case 12:
-    case 13: return &Translator::e_addic;
-    case 14: return &Translator::e_addi;
-    case 15: return &Translator::e_addis;
-    // A relative target outside the program ranges is the interpreter's: it latches the error
-    // only when the branch is taken.
-    case 16: return aa(word) || ppc::is_program_address(address + bd(word)) ? &Translator::e_bc : nullptr;
-    case 18: return ppc::is_program_address(aa(word) ? li(word) : address + li(word)) ? &Translator::e_b : nullptr;
-    case 19:
-        switch (row->extended) {
-        case 16: return &Translator::e_bclr;
-        case 528: return &Translator::e_bcctr;
-        case 33:
-        case 129:
-        case 193:
-        case 225:
-        case 257:
-        case 289:
-        case 417:
-        case 449: return &Translator::e_cr_logic;
-        case 150: return &Translator::e_nothing;  // isync
-        default: return nullptr;
-        }
-    case 20:
-    case 21:
-    case 23: return &Translator::e_rotate;
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 29: return &Translator::e_logic_immediate;
-    case 31:
-        switch (row->extended) {
-        case 0:
-        case 32: return &Translator::e_compare;
-        case 40:
-        case 104:
-        case 235:
-        case 266: return oe(word) ? nullptr : &Translator::e_arith;
-        case 28:
-        case 60:
-        case 124:
-        case 284:
-        case 316:
-        case 412:
-        case 444:
-        case 476:
-        case 540: return &Translator::e_logic;
-        case 24:
-        case 536: return &Translator::e_shift;
-        case 824: return &Translator::e_srawi;
-        case 922:
-        case 954: return &Translator::e_extend;
-        case 339:
-        case 467: return spr(word) == 8 || spr(word) == 9 ? &Translator::e_move_spr : nullptr;
-        case 54:
-        case 86:
-        case 246:
-        case 278:
-        case 306:
-        case 370:
-        case 470:
-        case 566:
-        case 598:
-        case 758:
-        case 854:
-        case 982:
-        case 1014: return &Translator::e_nothing;
-        case 23:
-        case 55:
-        case 87:
-        case 119:
-        case 279:
-        case 311:
-        case 343:
-        case 375:
-        case 534:
-        case 790: return &Translator::e_load;
-        case 151:
-        case 183:
-        case 215:
-        case 247:
-        case 407:
-        case 439:
-        case 662:
-        case 918: return &Translator::e_store;
-        case 535:
-        case 567: return &Translator::e_load_float;
-        case 663:
-        case 695:
-        case 983: return &Translator::e_store_float;
-        case 599:
-        case 631: return &Translator::e_load_double;
-        case 727:
-        case 759: return &Translator::e_store_double;
-        default: return nullptr;
-        }
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 40:
-    case 41:
-    case 42:
-    case 43: return &Translator::e_load;
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 44:
-    case 45: return &Translator::e_store;
-    case 48:
-    case 49: return &Translator::e_load_float;
-    case 50:
-    case 51: return &Translator::e_load_double;
-    case 52:
-    case 53: return &Translator::e_store_float;
-    case 54:
-    case 55: return &Translator::e_store_double;
-    case 59:
-    case 63:
-        if (rc(word)) return nullptr;
-        switch (row->extended) {
-        case 18:
-        case 20:
-        case 21:
-        case 25:
-        case 28:
-        case 29:
-        case 30:
-        case 31: return &Translator::e_float_arith;
-        default: break;
-        }
-        if (row->primary == 59) return nullptr;
-        switch (row->extended) {
-        case 0: return &Translator::e_fcmpu;
-        case 40:
-        case 72:
-        case 136:
-        case 264: return &Translator::e_float_move;
-        default: return nullptr;
-        }
-    default: return nullptr;
-    }
+    if (row == nullptr) return {};
+    const Native* native = native_rows_[ppc::row_index(*row)];
+    if (native != nullptr && native->accepts != nullptr && !native->accepts(*row, address, word)) native = nullptr;
+    return {row, native};
 }
 
-Translator::Kind Translator::kind_of(uint32_t address, uint32_t word) const {
-    Emitter emitter = calls_only_ ? nullptr : native_emitter(address, word);
-    if (emitter == nullptr) return needs_no_pc(word) ? Kind::call_no_pc : Kind::call;
-    if (emitter == &Translator::e_b || emitter == &Translator::e_bc || emitter == &Translator::e_bclr ||
-        emitter == &Translator::e_bcctr)
-        return Kind::branch;
-    return Kind::native;
+Translator::Kind Translator::kind_of(const Decoded& decoded) const {
+    if (calls_only_ || decoded.native == nullptr) {
+        bool no_pc = decoded.row != nullptr && (decoded.row->flags & ppc::flag::no_pc);
+        return no_pc ? Kind::call_no_pc : Kind::call;
+    }
+    return (decoded.row->flags & ppc::flag::branch) ? Kind::branch : Kind::native;
 }
 
 bool Translator::compiled(uint32_t address) const { return address < range_ && rec_.flags_[address / 4] != 0; }
@@ -196,11 +47,10 @@ void Translator::plan_blocks() {
     for (uint32_t address : words_) {
         uint32_t word = image_[address / 4];
         if (!compiled(address - 4)) heads_[address / 4] = 1;
-        if (opcode(word) == 18)
-            mark(aa(word) ? li(word) : address + li(word));
-        else if (opcode(word) == 16)
-            mark(aa(word) ? bd(word) : address + bd(word));
-        Kind kind = kind_of(address, word);
+        Decoded decoded = decode(address, word);
+        if (decoded.row != nullptr)
+            if (auto target = ppc::direct_target(*decoded.row, address, word)) mark(*target);
+        Kind kind = kind_of(decoded);
         if (kind == Kind::branch || kind == Kind::call) mark(address + 4);
     }
     for (const auto& loop : rec_.spin_loops_) mark(loop->start);
@@ -280,7 +130,7 @@ void Translator::emit_block(uint32_t first, uint32_t count) {
             auto spin = spins_.find(first + 4 * (count - 1));
             if (spin != spins_.end()) op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(1));
         }
-        Kind kind = kind_of(address, word);
+        Kind kind = kind_of(decode(address, word));
         if (kind == Kind::branch || kind == Kind::call) {
             assert(k + 1 == count);
             account_block();
@@ -294,13 +144,13 @@ void Translator::emit_block(uint32_t first, uint32_t count) {
 }
 
 void Translator::translate(uint32_t address, uint32_t word) {
-    Emitter emitter = calls_only_ ? nullptr : native_emitter(address, word);
-    if (emitter == nullptr) {
+    Decoded decoded = calls_only_ ? Decoded{} : decode(address, word);
+    if (decoded.native == nullptr) {
         interpreter_call(word);
         return;
     }
     ++native_;
-    (this->*emitter)(word);
+    (this->*decoded.native->emit)(word, *decoded.row, decoded.native->how);
 }
 
 // Every word's entry for the run loop and for chaining: the rest of its block must fit above

@@ -33,16 +33,16 @@ void Translator::fall_through(uint32_t current, const std::vector<sljit_jump*>& 
     continue_to(current, current + 4, true);
 }
 
-void Translator::e_b(uint32_t w) {
+void Translator::e_b(uint32_t w, const ppc::Instruction& row, const How&) {
     uint32_t here_address = address_;
-    uint32_t target = aa(w) ? li(w) : here_address + li(w);
+    uint32_t target = *ppc::direct_target(row, here_address, w);
     if (lk(w)) op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
     continue_to(here_address, target, true);
 }
 
-void Translator::e_bc(uint32_t w) {
+void Translator::e_bc(uint32_t w, const ppc::Instruction& row, const How&) {
     uint32_t here_address = address_;
-    uint32_t target = aa(w) ? bd(w) : here_address + bd(w);
+    uint32_t target = *ppc::direct_target(row, here_address, w);
     if (lk(w)) op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
     std::vector<sljit_jump*> not_taken;
     branch_condition(w, not_taken);
@@ -65,7 +65,7 @@ void Translator::e_bc(uint32_t w) {
 }
 
 // The target is LR as it was before LK replaces it.
-void Translator::e_bclr(uint32_t w) {
+void Translator::e_bclr(uint32_t w, const ppc::Instruction&, const How&) {
     uint32_t here_address = address_;
     op1(SLJIT_MOV_U32, reg(SLJIT_R0), field(off_lr));
     op2(SLJIT_AND, reg(SLJIT_R0), reg(SLJIT_R0), imm(-4));
@@ -77,7 +77,7 @@ void Translator::e_bclr(uint32_t w) {
 }
 
 // The target is CTR after the condition has decremented it.
-void Translator::e_bcctr(uint32_t w) {
+void Translator::e_bcctr(uint32_t w, const ppc::Instruction&, const How&) {
     uint32_t here_address = address_;
     if (lk(w)) op1(SLJIT_MOV32, field(off_lr), imm32(here_address + 4));
     std::vector<sljit_jump*> not_taken;

@@ -22,26 +22,23 @@ constexpr sljit_sw normal_span = sljit_sw(0x7FEull << 53);  // exponents 1-0x7FE
 
 }  // namespace
 
-// Native instructions that neither read FPSCR nor call out: nothing can see FPRF across them.
+// Whether a later native instruction of the block replaces FPRF before anything can see it: an
+// interpreter call may read FPSCR, a load or a store may call out to the bus, a branch leaves the
+// block; every other native instruction works on registers alone.
 bool Translator::fprf_overwritten() const {
     for (uint32_t k = block_index_ + 1; k < block_length_; ++k) {
         uint32_t address = block_first_ + 4 * k;
-        Emitter e = native_emitter(address, image_[address / 4]);
-        if (e == &Translator::e_float_arith || e == &Translator::e_fcmpu) return true;
-        bool register_only = e == &Translator::e_mulli || e == &Translator::e_addi || e == &Translator::e_addis ||
-                             e == &Translator::e_addic || e == &Translator::e_logic_immediate ||
-                             e == &Translator::e_compare || e == &Translator::e_rotate || e == &Translator::e_arith ||
-                             e == &Translator::e_logic || e == &Translator::e_shift || e == &Translator::e_srawi ||
-                             e == &Translator::e_extend || e == &Translator::e_cr_logic ||
-                             e == &Translator::e_move_spr || e == &Translator::e_nothing ||
-                             e == &Translator::e_float_move;
-        if (!register_only) return false;
+        Decoded decoded = decode(address, image_[address / 4]);
+        if (decoded.native == nullptr) return false;
+        uint32_t flags = decoded.row->flags;
+        if (flags & ppc::flag::sets_fprf) return true;
+        if (flags & (ppc::flag::load | ppc::flag::store | ppc::flag::branch)) return false;
     }
     return false;
 }
 
 // fadd, fsub, fmul, fdiv, fmadd, fmsub, fnmadd, fnmsub and their single forms, without Rc.
-void Translator::e_float_arith(uint32_t w) {
+void Translator::e_float_arith(uint32_t w, const ppc::Instruction&, const How& how) {
     sljit_jump* rounding = nullptr;
     if (!rounding_known_) {
         op2u(SLJIT_AND32 | SLJIT_SET_Z, field(off_fpscr), imm(fpscr_rn));
@@ -51,20 +48,13 @@ void Translator::e_float_arith(uint32_t w) {
 
     Operand a = fpr(ra(w)), b = fpr(rb(w)), c = fpr(frc(w));
     Operand r = reg(SLJIT_FR0);
-    uint32_t x = a_extended(w);
-    switch (x) {
-    case 18: fop2(SLJIT_DIV_F64, r, a, b); break;
-    case 20: fop2(SLJIT_SUB_F64, r, a, b); break;
-    case 21: fop2(SLJIT_ADD_F64, r, a, b); break;
-    case 25: fop2(SLJIT_MUL_F64, r, a, c); break;
-    default:
-        // The multiply-add forms round the product and the sum separately.
-        fop2(SLJIT_MUL_F64, r, a, c);
-        fop2(x == 28 || x == 30 ? SLJIT_SUB_F64 : SLJIT_ADD_F64, r, r, b);
-        if (x == 30 || x == 31) fop1(SLJIT_NEG_F64, r, r);
-        break;
+    // The multiplies take frC; the multiply-add forms round the product and the sum separately.
+    fop2(how.op, r, a, how.op == SLJIT_MUL_F64 ? c : b);
+    if (how.then != 0) {
+        fop2(how.then, r, r, b);
+        if (how.invert) fop1(SLJIT_NEG_F64, r, r);
     }
-    if (opcode(w) == 59) {
+    if (how.single) {
         fop1(SLJIT_CONV_F32_FROM_F64, r, r);
         fop1(SLJIT_CONV_F64_FROM_F32, r, r);
     }
@@ -108,22 +98,16 @@ void Translator::e_float_arith(uint32_t w) {
 }
 
 // fmr, fneg, fabs, fnabs without Rc: frB's bits with the sign copied, flipped, cleared or set.
-void Translator::e_float_move(uint32_t w) {
-    uint32_t x = extended(w);
-    if (x == 72 && rd(w) == rb(w)) return;
+void Translator::e_float_move(uint32_t w, const ppc::Instruction&, const How& how) {
+    if (how.op == 0 && rd(w) == rb(w)) return;
     op1(SLJIT_MOV, reg(SLJIT_R0), fpr(rb(w)));
-    if (x == 40)
-        op2(SLJIT_XOR, reg(SLJIT_R0), reg(SLJIT_R0), imm(sign_bit));
-    else if (x == 264)
-        op2(SLJIT_AND, reg(SLJIT_R0), reg(SLJIT_R0), imm(~sign_bit));
-    else if (x == 136)
-        op2(SLJIT_OR, reg(SLJIT_R0), reg(SLJIT_R0), imm(sign_bit));
+    if (how.op != 0) op2(how.op, reg(SLJIT_R0), reg(SLJIT_R0), imm(how.complement ? ~sign_bit : sign_bit));
     op1(SLJIT_MOV, fpr(rd(w)), reg(SLJIT_R0));
 }
 
 // fcmpu: FL 8, FG 4 or FE 2 into the CR field and into FPRF. Unordered operands go to the
 // interpreter, which also sets the exception bits of a signalling NaN.
-void Translator::e_fcmpu(uint32_t w) {
+void Translator::e_fcmpu(uint32_t w, const ppc::Instruction&, const How&) {
     fop1(SLJIT_MOV_F64, reg(SLJIT_FR0), fpr(ra(w)));
     fop1(SLJIT_MOV_F64, reg(SLJIT_FR1), fpr(rb(w)));
     sljit_jump* unordered = sljit_emit_fcmp(c_, SLJIT_UNORDERED, SLJIT_FR0, 0, SLJIT_FR1, 0);

@@ -28,16 +28,18 @@ void Translator::set_carry_from_flags() {
     op2(SLJIT_OR32, field(off_xer), reg(SLJIT_R2), reg(SLJIT_R1));
 }
 
-void Translator::e_mulli(uint32_t w) { op2(SLJIT_MUL32, gpr(rd(w)), gpr(ra(w)), imm32(simm(w))); }
+void Translator::e_mulli(uint32_t w, const ppc::Instruction&, const How&) {
+    op2(SLJIT_MUL32, gpr(rd(w)), gpr(ra(w)), imm32(simm(w)));
+}
 
-void Translator::e_addi(uint32_t w) {
+void Translator::e_addi(uint32_t w, const ppc::Instruction&, const How&) {
     if (ra(w) == 0)
         op1(SLJIT_MOV32, gpr(rd(w)), imm32(simm(w)));
     else
         op2(SLJIT_ADD32, gpr(rd(w)), gpr(ra(w)), imm32(simm(w)));
 }
 
-void Translator::e_addis(uint32_t w) {
+void Translator::e_addis(uint32_t w, const ppc::Instruction&, const How&) {
     if (ra(w) == 0)
         op1(SLJIT_MOV32, gpr(rd(w)), imm32(w << 16));
     else
@@ -45,47 +47,44 @@ void Translator::e_addis(uint32_t w) {
 }
 
 // addic and addic.: XER CA from the host carry.
-void Translator::e_addic(uint32_t w) {
+void Translator::e_addic(uint32_t w, const ppc::Instruction& row, const How&) {
     op2(SLJIT_ADD32 | SLJIT_SET_CARRY, reg(SLJIT_R0), gpr(ra(w)), imm32(simm(w)));
     set_carry_from_flags();
     op1(SLJIT_MOV32, gpr(rd(w)), reg(SLJIT_R0));
-    if (opcode(w) == 13) record(SLJIT_R0);
+    if (row.flags & ppc::flag::sets_cr0) record(SLJIT_R0);
 }
 
-// ori, oris, xori, xoris, andi., andis.: rA from rS; the and forms always record.
-void Translator::e_logic_immediate(uint32_t w) {
-    uint32_t op = opcode(w);
-    uint32_t value = (op & 1) ? uimm(w) << 16 : uimm(w);
-    if (op >= 28) {
-        op2(SLJIT_AND32, reg(SLJIT_R0), gpr(rd(w)), imm32(value));
+// ori, oris, xori, xoris, andi., andis.: rA from rS and the immediate, in the upper half when
+// shifted; the and forms always record.
+void Translator::e_logic_immediate(uint32_t w, const ppc::Instruction& row, const How& how) {
+    uint32_t value = how.shifted ? uimm(w) << 16 : uimm(w);
+    if (row.flags & ppc::flag::sets_cr0) {
+        op2(how.op, reg(SLJIT_R0), gpr(rd(w)), imm32(value));
         op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
         record(SLJIT_R0);
         return;
     }
     if (value == 0 && ra(w) == rd(w)) return;  // nop
-    op2(op <= 25 ? SLJIT_OR32 : SLJIT_XOR32, gpr(ra(w)), gpr(rd(w)), imm32(value));
+    op2(how.op, gpr(ra(w)), gpr(rd(w)), imm32(value));
 }
 
-// cmpli, cmpi and opcode 31's cmp, cmpl.
-void Translator::e_compare(uint32_t w) {
-    switch (opcode(w)) {
-    case 10: compare_into_cr(crfd(w), gpr(ra(w)), imm32(uimm(w)), false); break;
-    case 11: compare_into_cr(crfd(w), gpr(ra(w)), imm32(simm(w)), true); break;
-    default: compare_into_cr(crfd(w), gpr(ra(w)), gpr(rb(w)), extended(w) == 0); break;
-    }
+// cmpi, cmpli (the immediate forms) and cmp, cmpl: signed or not.
+void Translator::e_compare(uint32_t w, const ppc::Instruction& row, const How& how) {
+    Operand b = gpr(rb(w));
+    if (row.form == ppc::Form::primary) b = imm32(how.is_signed ? simm(w) : uimm(w));
+    compare_into_cr(crfd(w), gpr(ra(w)), b, how.is_signed);
 }
 
-// rlwimi, rlwinm, rlwnm: rotate rS, keep the mask (rlwimi inserts into rA).
-void Translator::e_rotate(uint32_t w) {
+void Translator::rotate(uint32_t w, bool by_rb, bool insert) {
     uint32_t mask = ppc::rotate_masks[mb(w) * 32 + me(w)];
-    if (opcode(w) == 23)
+    if (by_rb)
         op2(SLJIT_ROTL32, reg(SLJIT_R0), gpr(rd(w)), gpr(rb(w)));
     else if (rb(w) != 0)
         op2(SLJIT_ROTL32, reg(SLJIT_R0), gpr(rd(w)), imm(rb(w)));
     else
         op1(SLJIT_MOV32, reg(SLJIT_R0), gpr(rd(w)));
     if (mask != 0xFFFFFFFF) op2(SLJIT_AND32, reg(SLJIT_R0), reg(SLJIT_R0), imm32(mask));
-    if (opcode(w) == 20) {
+    if (insert) {
         op2(SLJIT_AND32, reg(SLJIT_R1), gpr(ra(w)), imm32(~mask));
         op2(SLJIT_OR32, reg(SLJIT_R0), reg(SLJIT_R0), reg(SLJIT_R1));
     }
@@ -93,52 +92,61 @@ void Translator::e_rotate(uint32_t w) {
     if (rc(w)) record(SLJIT_R0);
 }
 
-// add, subf (rB - rA), neg, mullw, without OE.
-void Translator::e_arith(uint32_t w) {
+void Translator::e_rlwimi(uint32_t w, const ppc::Instruction&, const How&) { rotate(w, false, true); }
+
+void Translator::e_rlwinm(uint32_t w, const ppc::Instruction&, const How&) { rotate(w, false, false); }
+
+void Translator::e_rlwnm(uint32_t w, const ppc::Instruction&, const How&) { rotate(w, true, false); }
+
+void Translator::arith(uint32_t w, sljit_s32 op, Operand a, Operand b) {
     Operand result = rc(w) ? reg(SLJIT_R0) : gpr(rd(w));
-    switch (extended(w)) {
-    case 266: op2(SLJIT_ADD32, result, gpr(ra(w)), gpr(rb(w))); break;
-    case 40: op2(SLJIT_SUB32, result, gpr(rb(w)), gpr(ra(w))); break;
-    case 104: op2(SLJIT_SUB32, result, imm(0), gpr(ra(w))); break;
-    default: op2(SLJIT_MUL32, result, gpr(ra(w)), gpr(rb(w))); break;
-    }
+    op2(op, result, a, b);
     if (rc(w)) {
         op1(SLJIT_MOV32, gpr(rd(w)), reg(SLJIT_R0));
         record(SLJIT_R0);
     }
 }
 
+// add, subf (rB - rA), neg, mullw: the forms without OE.
+void Translator::e_add(uint32_t w, const ppc::Instruction&, const How&) {
+    arith(w, SLJIT_ADD32, gpr(ra(w)), gpr(rb(w)));
+}
+
+void Translator::e_subf(uint32_t w, const ppc::Instruction&, const How&) {
+    arith(w, SLJIT_SUB32, gpr(rb(w)), gpr(ra(w)));
+}
+
+void Translator::e_neg(uint32_t w, const ppc::Instruction&, const How&) { arith(w, SLJIT_SUB32, imm(0), gpr(ra(w))); }
+
+void Translator::e_mullw(uint32_t w, const ppc::Instruction&, const How&) {
+    arith(w, SLJIT_MUL32, gpr(ra(w)), gpr(rb(w)));
+}
+
 // and, andc, or, orc, xor, nor, nand, eqv: rA from rS and rB.
-void Translator::e_logic(uint32_t w) {
-    uint32_t x = extended(w);
+void Translator::e_logic(uint32_t w, const ppc::Instruction&, const How& how) {
     Operand s = gpr(rd(w)), b = gpr(rb(w));
-    if ((x == 444 || x == 28 || x == 540) && rd(w) == rb(w)) {
+    bool plain = !how.complement && !how.invert;
+    if (plain && how.op != SLJIT_XOR32 && rd(w) == rb(w)) {
         // mr: or (and) of a register with itself.
         op1(SLJIT_MOV32, reg(SLJIT_R0), s);
     } else {
-        if (x == 60 || x == 412) {  // andc, orc: the complement of rB
+        if (how.complement) {
             op2(SLJIT_XOR32, reg(SLJIT_R1), b, imm(-1));
             b = reg(SLJIT_R1);
         }
-        sljit_s32 op = SLJIT_AND32;
-        if (x == 444 || x == 412 || x == 124)
-            op = SLJIT_OR32;
-        else if (x == 316 || x == 284)
-            op = SLJIT_XOR32;
-        op2(op, reg(SLJIT_R0), s, b);
-        if (x == 124 || x == 476 || x == 284)  // nor, nand, eqv
-            op2(SLJIT_XOR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(-1));
+        op2(how.op, reg(SLJIT_R0), s, b);
+        if (how.invert) op2(SLJIT_XOR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(-1));
     }
     op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
     if (rc(w)) record(SLJIT_R0);
 }
 
 // slw, srw: by rB AND 63, done in 64 bits so that amounts of 32 and more leave 0.
-void Translator::e_shift(uint32_t w) {
+void Translator::e_shift(uint32_t w, const ppc::Instruction&, const How& how) {
     op1(SLJIT_MOV_U32, reg(SLJIT_R0), gpr(rd(w)));
     op1(SLJIT_MOV_U32, reg(SLJIT_R3), gpr(rb(w)));
     op2(SLJIT_AND, reg(SLJIT_R3), reg(SLJIT_R3), imm(63));
-    op2(extended(w) == 24 ? SLJIT_SHL : SLJIT_LSHR, reg(SLJIT_R0), reg(SLJIT_R0), reg(SLJIT_R3));
+    op2(how.op, reg(SLJIT_R0), reg(SLJIT_R0), reg(SLJIT_R3));
     op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
     if (rc(w)) {
         op1(SLJIT_MOV32, reg(SLJIT_R0), reg(SLJIT_R0));
@@ -147,7 +155,7 @@ void Translator::e_shift(uint32_t w) {
 }
 
 // srawi: CA when rS is negative and a 1 bit is shifted out.
-void Translator::e_srawi(uint32_t w) {
+void Translator::e_srawi(uint32_t w, const ppc::Instruction&, const How&) {
     uint32_t amount = rb(w);
     op1(SLJIT_MOV32, reg(SLJIT_R0), gpr(rd(w)));
     if (amount == 0) {
@@ -167,30 +175,22 @@ void Translator::e_srawi(uint32_t w) {
 }
 
 // extsh, extsb: the low half or byte of rS (the host keeps it at the register's lowest address).
-void Translator::e_extend(uint32_t w) {
-    op1(extended(w) == 922 ? SLJIT_MOV32_S16 : SLJIT_MOV32_S8, reg(SLJIT_R0), gpr(rd(w)));
+void Translator::e_extend(uint32_t w, const ppc::Instruction&, const How& how) {
+    op1(how.op, reg(SLJIT_R0), gpr(rd(w)));
     op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
     if (rc(w)) record(SLJIT_R0);
 }
 
 // crand, crandc, creqv, crnand, crnor, cror, crorc, crxor. Bit n is field n / 4, mask 8 >> n % 4.
-void Translator::e_cr_logic(uint32_t w) {
-    uint32_t x = extended(w);
+void Translator::e_cr_logic(uint32_t w, const ppc::Instruction&, const How& how) {
     uint32_t d = rd(w), a = ra(w), b = rb(w);
     op1(SLJIT_MOV32_U8, reg(SLJIT_R0), cr(a >> 2));
     if ((a & 3) != 3) op2(SLJIT_LSHR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(3 - (a & 3)));
     op1(SLJIT_MOV32_U8, reg(SLJIT_R1), cr(b >> 2));
     if ((b & 3) != 3) op2(SLJIT_LSHR32, reg(SLJIT_R1), reg(SLJIT_R1), imm(3 - (b & 3)));
-    if (x == 129 || x == 417)  // crandc, crorc
-        op2(SLJIT_XOR32, reg(SLJIT_R1), reg(SLJIT_R1), imm(1));
-    sljit_s32 op = SLJIT_AND32;
-    if (x == 33 || x == 417 || x == 449)
-        op = SLJIT_OR32;
-    else if (x == 193 || x == 289)
-        op = SLJIT_XOR32;
-    op2(op, reg(SLJIT_R0), reg(SLJIT_R0), reg(SLJIT_R1));
-    if (x == 33 || x == 225 || x == 289)  // crnor, crnand, creqv
-        op2(SLJIT_XOR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(1));
+    if (how.complement) op2(SLJIT_XOR32, reg(SLJIT_R1), reg(SLJIT_R1), imm(1));
+    op2(how.op, reg(SLJIT_R0), reg(SLJIT_R0), reg(SLJIT_R1));
+    if (how.invert) op2(SLJIT_XOR32, reg(SLJIT_R0), reg(SLJIT_R0), imm(1));
     op2(SLJIT_AND32, reg(SLJIT_R0), reg(SLJIT_R0), imm(1));
     uint32_t shift = 3 - (d & 3);
     if (shift != 0) op2(SLJIT_SHL32, reg(SLJIT_R0), reg(SLJIT_R0), imm(shift));
@@ -200,15 +200,15 @@ void Translator::e_cr_logic(uint32_t w) {
     op1(SLJIT_MOV_U8, cr(d >> 2), reg(SLJIT_R1));
 }
 
-// mflr, mfctr, mtlr, mtctr.
-void Translator::e_move_spr(uint32_t w) {
-    Operand special = field(spr(w) == 8 ? off_lr : off_ctr);
-    if (extended(w) == 339)
-        op1(SLJIT_MOV32, gpr(rd(w)), special);
-    else
-        op1(SLJIT_MOV32, special, gpr(rd(w)));
+// mflr, mfctr, mtlr, mtctr: SPR 8 is LR, 9 is CTR.
+void Translator::e_mfspr(uint32_t w, const ppc::Instruction&, const How&) {
+    op1(SLJIT_MOV32, gpr(rd(w)), field(spr(w) == 8 ? off_lr : off_ctr));
 }
 
-void Translator::e_nothing(uint32_t) {}
+void Translator::e_mtspr(uint32_t w, const ppc::Instruction&, const How&) {
+    op1(SLJIT_MOV32, field(spr(w) == 8 ? off_lr : off_ctr), gpr(rd(w)));
+}
+
+void Translator::e_nothing(uint32_t, const ppc::Instruction&, const How&) {}
 
 }  // namespace ppcrec

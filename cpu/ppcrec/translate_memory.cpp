@@ -16,37 +16,10 @@ constexpr uint32_t half_outside = 0xFF800001;   // any of these set: not an alig
 constexpr uint32_t word_outside = 0xFF800003;
 constexpr uint32_t double_limit = 0x7FFFF8;  // an aligned double below it is in RAM
 
-bool is_update(uint32_t w) {
-    switch (opcode(w)) {
-    case 33:
-    case 35:
-    case 37:
-    case 39:
-    case 41:
-    case 43:
-    case 45:
-    case 49:
-    case 51:
-    case 53:
-    case 55: return true;
-    case 31:
-        switch (extended(w)) {
-        case 55:
-        case 119:
-        case 183:
-        case 247:
-        case 311:
-        case 375:
-        case 439:
-        case 567:
-        case 631:
-        case 695:
-        case 759: return true;
-        default: return false;
-        }
-    default: return false;
-    }
-}
+bool is_update(const ppc::Instruction& row) { return (row.flags & ppc::flag::update) != 0; }
+
+// The X forms add rB; the D forms add the displacement.
+bool is_indexed(const ppc::Instruction& row) { return row.form == ppc::Form::x; }
 
 }  // namespace
 
@@ -165,37 +138,12 @@ void Translator::store(uint32_t w, Width width, bool update) {
 }
 
 // lwz, lbz, lhz, lha and their update and indexed forms; lwbrx, lhbrx.
-void Translator::e_load(uint32_t w) {
-    Width width = Width::word;
-    bool algebraic = false, reversed = false;
-    uint32_t op = opcode(w);
-    uint32_t kind = op == 31 ? extended(w) : op;
-    switch (kind) {
-    case 34:
-    case 35:
-    case 87:
-    case 119: width = Width::byte; break;
-    case 40:
-    case 41:
-    case 279:
-    case 311: width = Width::half; break;
-    case 42:
-    case 43:
-    case 343:
-    case 375:
-        width = Width::half;
-        algebraic = true;
-        break;
-    case 790:
-        width = Width::half;
-        reversed = true;
-        break;
-    case 534: reversed = true; break;
-    default: break;
-    }
-    bool update = is_update(w);
+void Translator::e_load(uint32_t w, const ppc::Instruction& row, const How& how) {
+    Width width = how.width;
+    bool algebraic = how.is_signed, reversed = how.reversed;
+    bool update = is_update(row);
     uint32_t target = rd(w), base = ra(w);
-    effective_address(w, op == 31, update);
+    effective_address(w, is_indexed(row), update);
     load(width, [this, width, algebraic, reversed, update, target, base](sljit_s32 value, Operand address) {
         if (algebraic) op1(SLJIT_MOV32_S16, reg(value), reg(value));
         if (reversed) op1(width == Width::half ? SLJIT_REV32_U16 : SLJIT_REV32, reg(value), reg(value));
@@ -205,37 +153,22 @@ void Translator::e_load(uint32_t w) {
 }
 
 // stw, stb, sth and their update and indexed forms; stwbrx, sthbrx.
-void Translator::e_store(uint32_t w) {
-    uint32_t op = opcode(w);
-    uint32_t kind = op == 31 ? extended(w) : op;
-    Width width = Width::word;
-    switch (kind) {
-    case 38:
-    case 39:
-    case 215:
-    case 247: width = Width::byte; break;
-    case 44:
-    case 45:
-    case 407:
-    case 439:
-    case 918: width = Width::half; break;
-    default: break;
-    }
-    if (kind == 662)
-        op1(SLJIT_REV32, reg(SLJIT_R2), gpr(rd(w)));
-    else if (kind == 918)
+void Translator::e_store(uint32_t w, const ppc::Instruction& row, const How& how) {
+    if (!how.reversed)
+        op1(SLJIT_MOV32, reg(SLJIT_R2), gpr(rd(w)));
+    else if (how.width == Width::half)
         op1(SLJIT_REV32_U16, reg(SLJIT_R2), gpr(rd(w)));
     else
-        op1(SLJIT_MOV32, reg(SLJIT_R2), gpr(rd(w)));
-    effective_address(w, op == 31, is_update(w));
-    store(w, width, is_update(w));
+        op1(SLJIT_REV32, reg(SLJIT_R2), gpr(rd(w)));
+    effective_address(w, is_indexed(row), is_update(row));
+    store(w, how.width, is_update(row));
 }
 
 // lfs and its forms: the 32-bit load, the single widened with the host's conversion.
-void Translator::e_load_float(uint32_t w) {
-    bool update = is_update(w);
+void Translator::e_load_float(uint32_t w, const ppc::Instruction& row, const How&) {
+    bool update = is_update(row);
     uint32_t target = rd(w), base = ra(w);
-    effective_address(w, opcode(w) == 31, update);
+    effective_address(w, is_indexed(row), update);
     load(Width::word, [this, update, target, base](sljit_s32 value, Operand address) {
         sljit_emit_fcopy(c_, SLJIT_COPY32_TO_F32, SLJIT_FR0, value);
         fop1(SLJIT_CONV_F64_FROM_F32, fpr(target), reg(SLJIT_FR0));
@@ -243,23 +176,26 @@ void Translator::e_load_float(uint32_t w) {
     });
 }
 
-// stfs and its forms: the register narrowed with the host's conversion; stfiwx: its low word.
-void Translator::e_store_float(uint32_t w) {
-    if (opcode(w) == 31 && extended(w) == 983) {
-        op1(SLJIT_MOV32, reg(SLJIT_R2), fpr(rd(w)));
-    } else {
-        fop1(SLJIT_CONV_F32_FROM_F64, reg(SLJIT_FR0), fpr(rd(w)));
-        sljit_emit_fcopy(c_, SLJIT_COPY32_FROM_F32, SLJIT_FR0, SLJIT_R2);
-    }
-    effective_address(w, opcode(w) == 31, is_update(w));
-    store(w, Width::word, is_update(w));
+// stfs and its forms: the register narrowed with the host's conversion.
+void Translator::e_store_float(uint32_t w, const ppc::Instruction& row, const How&) {
+    fop1(SLJIT_CONV_F32_FROM_F64, reg(SLJIT_FR0), fpr(rd(w)));
+    sljit_emit_fcopy(c_, SLJIT_COPY32_FROM_F32, SLJIT_FR0, SLJIT_R2);
+    effective_address(w, is_indexed(row), is_update(row));
+    store(w, Width::word, is_update(row));
+}
+
+// stfiwx: the register's low word as it is.
+void Translator::e_store_float_word(uint32_t w, const ppc::Instruction& row, const How&) {
+    op1(SLJIT_MOV32, reg(SLJIT_R2), fpr(rd(w)));
+    effective_address(w, is_indexed(row), is_update(row));
+    store(w, Width::word, is_update(row));
 }
 
 // The host double's bits are the guest's high word then its low word; RAM holds the high word
 // at the address, so the eight bytes there read as the two words swapped.
-void Translator::e_load_double(uint32_t w) {
-    bool update = is_update(w);
-    effective_address(w, opcode(w) == 31, update);
+void Translator::e_load_double(uint32_t w, const ppc::Instruction& row, const How&) {
+    bool update = is_update(row);
+    effective_address(w, is_indexed(row), update);
     op2u(SLJIT_AND32 | SLJIT_SET_Z, reg(SLJIT_R0), imm(3));
     sljit_jump* unaligned = jump(SLJIT_NOT_ZERO);
     sljit_jump* outside = cmp(SLJIT_GREATER_EQUAL | SLJIT_32, reg(SLJIT_R0), imm(double_limit));
@@ -276,9 +212,9 @@ void Translator::e_load_double(uint32_t w) {
 }
 
 // Stores into the compiled range go to the interpreter too, which reports compiled words.
-void Translator::e_store_double(uint32_t w) {
-    bool update = is_update(w);
-    effective_address(w, opcode(w) == 31, update);
+void Translator::e_store_double(uint32_t w, const ppc::Instruction& row, const How&) {
+    bool update = is_update(row);
+    effective_address(w, is_indexed(row), update);
     std::vector<sljit_jump*> slow;
     op2u(SLJIT_AND32 | SLJIT_SET_Z, reg(SLJIT_R0), imm(3));
     slow.push_back(jump(SLJIT_NOT_ZERO));

@@ -25,6 +25,8 @@
 #include "sljitLir.h"
 
 #include "cpu/ppc_cpu.h"
+#include "cpu/ppc_instruction_rows.h"
+#include "cpu/ppc_instructions.h"
 #include "cpu/ppcrec/rec.h"
 
 namespace ppcrec {
@@ -70,8 +72,39 @@ public:
     // Appends the code of the instruction at the current position (its label is placed).
     void translate(uint32_t address, uint32_t word);
 
+    // Whether some words of the row translate natively (the others are interpreter calls).
+    static bool has_native_form(const ppc::Instruction& row) { return native_rows_[ppc::row_index(row)] != nullptr; }
+
 private:
-    using Emitter = void (Translator::*)(uint32_t word);
+    enum class Width : uint8_t { byte, half, word };
+    // What an emitter needs to know of its row beyond the row's flags and form (translate_rows.cpp
+    // fills it in); the comments name the emitters that read each field.
+    struct How {
+        sljit_s32 op = 0;           // the host operation: logic, shifts, extends, float arithmetic and moves
+        sljit_s32 then = 0;         // float arithmetic: the multiply-add forms' operation that adds frB
+        Width width = Width::word;  // loads and stores
+        bool shifted = false;       // logic immediates: the immediate is the upper half
+        bool complement = false;    // logic, CR logic: rB first complemented; float moves: the sign bit
+        bool invert = false;        // logic, CR logic: the result complemented; float arithmetic: negated
+        bool is_signed = false;     // compares: signed; loads: the half sign-extended
+        bool reversed = false;      // loads and stores: byte-reversed
+        bool single = false;        // float arithmetic: the result rounded to single precision
+    };
+    using Emitter = void (Translator::*)(uint32_t w, const ppc::Instruction& row, const How& how);
+    // Which words of a row translate natively; null: all of them.
+    using Accepts = bool (*)(const ppc::Instruction& row, uint32_t address, uint32_t word);
+    // A row's native translation, keyed by the row's name (an entry serves every row of its name).
+    struct Native {
+        const char* name;
+        Emitter emit;
+        How how = {};
+        Accepts accepts = nullptr;
+    };
+    // A word's row (null: unknown) and its native translation (null: an interpreter call).
+    struct Decoded {
+        const ppc::Instruction* row = nullptr;
+        const Native* native = nullptr;
+    };
     enum class Kind : uint8_t {
         native,      // native code that goes on to the next word
         branch,      // native code that ends the block
@@ -79,9 +112,13 @@ private:
         call_no_pc,  // an interpreter call of a register-only instruction
     };
 
+    // --- translate_rows.cpp: the rows that translate natively --------------------------------
+    static const Native natives_[];
+    static const std::array<const Native*, ppc::instruction_count> native_rows_;  // per row
+
     // --- translate.cpp: layout, blocks, continuations ----------------------------------------
-    Emitter native_emitter(uint32_t address, uint32_t word) const;
-    Kind kind_of(uint32_t address, uint32_t word) const;
+    Decoded decode(uint32_t address, uint32_t word) const;
+    Kind kind_of(const Decoded& decoded) const;
     void plan_blocks();
     void emit_prologue();
     void emit_block(uint32_t first, uint32_t count);
@@ -146,33 +183,42 @@ private:
     // CR0 from the 32-bit value in `value` (R0 or R3), as a recording form sets it.
     void record(sljit_s32 value);
     void set_carry_from_flags();  // XER CA from the host carry
-    void e_mulli(uint32_t w);
-    void e_addi(uint32_t w);
-    void e_addis(uint32_t w);
-    void e_addic(uint32_t w);
-    void e_logic_immediate(uint32_t w);
-    void e_compare(uint32_t w);
-    void e_rotate(uint32_t w);
-    void e_arith(uint32_t w);
-    void e_logic(uint32_t w);
-    void e_shift(uint32_t w);
-    void e_srawi(uint32_t w);
-    void e_extend(uint32_t w);
-    void e_cr_logic(uint32_t w);
-    void e_move_spr(uint32_t w);
-    void e_nothing(uint32_t w);
+    // rS rotated left by rB or by the SH field, under the MB-ME mask; rlwimi inserts into rA.
+    void rotate(uint32_t w, bool by_rb, bool insert);
+    // rD from the operation on a and b, and CR0 for the recording form.
+    void arith(uint32_t w, sljit_s32 op, Operand a, Operand b);
+    void e_mulli(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_addi(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_addis(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_addic(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_logic_immediate(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_compare(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_rlwimi(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_rlwinm(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_rlwnm(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_add(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_subf(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_neg(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_mullw(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_logic(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_shift(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_srawi(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_extend(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_cr_logic(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_mfspr(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_mtspr(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_nothing(uint32_t w, const ppc::Instruction& row, const How& how);
 
     // --- translate_branch.cpp ------------------------------------------------------------------
     // Jumps to `not_taken` when the bc condition fails (CTR decremented first unless BO 4).
     void branch_condition(uint32_t w, std::vector<sljit_jump*>& not_taken);
     void fall_through(uint32_t current, const std::vector<sljit_jump*>& not_taken);
-    void e_b(uint32_t w);
-    void e_bc(uint32_t w);
-    void e_bclr(uint32_t w);
-    void e_bcctr(uint32_t w);
+    void e_b(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_bc(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_bclr(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_bcctr(uint32_t w, const ppc::Instruction& row, const How& how);
 
     // --- translate_memory.cpp ------------------------------------------------------------------
-    enum class Width : uint8_t { byte, half, word };
     // The effective address into R0.
     void effective_address(uint32_t w, bool indexed, bool update);
     // Reads the width at the address in R0 into R2 on the fast path, through the bus otherwise;
@@ -185,20 +231,21 @@ private:
     // The bus trampoline of a width.
     static const void* bus_read(Width width);
     static const void* bus_write(Width width);
-    void e_load(uint32_t w);
-    void e_store(uint32_t w);
-    void e_load_float(uint32_t w);
-    void e_store_float(uint32_t w);
-    void e_load_double(uint32_t w);
-    void e_store_double(uint32_t w);
+    void e_load(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_store(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_load_float(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_store_float(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_store_float_word(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_load_double(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_store_double(uint32_t w, const ppc::Instruction& row, const How& how);
 
     // --- translate_float.cpp -------------------------------------------------------------------
     // Whether FPRF, as the instruction at the current address leaves it, is overwritten by a
     // later instruction of the block before anything can see it.
     bool fprf_overwritten() const;
-    void e_float_arith(uint32_t w);
-    void e_float_move(uint32_t w);
-    void e_fcmpu(uint32_t w);
+    void e_float_arith(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_float_move(uint32_t w, const ppc::Instruction& row, const How& how);
+    void e_fcmpu(uint32_t w, const ppc::Instruction& row, const How& how);
 
     sljit_compiler* c_;
     Rec& rec_;

@@ -1,4 +1,4 @@
-// Pieces that the arithmetic and logic families share: the ALU steps and how their flags reach
+// Fragments that the arithmetic and logic families share: the ALU steps and how their flags reach
 // sr, the effective-address phase of a memory operand, the operand reads, the immediate that
 // comes before a destination's extension words, and the three ways these instructions end.
 //

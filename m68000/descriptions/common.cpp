@@ -1,4 +1,4 @@
-// Shared pieces of state descriptions.
+// Shared fragments of state descriptions.
 #include "m68000/descriptions/common.h"
 
 namespace m68kgen {

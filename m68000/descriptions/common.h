@@ -1,4 +1,4 @@
-// Pieces of state descriptions that several families share: the end of an instruction, the
+// Fragments of state descriptions that several families share: the end of an instruction, the
 // instruction-stream reads, the word operand phase, and the steps of exception processing.
 #pragma once
 

@@ -8,9 +8,13 @@ void describe_system_control(family& f) {
 
     // Each pass reloads sr from the immediate and chooses STOP again until a pass starts with an
     // interrupt or a trace pending; the interrupt state is sampled before the new mask is loaded.
-    // No bus access: 4 cycles a pass.
+    // No bus access: 4 cycles a pass. Only the first pass is the instruction, executed under the
+    // sr it found, so only it checks privilege; the later ones only wait, whatever S the
+    // immediate left (an interrupt that wakes them still enters supervisor mode). The first pass
+    // finds pc at the immediate and next_address after it; every pass leaves pc 2 beyond
+    // next_address.
     f.state("stop", {
-                        privileged(),
+                        code("if (next_address == pc + 2 && !(sr & 0x2000)) { state = privilege_state; return; }"),
                         code("next_opcode = ir; sample_interrupt();"),
                         idle(2),
                         code(R"(
@@ -24,13 +28,13 @@ void describe_system_control(family& f) {
                         idle(2),
                         code(R"(
             state = pending_state != 0 ? exec_state(pending_state) : opcode_states[next_opcode];
-            // With nothing pending and S kept, the next pass is this one again, and so is every
-            // pass after it until the slice ends: STOP makes no access, so nothing outside can
-            // change in between. Those passes are charged at once, 4 cycles each, so the slice
-            // ends with the same overspend, and the run loop's instruction address is the one it
-            // would have set before them. An instruction hook sees every pass, so with one
-            // installed they run one by one.
-            if (pending_state == 0 && pending_interrupt == 0 && (sr & 0x2000) && !instruction_hook && cycles > 0) {
+            // With nothing pending, the next pass is this one again, and so is every pass after
+            // it until the slice ends: STOP makes no access, so nothing outside can change in
+            // between. Those passes are charged at once, 4 cycles each, so the slice ends with
+            // the same overspend, and the run loop's instruction address is the one it would
+            // have set before them. An instruction hook sees every pass, so with one installed
+            // they run one by one.
+            if (pending_state == 0 && pending_interrupt == 0 && !instruction_hook && cycles > 0) {
                 cycles -= (cycles + 3) / 4 * 4;
                 instruction_address = pc - 2;
             }

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         writer.comment(banner);
         writer.line("#include <bit>");
         writer.line("");
-        writer.line("#include \"sound/m68000_device.h\"");
+        writer.line("#include \"m68000/m68000_device.h\"");
         writer.line("");
         for (const auto& [text, location] : families[f].preambles()) writer.preamble(text, location);
         for (const m68kgen::state_description& d : families[f].states())
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         if (!write_if_changed(path, writer.text())) return 1;
     }
 
-    std::string tables = std::string("// ") + banner + "\n#include \"sound/m68000_device.h\"\n";
+    std::string tables = std::string("// ") + banner + "\n#include \"m68000/m68000_device.h\"\n";
     unsigned count = 0;
     for (const char* kind : {"full", "partial"}) {
         tables +=

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <iterator>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
@@ -26,36 +29,36 @@ const tk::GameDesc blank_game = [] {
 
 namespace {
 
-// The pattern ROMs, made once per test program and copied into every board.
-const std::vector<uint8_t>& pattern_rom(bool fixed) {
-    static const std::vector<uint8_t> roms[2] = {
-        [] {
-            std::vector<uint8_t> rom(tk::banked_rom_size);
-            for (uint32_t o = 0; o < rom.size(); o += 4) {
-                uint32_t word = banked_rom_word(o);
-                std::memcpy(&rom[o], &word, 4);
-            }
-            return rom;
-        }(),
-        [] {
-            std::vector<uint8_t> rom(tk::fixed_rom_size);
-            for (uint32_t o = 0; o < rom.size(); o += 4) {
-                uint32_t word = fixed_rom_word(o);
-                std::memcpy(&rom[o], &word, 4);
-            }
-            std::memcpy(&rom[ppc::reset_address - ppc::fixed_rom_address], &branch_to_self, 4);
-            return rom;
-        }(),
-    };
-    return roms[fixed ? 1 : 0];
+#ifdef __GLIBC__
+// A test makes many boards one after another. The memories of up to 32 MB (RAM, the fixed ROM,
+// the samples, states) are kept by the allocator when a board goes, instead of being given back
+// to the system, so that the next board reuses pages already there rather than faulting them in
+// afresh. The larger ROMs still come from the system each time, as untouched zero pages.
+[[maybe_unused]] const bool memories_kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
+#endif
+
+template <typename Memory>
+void fill_pattern(Memory& rom, uint32_t from, uint32_t to, uint32_t (*word_at)(uint32_t)) {
+    for (uint32_t o = from; o < to; o += 4) {
+        uint32_t word = word_at(o);
+        std::memcpy(&rom[o], &word, 4);
+    }
 }
 
 }  // namespace
 
 std::unique_ptr<tk::Tarsus> make_board() {
+    // The ROMs are made for each board, which takes them over; the banked ROM's zero pages cost
+    // nothing until written, so only its pattern pages are.
     tk::RomSet set = qz3test::zeroed_rom_set();
-    set.fixed_rom = pattern_rom(true);
-    set.banked_rom = pattern_rom(false);
+    fill_pattern(set.fixed_rom, 0, tk::fixed_rom_size, fixed_rom_word);
+    std::memcpy(&set.fixed_rom[ppc::reset_address - ppc::fixed_rom_address], &branch_to_self, 4);
+    for (uint32_t bank = 0; bank < tk::banked_rom_size; bank += bank_size)
+        fill_pattern(set.banked_rom, bank, bank + banked_pattern_bytes, banked_rom_word);
 
     auto board = std::make_unique<tk::Tarsus>();
     board->desc = &blank_game;

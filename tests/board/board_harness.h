@@ -21,9 +21,12 @@ inline constexpr uint32_t blank_debug_word = 0x3F00;
 // The ROM words of the blank board (byte offsets into each ROM).
 constexpr uint32_t fixed_rom_word(uint32_t offset) { return 0xA5000000 ^ offset; }
 constexpr uint32_t banked_rom_word(uint32_t offset) { return 0x5A000000 ^ offset; }
+inline constexpr uint32_t bank_size = 0x800000;
+inline constexpr uint32_t banked_pattern_bytes = 0x10000;  // of each bank; the rest is zero
 
-// Loaded and reset, desc = blank_game, the clock at 1970; every ROM word is its pattern
-// except a branch to itself at the reset address, so frames run without a program.
+// Loaded and reset, desc = blank_game, the clock at 1970. Every fixed ROM word is its pattern
+// except a branch to itself at the reset address, so frames run without a program; the first
+// 64 KB of each banked ROM bank hold their pattern.
 std::unique_ptr<tk::Tarsus> make_board();
 
 // Places a fixture's big-endian words in RAM and starts the processor there with MSR 0.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # board-run as reviewers use it: the mini game for 600 frames with the vertical-blank count equal
-# to the frame count, the same lines on a second run and from raw region images, the snapshot of
-# ppc-run, and the exit statuses.
+# to the frame count, the same lines on a second run and through the dudodiiler, and the snapshot
+# of ppc-run. (Its options and exit statuses are board_run_options_test.sh.)
 set -uo pipefail
 run=$1
 fixtures=$2
@@ -26,27 +26,9 @@ expected="$(for i in $(seq 0 31); do printf 'r%d ' "$i"; done)$(for i in $(seq 0
 expected+="cr xer lr ctr msr fpscr pc srr0 srr1 dec tbl tbu cycles error "
 [ "$names" = "$expected" ] || fail "snapshot names: $names"
 
-# The same program from raw region images gives the same RAM, frame by frame.
-"$run" --rom fixed 700000 "$fixtures/mini_game.bin" --rom video 0 "$fixtures/mini_game_textures.bin" \
-  --frames 60 >"$work/raw" || fail "status $? for raw images"
-head -n 60 "$work/first" | cmp -s - "$work/raw" || fail "raw images ran differently"
-
-# Without --dump only the frame lines.
-out=$("$run" --mini-game --frames 3)
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 3 ] || fail "extra lines without --dump: $out"
-
 # Through the dudodiiler: the same lines, and its statistics on stderr.
 "$run" --native --mini-game --frames 600 --dump 100000 8 >"$work/native" 2>"$work/err" || fail "status $? for --native"
 cmp -s "$work/first" "$work/native" || fail "--native printed other lines"
 grep -q '^dudodiiled [0-9]* instructions ([0-9]* native) to [0-9]* KB of native code in [0-9]* ms$' "$work/err" ||
   fail "--native statistics: $(cat "$work/err")"
-for bad in "" "--bogus" "--frames" "--frames x --mini-game" "--mini-game --rom fixed 0 $fixtures/mini_game.bin" \
-           "--rom nowhere 0 $fixtures/mini_game.bin" "--rom fixed 7FFFFF $fixtures/mini_game.bin" \
-           "--rom fixed 0 /no/such/file" "--game qz4 --rom fixed 0 $fixtures/mini_game.bin" "--mini-game --dump 100000"; do
-  # shellcheck disable=SC2086
-  "$run" $bad >/dev/null 2>&1
-  status=$?
-  [ "$status" -eq 2 ] || fail "status $status for '$bad'"
-done
-"$run" --help | grep -q '^usage: board-run' || fail "no usage text"
 echo "board_run_test: ok"

@@ -289,12 +289,12 @@ TEST(PciAndClock, identification_halves_and_other_devices) {
         EXPECT_EQ(value, row.expected) << row.what;
     }
     board->write32(0xF0800CF8, 0x0C800000);  // bus 0, device 16, function 0, register 0x0C
-    EXPECT_EQ(board->pci_device, 16u);
-    EXPECT_EQ(board->pci_function, 0u);
-    EXPECT_EQ(board->pci_register, 0x0Cu);
+    EXPECT_EQ(board->pci.device, 16u);
+    EXPECT_EQ(board->pci.function, 0u);
+    EXPECT_EQ(board->pci.register_offset, 0x0Cu);
     board->write32(0xF0800CF8, 0x00050A00);
-    EXPECT_EQ(board->pci_function, 5u);
-    EXPECT_EQ(board->pci_bus, 0x0Au);
+    EXPECT_EQ(board->pci.function, 5u);
+    EXPECT_EQ(board->pci.bus, 0x0Au);
 }
 
 TEST(PciAndClock, clock_digits_by_date) {
@@ -354,7 +354,7 @@ TEST(InputPorts, controls_read_active_low) {
     for (const Row& row : rows) {
         board->reset();
         if (row.input >= 0) board->inputs[row.input] = 1;
-        board->port0 = row.port0;
+        board->ports.port0 = row.port0;
         EXPECT_EQ(board->read8(0xF0040000 + row.port), row.expected) << row.what;
     }
 }
@@ -364,17 +364,17 @@ TEST(InputPorts, latches_and_the_counting_port) {
     board->write8(0xF0040028, 0x5A);  // port 40 sets port 48
     EXPECT_EQ(board->read8(0xF0040030), 0x5A);
     board->write8(0xF0040024, 0x00);  // port 36 value 0 latches port 48
-    EXPECT_EQ(board->port36_latch, 0x5A);
-    board->port44 = 0x11;
+    EXPECT_EQ(board->ports.port36_latch, 0x5A);
+    board->ports.port44 = 0x11;
     board->write8(0xF0040024, 0x87);  // value 0x87 clears 44 and 48
     EXPECT_EQ(board->read8(0xF004002C), 0x00);
     EXPECT_EQ(board->read8(0xF0040030), 0x00);
-    EXPECT_EQ(board->port36_latch, 0x5A);
+    EXPECT_EQ(board->ports.port36_latch, 0x5A);
 
     board->write8(0xF004003C, 0xFE);  // port 60 takes the low three bits
-    EXPECT_EQ(board->port60_count, 6);
+    EXPECT_EQ(board->ports.port60_count, 6);
     for (int i = 0; i < 250; ++i) EXPECT_EQ(board->read8(0xF004003C), 0) << "read " << i;
-    EXPECT_EQ(board->port60_count, 0) << "6 + 250 wraps at 256";
+    EXPECT_EQ(board->ports.port60_count, 0) << "6 + 250 wraps at 256";
     board->write8(0xF0040014, 0x33);
     EXPECT_EQ(board->read8(0xF0040014), 0x33);
 }

@@ -34,9 +34,9 @@ TEST(Dma, copies_words_through_the_bus) {
         dma_register(*board, 0x08, 4);
         EXPECT_EQ(board->read32(row.destination), row.expected_first) << row.what;
         EXPECT_EQ(board->read32(row.destination + 12) & 0xFF, row.control & 0x80 ? 0x11u : 0x47u) << row.what;
-        EXPECT_EQ(board->dma_len, 0u) << row.what;
-        EXPECT_EQ(board->dma_src, 0x2010u) << row.what;
-        EXPECT_EQ(board->dma_dst, row.destination + 16) << row.what;
+        EXPECT_EQ(board->dma.len, 0u) << row.what;
+        EXPECT_EQ(board->dma.src, 0x2010u) << row.what;
+        EXPECT_EQ(board->dma.dst, row.destination + 16) << row.what;
         EXPECT_EQ(board->irq.pending, 0u) << row.what << ": control bit 0 clear";
     }
 }
@@ -54,7 +54,7 @@ TEST(Dma, the_end_interrupt_and_its_acknowledge) {
     board->write8(dma + 0x0D, 0x00);
     EXPECT_EQ(board->irq.pending, tk::irq_device) << "bit 0 clear: no acknowledge";
     board->write8(dma + 0x0D, 0x01);
-    EXPECT_EQ(board->dma_status, 0);
+    EXPECT_EQ(board->dma.status, 0);
     EXPECT_EQ(board->irq.pending, 0u);
     EXPECT_EQ(board->read8(dma + 0x0E), 0x01);
 }
@@ -65,9 +65,9 @@ TEST(Dma, a_copy_onto_its_own_start_register_is_dropped) {
     dma_register(*board, 0x00, 0x2000);
     dma_register(*board, 0x04, dma + 0x08);
     dma_register(*board, 0x08, 1);
-    EXPECT_FALSE(board->dma_busy);
-    EXPECT_EQ(board->dma_len, 0u) << "the inner start of 100 words never ran";
-    EXPECT_EQ(board->dma_src, 0x2004u);
+    EXPECT_FALSE(board->dma.busy);
+    EXPECT_EQ(board->dma.len, 0u) << "the inner start of 100 words never ran";
+    EXPECT_EQ(board->dma.src, 0x2004u);
 }
 
 TEST(Dma, a_copy_stops_after_0x400000_words) {
@@ -75,8 +75,8 @@ TEST(Dma, a_copy_stops_after_0x400000_words) {
     dma_register(*board, 0x00, 0);
     dma_register(*board, 0x04, 0x400000);
     dma_register(*board, 0x08, 0x500000);
-    EXPECT_EQ(board->dma_len, 0x100000u);
-    EXPECT_EQ(board->dma_src, 0x1000000u);
+    EXPECT_EQ(board->dma.len, 0x100000u);
+    EXPECT_EQ(board->dma.src, 0x1000000u);
 }
 
 TEST(Dma, identification_register) {
@@ -97,13 +97,13 @@ TEST(Dma, identification_register) {
     };
     for (const Row& row : rows) {
         auto board = make_board();
-        board->chip3d_status = row.status;
+        board->chip3d.status = row.status;
         dma_register(*board, 0x10, row.command);
         EXPECT_EQ(board->read32(dma + 0x14), row.id) << row.what;
     }
     auto board = make_board();
     dma_register(*board, 0x14, 0);
-    EXPECT_EQ(board->dma_id, 0xFFFFFFFFu) << "writing the register resets it";
+    EXPECT_EQ(board->dma.id, 0xFFFFFFFFu) << "writing the register resets it";
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ FrameLog run_logged_frame(tk::Tarsus& board) {
     board.on_line = [&](int line) {
         in_prologue = false;
         log.pending_at_line[line] = board.irq.pending;
-        log.status_at_line[line] = board.chip3d_status;
+        log.status_at_line[line] = board.chip3d.status;
     };
     board.on_slice = [&] {
         if (in_prologue) log.slice_cycles.push_back(board.cpu.total_cycles - last);
@@ -162,7 +162,7 @@ TEST(Frames, the_status_toggles_at_the_line_stored_in_tile_register_2) {
         for (int line = 0; line < 384 && flipped < 0; ++line)
             if (log.status_at_line[line]) flipped = line;
         EXPECT_EQ(flipped, row.toggles_at) << row.what;
-        EXPECT_EQ(board->chip3d_status, row.toggles_at >= 0) << row.what;
+        EXPECT_EQ(board->chip3d.status, row.toggles_at >= 0) << row.what;
         EXPECT_EQ(board->fifo_pending, row.toggles_at < 0) << row.what << ": cleared at the toggle";
         EXPECT_EQ(board->tile_flag, row.toggles_at < 0) << row.what;
         EXPECT_EQ(board->toggle_line, __builtin_bswap32(row.cpu_value)) << row.what << ": kept as stored";

@@ -199,7 +199,7 @@ TEST(AddressDecode, writes_by_device_and_width) {
         {"above tile RAM is dropped", 32, 0xF1120000, 0x11111111, read32(0xF1120000), ones32},
         {"tile register stored swapped", 32, 0xF1180008, 0x2C010000, [](tk::Tarsus& b) { return b.tile_regs[2]; },
          0x12C},
-        {"3D-chipset register swapped", 32, 0x9C000008, 0x11223344, [](tk::Tarsus& b) { return b.chip3d_regs[2]; },
+        {"3D-chipset register swapped", 32, 0x9C000008, 0x11223344, [](tk::Tarsus& b) { return b.chip3d.regs[2]; },
          0x44332211},
         {"culling RAM word swapped", 32, 0x8C000010, 0x11223344, [](tk::Tarsus& b) { return b.culling_ram[4]; },
          0x44332211},
@@ -208,21 +208,21 @@ TEST(AddressDecode, writes_by_device_and_width) {
         {"culling RAM (high)", 32, 0x8E000010, 0x01000000, [](tk::Tarsus& b) { return b.culling_ram_high[4]; }, 1},
         {"polygon RAM", 32, 0x98000010, 0x01000000, [](tk::Tarsus& b) { return b.polygon_ram[4]; }, 1},
         {"texture FIFO", 32, 0x94000000, 0x11223344, [](tk::Tarsus& b) { return b.texture_fifo.back(); }, 0x44332211},
-        {"MPC105 direct byte", 8, 0xF8000040, 0x99, [](tk::Tarsus& b) { return b.pci_config[0x40]; }, 0x99},
+        {"MPC105 direct byte", 8, 0xF8000040, 0x99, [](tk::Tarsus& b) { return b.pci.config[0x40]; }, 0x99},
         {"MPC105 direct word, high byte first", 32, 0xF80000FC, 0x01020304,
-         [](tk::Tarsus& b) { return b.pci_config[0xFC] << 24 | b.pci_config[0xFF]; }, 0x01000004},
+         [](tk::Tarsus& b) { return b.pci.config[0xFC] << 24 | b.pci.config[0xFF]; }, 0x01000004},
         {"PCI data word outside 0xCF8-0xCFF is dropped", 32, 0xF0C00000, 0x01020304,
-         [](tk::Tarsus& b) { return b.pci_config[0]; }, 0x57},
+         [](tk::Tarsus& b) { return b.pci.config[0]; }, 0x57},
         {"PCI data half anywhere in unit 0xC0", 16, 0xF0C00002, 0xBEEF,
-         [](tk::Tarsus& b) { return b.pci_config[2] << 8 | b.pci_config[3]; }, 0xBEEF},
+         [](tk::Tarsus& b) { return b.pci.config[2] << 8 | b.pci.config[3]; }, 0xBEEF},
         {"53C810 register through 0xF9", 8, 0xF9000039, 0x04, [](tk::Tarsus& b) { return b.scsi.dien; }, 0x04},
         {"53C810 word: four registers, first high", 32, 0xC1000038, 0x01020304,
          [](tk::Tarsus& b) { return b.scsi.dmode << 8 | b.scsi.dien; }, 0x0102},
-        {"DMA control byte", 8, 0xC200000E, 0x81, [](tk::Tarsus& b) { return b.dma_control; }, 0x81},
-        {"DMA source swapped", 32, 0xC2000000, 0x00001000, [](tk::Tarsus& b) { return b.dma_src; }, 0x00100000},
+        {"DMA control byte", 8, 0xC200000E, 0x81, [](tk::Tarsus& b) { return b.dma.control; }, 0x81},
+        {"DMA source swapped", 32, 0xC2000000, 0x00001000, [](tk::Tarsus& b) { return b.dma.src; }, 0x00100000},
         {"port 16 reads back", 8, 0xF0040010, 0x5A, [](tk::Tarsus& b) { return b.read8(0xF0040010); }, 0x5A},
         {"four port writes, the first high", 32, 0xF0040010, 0x11223344,
-         [](tk::Tarsus& b) { return b.port16 << 8 | b.port20; }, 0x1100},
+         [](tk::Tarsus& b) { return b.ports.port16 << 8 | b.ports.port20; }, 0x1100},
     };
     auto board = make_board();
     for (const WriteRow& row : rows) {
@@ -235,7 +235,7 @@ TEST(AddressDecode, writes_by_device_and_width) {
 TEST(AddressDecode, status_follows_the_toggles) {
     auto board = make_board();
     EXPECT_EQ(board->read32(0x84000000), 0xFFFFFFFDu);
-    board->chip3d_status = true;  // an odd number of toggles
+    board->chip3d.status = true;  // an odd number of toggles
     EXPECT_EQ(board->read32(0x84000000), 0xFFFFFFFFu);
     EXPECT_EQ(board->read32(0x84000014), 0u);
 }
@@ -303,7 +303,7 @@ TEST(AddressDecode, peeks_read_ram_and_rom_without_side_effects) {
     EXPECT_EQ(board->peek16(0xC100000C), 0u);
     EXPECT_EQ(board->peek32(0xF004003C), 0u);
     EXPECT_EQ(board->scsi.dstat, 0x88);
-    EXPECT_EQ(board->port60_count, 0);
+    EXPECT_EQ(board->ports.port60_count, 0);
     EXPECT_EQ(board->peek32(0xF1000000), 0u);
 }
 

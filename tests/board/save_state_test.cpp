@@ -3,7 +3,10 @@
 // states that are refused with the board left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "board/tarsus.h"
@@ -214,6 +217,30 @@ TEST(SaveState, a_delta_copies_only_the_pages_changed_since) {
     EXPECT_TRUE(whole == state);
 }
 
+TEST(SaveState, a_delta_whose_tail_grew_is_the_whole_state_in_the_same_buffer) {
+    auto board = mini_board(20);
+    std::vector<uint8_t> state = saved(*board);
+    const uint8_t* buffer = state.data();
+    for (int frame = 0; frame < 3; ++frame) {
+        board->run_frame();
+        // More queued work than the state before held, in every list of the tail.
+        board->sound_queue.insert(board->sound_queue.end(), 100 * (frame + 1), uint8_t(frame));
+        board->pending_polygon.push_back({uint32_t(frame), 5});
+        board->pending_culling_high.push_back({uint32_t(frame), 6});
+        board->texture_fifo.insert(board->texture_fifo.end(), 300, 0x1234u + frame);
+        const uint64_t before = state.size();
+        board->save_state(state);
+        ASSERT_GT(state.size(), before) << "frame " << frame;
+        EXPECT_EQ(state.data(), buffer) << "frame " << frame << ": the state was not moved to grow";
+
+        std::vector<uint8_t> whole = saved(*board);
+        std::memset(&whole[16], 0, 4);  // the stamps at saving differ
+        std::vector<uint8_t> delta = state;
+        std::memset(&delta[16], 0, 4);
+        EXPECT_TRUE(delta == whole) << "frame " << frame;
+    }
+}
+
 TEST(SaveState, loading_the_state_just_saved_copies_nothing) {
     auto board = mini_board(20);
     board->uploads.clear();
@@ -381,6 +408,49 @@ TEST(SaveState, a_refused_state_leaves_the_board_as_it_was) {
     EXPECT_FALSE(board->load_state(nullptr, state.size()));
     tk::Tarsus unloaded;
     EXPECT_FALSE(unloaded.load_state(state.data(), state.size())) << "an unloaded board takes no state";
+}
+
+// A whole state of the mini game after 120 frames, saved by an earlier build (from a board as
+// mini_board(120) makes it, then gzip -9) and kept beside the tests: states written before a
+// change of the board's code must load after it.
+std::vector<uint8_t> kept_state(std::string& error) {
+    const std::filesystem::path path = std::filesystem::path(QZ3_BOARD_STATES_DIR) / "mini_game_frame120.state.gz";
+    std::vector<uint8_t> bytes;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open " + path.string();
+        return bytes;
+    }
+    uint8_t chunk[65536];
+    int n;
+    while ((n = gzread(file, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (n < 0) error = "cannot read " + path.string();
+    gzclose(file);
+    return bytes;
+}
+
+TEST(SaveState, a_state_kept_from_an_earlier_build_loads_and_runs_on) {
+    std::string error;
+    const std::vector<uint8_t> kept = kept_state(error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_GT(kept.size(), fixed);
+
+    auto board = mini_board(0);
+    ASSERT_TRUE(board->load_state(kept.data(), kept.size()));
+    EXPECT_EQ(board->frame_count, 120u);
+    // Read and written again, every byte after the header (whose session is another) comes back.
+    const std::vector<uint8_t> again = saved(*board);
+    ASSERT_EQ(again.size(), kept.size());
+    EXPECT_EQ(std::memcmp(&again[24], &kept[24], kept.size() - 24), 0);
+
+    // The frame after it is the one a fresh run makes (when the mini game's program has changed,
+    // this part fails: keep a state of the new program then).
+    auto fresh = mini_board(120);
+    board->run_frame();
+    fresh->run_frame();
+    const std::vector<uint8_t> next = saved(*board), expected = saved(*fresh);
+    ASSERT_EQ(next.size(), expected.size());
+    EXPECT_EQ(std::memcmp(&next[24], &expected[24], next.size() - 24), 0);
 }
 
 }  // namespace

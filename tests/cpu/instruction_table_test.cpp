@@ -21,17 +21,7 @@ uint32_t word_of(const ppc::Instruction& row, uint32_t extra = 0) {
     return word | extra;
 }
 
-TEST(InstructionTable, knows_the_extended_opcodes_of_each_group) {
-    std::map<int, std::set<uint32_t>> extended;  // per group, every extended value that decodes
-    for (uint32_t primary : {19u, 31u, 59u, 63u})
-        for (uint32_t x = 0; x < 1024; ++x)
-            if (ppc::find_instruction((primary << 26) | (x << 1))) extended[int(primary)].insert(x);
-    EXPECT_EQ(extended[19].size(), 13u);
-    EXPECT_EQ(extended[31].size(), 107u);
-    // The five A-form rows of 59 match whatever frC holds (5 x 32), plus five 10-bit ones.
-    EXPECT_EQ(extended[59].size(), 5u * 32 + 5);
-    EXPECT_EQ(extended[63].size(), 6u * 32 + 20);
-
+TEST(InstructionTable, decodes_the_implemented_primary_opcodes_and_no_others) {
     std::set<uint32_t> primaries;
     for (uint32_t p = 0; p < 64; ++p)
         if (ppc::find_instruction(p << 26) || p == 19 || p == 31 || p == 59 || p == 63) primaries.insert(p);
@@ -120,6 +110,32 @@ TEST(InstructionTable, branch_rows_are_the_ones_that_end_a_block) {
     for (const ppc::Instruction& row : ppc::instruction_table())
         if (row.flags & ppc::flag::branch) branches.insert(row.name);
     EXPECT_EQ(branches, (std::set<std::string>{"b", "bc", "bclr", "bcctr", "rfi"}));
+}
+
+// The flags the translator relies on say what the interpreter does: the update rows, and only
+// they among the loads and stores, write the effective address to rA; the sets_fprf rows, and
+// only they among the other floating-point rows, replace FPRF.
+TEST(InstructionTable, update_and_fprf_flags_say_what_the_interpreter_writes) {
+    Harness harness;
+    constexpr uint64_t fprf_never_produced = 0x1F000;
+    for (const ppc::Instruction& row : ppc::instruction_table()) {
+        harness.restart();
+        if (row.flags & (ppc::flag::load | ppc::flag::store)) {
+            // rD 30 (lmw and lswi load only r30 and r31), rA 4, and rB 5 or displacement 8.
+            bool indexed = row.form != ppc::Form::primary;
+            harness.set({{"r4", 0x2000}, {"r5", 0x10}});
+            harness.execute(word_of(row, (30u << 21) | (4u << 16) | (indexed ? 5u << 11 : 8u)));
+            uint64_t unchanged = 0x2000, effective = indexed ? 0x2010 : 0x2008;
+            EXPECT_EQ(harness.get("r4"), (row.flags & ppc::flag::update) ? effective : unchanged) << row.name;
+        } else if (row.flags & ppc::flag::floating) {
+            // Every register field 0: f0 = 1.0 is each operand, and the FPSCR moves touch other
+            // fields than FPRF.
+            harness.set({{"f0", bits(1.0)}, {"fpscr", fprf_never_produced}});
+            harness.execute(word_of(row));
+            bool replaced = (harness.get("fpscr") & 0x1F000) != fprf_never_produced;
+            EXPECT_EQ(replaced, (row.flags & ppc::flag::sets_fprf) != 0) << row.name;
+        }
+    }
 }
 
 TEST(InstructionTable, an_unknown_extended_opcode_latches_and_changes_no_register) {

@@ -1,13 +1,15 @@
-// Every instruction of the table, translated on its own: random instances with random operands,
-// each run natively as a block of its own and on the interpreter, must leave the same record,
-// RAM and bus accesses.
+// Which rows of the table translate natively, and which of their words; and every instruction of
+// the table, translated on its own: random instances with random operands, each run natively as
+// a block of its own and on the interpreter, must leave the same record, RAM and bus accesses.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 #include "cpu/ppc_instructions.h"
 #include "cpu/ppcrec/rec.h"
+#include "tests/cpu/assembler.h"
 #include "tests/cpu/random_program.h"
 #include "tests/cpu/twin.h"
 
@@ -41,6 +43,81 @@ bool runnable(const ppc::Instruction& row) {
     if (row.flags & ppc::flag::branch) return false;
     if (row.primary == 31 && (row.extended == 146 || row.extended == 533 || row.extended == 661)) return false;
     return true;
+}
+
+// A row missing here has stopped translating (or a new one has started): either way the native
+// share of a game changes.
+TEST(Translate, these_rows_translate_natively) {
+    const std::set<std::string> expected = {
+        // integer
+        "mulli", "addi", "addis", "addic", "addic.", "add", "subf", "neg", "mullw", "cmpi", "cmpli", "cmp", "cmpl",
+        "ori", "oris", "xori", "xoris", "andi.", "andis.", "and", "andc", "nand", "or", "orc", "nor", "xor", "eqv",
+        "rlwimi", "rlwinm", "rlwnm", "slw", "srw", "srawi", "extsh", "extsb",
+        // condition register, LR and CTR, and what changes nothing the core models
+        "crand", "crandc", "crnand", "cror", "crorc", "crnor", "crxor", "creqv", "mfspr", "mtspr", "isync", "sync",
+        "eieio", "dcbst", "dcbf", "dcbt", "dcbtst", "dcbi", "dcba", "dcbz", "icbi", "tlbie", "tlbia", "tlbsync",
+        // branches
+        "b", "bc", "bclr", "bcctr",
+        // loads and stores
+        "lwz", "lwzu", "lwzx", "lwzux", "lbz", "lbzu", "lbzx", "lbzux", "lhz", "lhzu", "lhzx", "lhzux", "lha", "lhau",
+        "lhax", "lhaux", "lwbrx", "lhbrx", "stw", "stwu", "stwx", "stwux", "stb", "stbu", "stbx", "stbux", "sth",
+        "sthu", "sthx", "sthux", "stwbrx", "sthbrx", "lfs", "lfsu", "lfsx", "lfsux", "lfd", "lfdu", "lfdx", "lfdux",
+        "stfs", "stfsu", "stfsx", "stfsux", "stfiwx", "stfd", "stfdu", "stfdx", "stfdux",
+        // floating point
+        "fadd", "fsub", "fmul", "fdiv", "fmadd", "fmsub", "fnmadd", "fnmsub", "fadds", "fsubs", "fmuls", "fdivs",
+        "fmadds", "fmsubs", "fnmadds", "fnmsubs", "fmr", "fneg", "fabs", "fnabs", "fcmpu"};
+    std::set<std::string> native;
+    for (const ppc::Instruction& row : ppc::instruction_table())
+        if (ppcrec::has_native_form(row)) native.insert(row.name);
+    EXPECT_EQ(native, expected);
+}
+
+// Some words of a native row are interpreter calls: the OE forms, special registers other than
+// LR and CTR, the floating-point recording forms, branches out of the program ranges.
+TEST(Translate, some_words_of_a_native_row_are_interpreter_calls) {
+    struct Row {
+        std::string text;
+        bool native;
+        uint32_t at = start;
+    };
+    const Row rows[] = {
+        {"add r3,r4,r5", true},
+        {"add. r3,r4,r5", true},
+        {"addo r3,r4,r5", false},
+        {"mullwo. r3,r4,r5", false},
+        {"mflr r3", true},
+        {"mtctr r3", true},
+        {"mfspr r3,272", false},  // SPRG0
+        {"mtspr 26,r3", false},   // SRR0
+        {"fadd f1,f2,f3", true},
+        {"fadd. f1,f2,f3", false},
+        {"fmr f1,f2", true},
+        {"fmr. f1,f2", false},
+        {"fcmpu cr1,f1,f2", true},
+        {"ba 0x100", true},
+        {"b .+0x1000000", false},
+        {"beq .+8", true},
+        {"bne .+0x2000", false, 0x7FF000},  // beyond the end of RAM
+        {"bnea 0x100", true},
+        {"mulhw r3,r4,r5", false},  // a row with no native form at all
+    };
+    std::vector<std::string> texts;
+    for (const Row& row : rows) texts.push_back(row.text);
+    std::vector<uint32_t> words = encode_all(texts);
+    Side side;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        // The word, then a native b . entered on its own.
+        std::vector<uint32_t> image((row.at + 8) / 4, 0);
+        image[row.at / 4] = words[i];
+        image[row.at / 4 + 1] = encoding::b(row.at + 4, row.at + 4);
+        const uint32_t entries[] = {row.at, row.at + 4};
+        ppcrec::Rec rec;
+        ppcrec::Stats stats;
+        ASSERT_TRUE(rec.compile(side.cpu, image, entries, 2, &stats)) << row.text;
+        EXPECT_EQ(stats.instructions, 2u) << row.text;
+        EXPECT_EQ(stats.native, row.native ? 2u : 1u) << row.text;
+    }
 }
 
 TEST(Translate, every_instruction_alone_agrees_with_the_interpreter) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/m68000_device.h"
+#include "m68000/m68000_device.h"
 
 namespace m68ktest {
 

@@ -70,6 +70,74 @@ TEST(Stop, a_pending_trace_ends_the_first_pass) {
     EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);
 }
 
+// STOP is privileged, but only the instruction itself is checked: once it has loaded a status
+// word without S, the processor waits like any other STOP, and the interrupt that wakes it still
+// switches to the supervisor stack. 160 cycles from sr 0x2700, in slices of 100 and 60; the
+// line is asserted before STOP or between the slices.
+TEST(Stop, waits_whatever_s_the_immediate_leaves) {
+    struct Row {
+        const char* what;
+        uint16_t immediate;
+        int32_t level;  // 0: none
+        bool between_slices;
+        uint64_t woken_at;  // the end of the pass that takes the interrupt; 0: stays stopped
+    };
+    const Row rows[] = {
+        {"#$2000", 0x2000, 0, false, 0},
+        {"#$0000", 0x0000, 0, false, 0},
+        {"#$0700", 0x0700, 0, false, 0},
+        {"#$0700 with level 6 asserted", 0x0700, 6, false, 0},
+        // The first pass samples before its mask is loaded: the second takes the interrupt.
+        {"#$0000 woken by level 1", 0x0000, 1, false, 8},
+        {"#$0300 woken by level 4", 0x0300, 4, false, 8},
+        {"#$0000 woken by level 3 after 100 cycles", 0x0000, 3, true, 104},
+        {"#$0700 woken by a level 7 edge after 100 cycles", 0x0700, 7, true, 104},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        machine m;
+        vectors_to_handlers(m);
+        m.cpu.regs[15] = 0x5000;
+        set_sr(m.cpu, 0x2700);
+        if (row.level != 0 && !row.between_slices) m.cpu.set_input_line(row.level, 1);
+        place_instruction(m, 0x1000, {0x4e72, row.immediate, nop});
+        for (const int32_t length : {100, 60}) {
+            if (length == 60 && row.between_slices) m.cpu.set_input_line(row.level, 1);
+            m.cpu.cycles_requested = length;
+            m.cpu.cycles = length;
+            m.cpu.run();
+            m.bus.slice_start += uint64_t(length);
+        }
+        EXPECT_EQ(m.cpu.cycles_owed, 0);
+        EXPECT_EQ(m.cpu.regs[15], 0x5000u);  // the user stack is never touched
+        if (row.woken_at == 0) {
+            EXPECT_EQ(access_lines(m.bus.log), lines{});
+            EXPECT_EQ(m.cpu.state, 766);
+            EXPECT_EQ(m.cpu.sr, row.immediate);
+            EXPECT_EQ(m.cpu.address_register(7), (row.immediate & 0x2000) ? 0x8000u : 0x5000u);
+            EXPECT_EQ(m.cpu.regs[16], 0x8000u);
+            continue;
+        }
+        // The interrupt sequence's first access, the frame write 6 cycles in; the autovector of
+        // the level, not the privilege violation's; the frame on the supervisor stack.
+        ASSERT_FALSE(m.bus.log.empty());
+        EXPECT_EQ(m.bus.log.front().start, row.woken_at + 6);
+        const uint32_t vector = 0x60 + 4u * uint32_t(row.level);
+        bool vector_read = false;
+        for (const bus_access& access : m.bus.log) {
+            vector_read |= !access.write && access.address == vector;
+            EXPECT_NE(access.address, 0x20u) << "the privilege violation's vector";
+        }
+        EXPECT_TRUE(vector_read);
+        EXPECT_EQ(m.cpu.regs[16], 0x7ffau);
+        EXPECT_EQ(m.bus.word(0x7ffa), row.immediate);  // the status word STOP loaded
+        EXPECT_EQ(m.bus.word(0x7ffc), 0x0000);
+        EXPECT_EQ(m.bus.word(0x7ffe), 0x1004);  // the address after STOP
+        EXPECT_EQ(m.cpu.sr, uint16_t(0x2000 | row.level << 8));
+        EXPECT_EQ(m.cpu.sp_index, 16);
+    }
+}
+
 // Passes that nothing can change are charged all at once when no instruction hook watches them.
 // Under random slices, with interrupt lines changing between them, a processor without a hook
 // must end every slice exactly as one whose hook sees pass after pass.
@@ -82,7 +150,8 @@ TEST(Stop, passes_charged_at_once_end_every_slice_as_pass_after_pass) {
         {"mask 0", 0x2000},
         {"mask 3", 0x2300},
         {"mask 7: only a level 7 edge wakes it", 0x2700},
-        {"user mode: the next pass is refused", 0x0000},
+        {"user mode, mask 0", 0x0000},
+        {"user mode, mask 7", 0x0700},
         {"the trace bit", 0xa000},
     };
     for (const Row& row : rows) {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace klangtest;
 
-constexpr klang_attoseconds second = 1000000000000000000ull;
+constexpr snd::klang_attoseconds second = 1000000000000000000ull;
 
 // Levels: timer A 5, timers B and C 6, MIDI 3, software 7, DMA 2.
 void set_levels(ChipRig& rig) {
@@ -36,9 +36,9 @@ TEST(KlangTimers, a_write_requests_its_delay_in_attoseconds) {
             EXPECT_EQ(r.timer, timer);
             EXPECT_EQ(r.period, 0u) << "one-shot";
             // 512 ticks of the 22,579,200 Hz clock per sample, rounded down per tick.
-            const klang_attoseconds exact = klang_attoseconds(row.samples) * 512 * second / 22579200;
+            const snd::klang_attoseconds exact = snd::klang_attoseconds(row.samples) * 512 * second / 22579200;
             EXPECT_LE(r.delay, exact);
-            EXPECT_GE(r.delay + klang_attoseconds(row.samples) * 512, exact);
+            EXPECT_GE(r.delay + snd::klang_attoseconds(row.samples) * 512, exact);
             // The sound board rounds it up to 68000 cycles: 256 a sample.
             EXPECT_EQ(uint64_t((r.delay * 11289600 + second - 1) / second), row.samples * 256);
             EXPECT_EQ(rig.chip->timer_counter[timer], uint32_t(row.count << 8) & 0xFFFF);
@@ -191,8 +191,8 @@ class SerialPair {
 public:
     SerialPair() : ram(2, std::vector<uint16_t>(32768)) {
         for (int c = 0; c < 2; ++c) {
-            klang_device::callbacks cb;
-            cb.set_timer = [this, c](int t, klang_attoseconds delay, klang_attoseconds period) {
+            snd::klang_device::callbacks cb;
+            cb.set_timer = [this, c](int t, snd::klang_attoseconds delay, snd::klang_attoseconds period) {
                 Timer& timer = timers[{c, t}];
                 timer.armed = delay != 0;
                 timer.due = now + delay;
@@ -205,12 +205,12 @@ public:
                 }
             };
             cb.sample_clock = [] { return uint64_t(0); };
-            chips[c] = std::make_unique<klang_device>(22579200, ram[c].data(), 65536, cb);
+            chips[c] = std::make_unique<snd::klang_device>(22579200, ram[c].data(), 65536, cb);
         }
     }
 
-    void run(klang_attoseconds span) {
-        const klang_attoseconds end = now + span;
+    void run(snd::klang_attoseconds span) {
+        const snd::klang_attoseconds end = now + span;
         for (;;) {
             auto next = timers.end();
             for (auto it = timers.begin(); it != timers.end(); ++it)
@@ -230,12 +230,12 @@ public:
 
     struct Timer {
         bool armed = false;
-        klang_attoseconds due = 0, period = 0;
+        snd::klang_attoseconds due = 0, period = 0;
     };
     std::vector<std::vector<uint16_t>> ram;
-    std::unique_ptr<klang_device> chips[2];
+    std::unique_ptr<snd::klang_device> chips[2];
     std::map<std::pair<int, int>, Timer> timers;
-    klang_attoseconds now = 0;
+    snd::klang_attoseconds now = 0;
     std::vector<int> sent;
     int transmit_ticks = 0;
 };
@@ -243,7 +243,7 @@ public:
 TEST(KlangSerial, a_byte_leaves_lowest_bit_first_one_bit_per_two_ticks) {
     SerialPair link;
     link.chips[0]->write_register(0x406, 0x55);
-    const klang_attoseconds bit_clock = 16000000000000;
+    const snd::klang_attoseconds bit_clock = 16000000000000;
     link.run(bit_clock * 40);
     EXPECT_EQ(link.sent, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}));
     EXPECT_EQ(link.transmit_ticks, 19) << "bits on ticks 1, 3, ... 19, then the clock stops";
@@ -254,7 +254,7 @@ TEST(KlangSerial, bytes_sent_by_one_chip_arrive_in_the_others_midi_input) {
     SerialPair link;
     const uint8_t bytes[] = {0x5A, 0xC3, 0x01, 0x80};
     for (uint8_t b : bytes) link.chips[0]->write_register(0x406, b);
-    link.run(klang_attoseconds(16000000000000) * 200);
+    link.run(snd::klang_attoseconds(16000000000000) * 200);
     EXPECT_EQ(link.sent.size(), 40u);
     for (uint8_t b : bytes) EXPECT_EQ(link.chips[1]->read_register(0x404) & 0xFF, b);
     EXPECT_EQ(link.chips[1]->midi_in_space(), 31);

@@ -12,7 +12,7 @@ namespace {
 
 struct Dsp {
     std::vector<uint16_t> ram;
-    klang_dsp dsp;
+    snd::klang_dsp dsp;
 };
 
 uint32_t bits(std::mt19937& rng, int n) { return uint32_t(rng()) & ((1u << n) - 1); }
@@ -54,8 +54,8 @@ void randomise(Dsp& d, std::mt19937& rng) {
 }
 
 void expect_same(const Dsp& a, const Dsp& b, const std::string& where) {
-    const klang_dsp& x = a.dsp;
-    const klang_dsp& y = b.dsp;
+    const snd::klang_dsp& x = a.dsp;
+    const snd::klang_dsp& y = b.dsp;
     for (int k = 0; k < 128; ++k) ASSERT_EQ(x.temp[k], y.temp[k]) << where << ", temp " << k;
     for (int k = 0; k < 32; ++k) ASSERT_EQ(x.mem_in[k], y.mem_in[k]) << where << ", mem_in " << k;
     for (int k = 0; k < 16; ++k) {
@@ -103,11 +103,11 @@ TEST(KlangDspNative, random_programs_give_the_interpreters_state_after_every_pas
 
 TEST(KlangDspNative, made_once_a_program_runs_unchanged_and_dropped_when_a_step_changes) {
     std::vector<uint16_t> ram(1 << 19);
-    klang_dsp dsp;
+    snd::klang_dsp dsp;
     dsp.init(ram.data(), 1 << 20, false);
     dsp.program[0] = 0x0081;  // step 0 writes a work value
     dsp.write(0xBF0, 0);      // start
-    for (uint32_t pass = 1; pass < klang_dsp::native_after; ++pass) dsp.step();
+    for (uint32_t pass = 1; pass < snd::klang_dsp::native_after; ++pass) dsp.step();
     EXPECT_FALSE(dsp.native.run);
     dsp.step();
     EXPECT_TRUE(dsp.native.run);
@@ -115,7 +115,7 @@ TEST(KlangDspNative, made_once_a_program_runs_unchanged_and_dropped_when_a_step_
 
     dsp.write(0x808, 0x0001);  // a word of step 1: the program is longer now... after a start
     EXPECT_FALSE(dsp.native.run);
-    klang_dsp copy = dsp;
+    snd::klang_dsp copy = dsp;
     EXPECT_FALSE(copy.native.run) << "a copy makes its own";
 }
 

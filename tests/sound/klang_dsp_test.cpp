@@ -30,7 +30,7 @@ struct Step {
     }
 };
 
-void load(klang_dsp& dsp, const std::vector<Step>& program) {
+void load(snd::klang_dsp& dsp, const std::vector<Step>& program) {
     for (size_t s = 0; s < program.size(); ++s) program[s].words(&dsp.program[4 * s]);
     dsp.start();
 }
@@ -46,26 +46,26 @@ int32_t reference_unpack(uint16_t w) {
 }
 
 TEST(KlangDsp, pack_and_unpack_over_every_word) {
-    EXPECT_EQ(klang_dsp_unpack(0), 0x400000);
-    EXPECT_EQ(klang_dsp_pack(0x7FFFFF), 0x07FF);
-    EXPECT_EQ(klang_dsp_unpack(0x07FF), 0x7FF800);
+    EXPECT_EQ(snd::klang_dsp_unpack(0), 0x400000);
+    EXPECT_EQ(snd::klang_dsp_pack(0x7FFFFF), 0x07FF);
+    EXPECT_EQ(snd::klang_dsp_unpack(0x07FF), 0x7FF800);
     for (uint32_t w = 0; w < 65536; ++w) {
-        const int32_t v = klang_dsp_unpack(uint16_t(w));
+        const int32_t v = snd::klang_dsp_unpack(uint16_t(w));
         ASSERT_EQ(v, reference_unpack(uint16_t(w))) << std::hex << "word " << w;
         // Exponents 12 to 15 are one encoding; pack writes it as 12.
         const uint16_t canonical = ((w >> 11) & 15) >= 12 ? uint16_t((w & 0x87FF) | 12 << 11) : uint16_t(w);
-        ASSERT_EQ(klang_dsp_pack(v), canonical) << std::hex << "word " << w;
+        ASSERT_EQ(snd::klang_dsp_pack(v), canonical) << std::hex << "word " << w;
     }
     // Any 24-bit value survives a round trip to within the format's 11-bit mantissa.
     for (int32_t v = -0x800000; v <= 0x7FFFFF; v += 97) {
-        const int32_t back = klang_dsp_unpack(klang_dsp_pack(v));
+        const int32_t back = snd::klang_dsp_unpack(snd::klang_dsp_pack(v));
         ASSERT_LE(std::abs(back - v), std::abs(v) / 1024 + 1) << v;
     }
 }
 
 TEST(KlangDsp, program_length_counts_to_the_last_non_zero_step) {
     std::vector<uint16_t> ram(8192 * 4);
-    klang_dsp dsp;
+    snd::klang_dsp dsp;
     dsp.init(ram.data(), uint32_t(ram.size() * 2), false);
     EXPECT_TRUE(dsp.stopped);
     dsp.add_input(5, 2);
@@ -80,7 +80,7 @@ TEST(KlangDsp, program_length_counts_to_the_last_non_zero_step) {
     dsp.start();
     EXPECT_EQ(dsp.program_length, 78);
 
-    klang_dsp empty;
+    snd::klang_dsp empty;
     empty.init(ram.data(), uint32_t(ram.size() * 2), false);
     empty.start();
     EXPECT_EQ(empty.program_length, 0);
@@ -93,7 +93,7 @@ TEST(KlangDsp, program_length_counts_to_the_last_non_zero_step) {
 
 TEST(KlangDsp, an_input_address_past_49_ends_the_pass) {
     std::vector<uint16_t> ram(8192);
-    klang_dsp dsp;
+    snd::klang_dsp dsp;
     dsp.init(ram.data(), uint32_t(ram.size() * 2), false);
     Step first;
     first.temp_write = 1;
@@ -114,7 +114,7 @@ TEST(KlangDsp, an_input_address_past_49_ends_the_pass) {
 
 TEST(KlangDsp, memory_is_reached_in_odd_steps_and_wraps_in_the_ring) {
     std::vector<uint16_t> ram(65536);
-    klang_dsp dsp;
+    snd::klang_dsp dsp;
     dsp.init(ram.data(), uint32_t(ram.size() * 2), false);
     dsp.ring_base = 2;
     dsp.counter = uint32_t(-1);
@@ -141,7 +141,7 @@ TEST(KlangDsp, memory_is_reached_in_odd_steps_and_wraps_in_the_ring) {
 TEST(KlangDsp, register_window_halves_and_the_address_mirror) {
     std::vector<uint16_t> ram(8192);
     for (bool alt : {false, true}) {
-        klang_dsp dsp;
+        snd::klang_dsp dsp;
         dsp.init(ram.data(), uint32_t(ram.size() * 2), alt);
         dsp.temp[0] = 0x00ABCDEF;
         dsp.mem_in[31] = -2;
@@ -161,7 +161,7 @@ TEST(KlangDsp, the_alternative_variant_reads_a_stored_memory_value_in_the_same_s
     std::vector<uint16_t> ram(8192);
     ram[5] = 0x0012;
     for (bool alt : {false, true}) {
-        klang_dsp dsp;
+        snd::klang_dsp dsp;
         dsp.init(ram.data(), uint32_t(ram.size() * 2), alt);
         dsp.addr[0] = 5;
         Step read;
@@ -200,7 +200,7 @@ TEST(KlangDsp, delay_program_puts_a_measurable_echo_into_the_output) {
     ChipRig rig;
     // A zero word is not silence in the floating format: clear the ring to packed zeros, as a
     // sound program does before it starts its effects.
-    for (uint32_t w = 0; w < 8192; ++w) rig.ram[w] = klang_dsp_pack(0);
+    for (uint32_t w = 0; w < 8192; ++w) rig.ram[w] = snd::klang_dsp_pack(0);
     for (int i = 0; i < burst; ++i)
         rig.poke_word(wave + 2 * uint32_t(i), uint16_t(int16_t(std::lround(12000 * std::sin(i * 2 * M_PI / 50)))));
 

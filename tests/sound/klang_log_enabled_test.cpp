@@ -14,9 +14,9 @@ using namespace klangtest;
 TEST(KlangChipLog, the_variable_is_read_once_and_messages_print_without_a_newline_added) {
     ASSERT_NE(std::getenv("QZ3_CHIP_LOG"), nullptr);
     testing::internal::CaptureStderr();
-    sound_log_int("a %d;", -5);
+    snd::sound_log_int("a %d;", -5);
     unsetenv("QZ3_CHIP_LOG");
-    sound_log_uint("b %x;", 0xABCu);
+    snd::sound_log_uint("b %x;", 0xABCu);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "a -5;b abc;");
 }
 

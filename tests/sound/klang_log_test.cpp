@@ -10,29 +10,29 @@
 
 namespace {
 
-sound_log_arg i(int64_t v) {
-    sound_log_arg a;
-    a.kind = sound_log_arg::signed_value;
+snd::sound_log_arg i(int64_t v) {
+    snd::sound_log_arg a;
+    a.kind = snd::sound_log_arg::signed_value;
     a.s = v;
     a.u = uint64_t(v);
     return a;
 }
-sound_log_arg u(uint64_t v) {
-    sound_log_arg a;
-    a.kind = sound_log_arg::unsigned_value;
+snd::sound_log_arg u(uint64_t v) {
+    snd::sound_log_arg a;
+    a.kind = snd::sound_log_arg::unsigned_value;
     a.s = int64_t(v);
     a.u = v;
     return a;
 }
-sound_log_arg f(double v) {
-    sound_log_arg a;
-    a.kind = sound_log_arg::floating_value;
+snd::sound_log_arg f(double v) {
+    snd::sound_log_arg a;
+    a.kind = snd::sound_log_arg::floating_value;
     a.f = v;
     return a;
 }
-sound_log_arg t(const char* v) {
-    sound_log_arg a;
-    a.kind = sound_log_arg::text_value;
+snd::sound_log_arg t(const char* v) {
+    snd::sound_log_arg a;
+    a.kind = snd::sound_log_arg::text_value;
     a.text = v;
     return a;
 }
@@ -40,7 +40,7 @@ sound_log_arg t(const char* v) {
 TEST(KlangLog, format_converts_typed_values_like_printf_with_64_bit_integers) {
     struct Row {
         const char* format;
-        std::vector<sound_log_arg> args;
+        std::vector<snd::sound_log_arg> args;
         std::string want;
     };
     const Row rows[] = {
@@ -65,26 +65,26 @@ TEST(KlangLog, format_converts_typed_values_like_printf_with_64_bit_integers) {
          "KLANG: DMA transfer START\nDMEA: 1234 DRGA: 0600 DTLG: 0004\nDGATE: 1  DDIR: 0\n"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(sound_log_format(row.format, row.args.data(), row.args.size()), row.want) << row.format;
+        EXPECT_EQ(snd::sound_log_format(row.format, row.args.data(), row.args.size()), row.want) << row.format;
 
     // Each piece is formatted into 256 characters at most.
-    const sound_log_arg one = i(1);
-    EXPECT_EQ(sound_log_format("%300d", &one, 1).size(), 255u);
-    EXPECT_EQ(sound_log_append("abcdef", 3, "xyz"), "abcxyz");
+    const snd::sound_log_arg one = i(1);
+    EXPECT_EQ(snd::sound_log_format("%300d", &one, 1).size(), 255u);
+    EXPECT_EQ(snd::sound_log_append("abcdef", 3, "xyz"), "abcxyz");
 }
 
 TEST(KlangLog, chip_messages_stay_silent_without_qz3_chip_log) {
     if (std::getenv("QZ3_CHIP_LOG")) GTEST_SKIP() << "QZ3_CHIP_LOG is set in this environment";
     testing::internal::CaptureStderr();
-    sound_log_int("first %d\n", 1);
+    snd::sound_log_int("first %d\n", 1);
     setenv("QZ3_CHIP_LOG", "1", 1);  // looked up once: too late now
-    sound_log_uint("second %u\n", 2);
+    snd::sound_log_uint("second %u\n", 2);
     klangtest::ChipRig rig;
     rig.read(0x404);
     rig.read(0xEE0);
     unsetenv("QZ3_CHIP_LOG");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(sound_log_enabled());
+    EXPECT_FALSE(snd::sound_log_enabled());
 }
 
 TEST(KlangLog, midi_trace_follows_qz2_snd_log_byte_by_byte) {
@@ -99,11 +99,11 @@ TEST(KlangLog, midi_trace_follows_qz2_snd_log_byte_by_byte) {
 
 TEST(KlangLog, sound_fatal_logs_and_raises_the_stop_flag_without_throwing) {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(sound_fatal_raised());
-    sound_fatal("bad state");
-    sound_fatal("ends in a newline\n");
+    EXPECT_FALSE(snd::sound_fatal_raised());
+    snd::sound_fatal("bad state");
+    snd::sound_fatal("ends in a newline\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fatal: bad state\nfatal: ends in a newline\n");
-    EXPECT_TRUE(sound_fatal_raised());
+    EXPECT_TRUE(snd::sound_fatal_raised());
 }
 
 }  // namespace

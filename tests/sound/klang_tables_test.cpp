@@ -99,7 +99,7 @@ TEST(KlangTables, rate_tables_cross_the_level_range_in_the_listed_times) {
 
 TEST(KlangTables, lfo_waveforms_depths_and_steps) {
     ChipRig rig;
-    const klang_device& c = *rig.chip;
+    const snd::klang_device& c = *rig.chip;
     uint32_t state = 0x9D14ABD7;
     for (int i = 0; i < 256; ++i) {
         state = state * 1664525u + 1013904223u;

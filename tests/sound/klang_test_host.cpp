@@ -8,11 +8,11 @@
 
 namespace klangtest {
 
-klang_device::callbacks FakeHost::callbacks() {
-    klang_device::callbacks c;
+snd::klang_device::callbacks FakeHost::callbacks() {
+    snd::klang_device::callbacks c;
     c.interrupt = [this](int level, int state) { interrupts.push_back({level, state}); };
     c.serial_out = [this](int bit) { serial_bits.push_back(bit); };
-    c.set_timer = [this](int timer, klang_attoseconds delay, klang_attoseconds period) {
+    c.set_timer = [this](int timer, snd::klang_attoseconds delay, snd::klang_attoseconds period) {
         timer_requests.push_back({timer, delay, period});
     };
     c.sample_clock = [this] { return now; };
@@ -21,7 +21,7 @@ klang_device::callbacks FakeHost::callbacks() {
 }
 
 ChipRig::ChipRig(uint32_t ram_bytes) : ram(ram_bytes / 2, 0) {
-    chip = std::make_unique<klang_device>(22579200, ram.data(), ram_bytes, host.callbacks());
+    chip = std::make_unique<snd::klang_device>(22579200, ram.data(), ram_bytes, host.callbacks());
 }
 
 std::vector<float> ChipRig::render(uint64_t samples) {

@@ -15,8 +15,8 @@ namespace klangtest {
 
 struct TimerRequest {
     int timer;
-    klang_attoseconds delay;
-    klang_attoseconds period;
+    snd::klang_attoseconds delay;
+    snd::klang_attoseconds period;
 };
 
 struct InterruptSignal {
@@ -27,7 +27,7 @@ struct InterruptSignal {
 
 class FakeHost {
 public:
-    klang_device::callbacks callbacks();
+    snd::klang_device::callbacks callbacks();
 
     uint64_t now = 0;  // the host's current output sample
     bool clock_zero = false;
@@ -54,7 +54,7 @@ public:
 
     std::vector<uint16_t> ram;
     FakeHost host;
-    std::unique_ptr<klang_device> chip;
+    std::unique_ptr<snd::klang_device> chip;
 };
 
 // Slot register byte address.

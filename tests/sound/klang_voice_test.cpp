@@ -441,7 +441,7 @@ TEST(KlangKeyOn, execute_leaves_a_sounding_slot_alone_and_needs_a_release_first)
     set_voice(rig, 0, slow);
     key_on(rig, 0);
     rig.render(100);
-    const klang_device::slot before = rig.chip->slots[0];
+    const snd::klang_device::slot before = rig.chip->slots[0];
     key_on(rig, 0);
     EXPECT_EQ(rig.chip->slots[0].position, before.position);
     EXPECT_EQ(rig.chip->slots[0].eg_level, before.eg_level);
@@ -466,8 +466,8 @@ TEST(KlangKeyOn, execute_leaves_a_sounding_slot_alone_and_needs_a_release_first)
 
 TEST(KlangKeyOn, key_on_observer_and_category_hook_see_the_slot) {
     ChipRig rig;
-    std::vector<klang_device::key_on> seen;
-    rig.chip->key_on_observer = [&seen](const klang_device::key_on& k) { seen.push_back(k); };
+    std::vector<snd::klang_device::key_on> seen;
+    rig.chip->key_on_observer = [&seen](const snd::klang_device::key_on& k) { seen.push_back(k); };
     rig.chip->category_hook = [](int slot) { return slot == 3; };
     Voice v;
     v.start = 0x5ABCE;
@@ -484,7 +484,7 @@ TEST(KlangKeyOn, key_on_observer_and_category_hook_see_the_slot) {
     const uint64_t generated = rig.chip->samples_generated;
     key_on(rig, 3);
     ASSERT_EQ(seen.size(), 1u);
-    const klang_device::key_on& k = seen[0];
+    const snd::klang_device::key_on& k = seen[0];
     EXPECT_EQ(k.time, generated);
     EXPECT_EQ(k.slot, 3);
     EXPECT_EQ(k.start_address, 0x5ABCE);
@@ -507,7 +507,7 @@ TEST(KlangRegisters, monitor_output_gain_and_empty_addresses) {
     rig.render(10);
     rig.write(0x408, 0x2800, 0xFF00);  // the high byte selects slot 5
     EXPECT_EQ(rig.chip->monitor_slot, 5);
-    const klang_device::slot& s = rig.chip->slots[5];
+    const snd::klang_device::slot& s = rig.chip->slots[5];
     const uint16_t want =
         uint16_t(((s.position >> 24) & 15) << 7 | (s.eg_state & 3) << 5 | ((31 - (s.eg_level >> 21)) & 31));
     EXPECT_EQ(rig.read(0x408), want);

@@ -20,8 +20,8 @@ std::string contents(const std::string& path) {
 }
 
 // A key on as the chip sees it, without the board's bus (so the write log stays short).
-void key_on(SoundBoard& board, int chip, int slot, uint32_t start) {
-    klang_device& c = *board.chips[chip];
+void key_on(snd::SoundBoard& board, int chip, int slot, uint32_t start) {
+    snd::klang_device& c = *board.chips[chip];
     const uint32_t base = uint32_t(slot) * 0x10;
     c.bus_write(base + 1, uint16_t(start), 0xFFFF);
     c.bus_write(base, uint16_t(0x1800 | (start >> 16)), 0xFFFF);
@@ -77,7 +77,7 @@ TEST(SoundBoardLogs, key_ons_and_chip_0_register_writes_are_logged) {
     EXPECT_EQ(log.substr(0, first.size()), first);
     EXPECT_EQ(log.substr(first.size(), 9), "1 1  2 pc");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 8);
-    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), klang_device::midi_in_capacity - 1);
+    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), snd::klang_device::midi_in_capacity - 1);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr uint32_t chip1 = 0x300000;
 struct BoardRig {
     std::vector<uint8_t> program;  // the program ROM, each word low byte first
     std::vector<uint8_t> samples;  // the sample ROM, the same
-    SoundBoard board;
+    snd::SoundBoard board;
 
     // The program ROM from an assembled fixture, then set_roms and reset.
     void boot(const char* fixture);

@@ -49,10 +49,10 @@ TEST(SoundBoardSwitches, after_a_fatal_error_the_board_stops_and_time_passes_in_
     rig.run_frames(1);
     const uint64_t cycles = rig.board.cycles;
     testing::internal::CaptureStderr();
-    sound_fatal("the sound program ran away");
-    sound_fatal("twice\n");
+    snd::sound_fatal("the sound program ran away");
+    snd::sound_fatal("twice\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fatal: the sound program ran away\nfatal: twice\n");
-    EXPECT_TRUE(sound_fatal_raised());
+    EXPECT_TRUE(snd::sound_fatal_raised());
     const std::vector<int16_t> out = rig.run_frames(2);
     EXPECT_EQ(out.size(), 2u * (766 + 767));
     EXPECT_EQ(std::count(out.begin(), out.end(), 0), ptrdiff_t(out.size()));

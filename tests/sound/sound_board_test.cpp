@@ -20,10 +20,10 @@ using klangtest::Voice;
 constexpr uint32_t wave = 0x20000;  // where the tests put their waveforms in sound RAM
 
 // A chip timer delay of `ticks` of the 22,579,200 Hz chip clock, converted as the chip does.
-klang_attoseconds chip_delay(uint64_t ticks) {
-    const klang_attoseconds second = 1000000000000000000ull;
-    return klang_attoseconds(ticks / SoundBoard::chip_clock) * second +
-           klang_attoseconds(ticks % SoundBoard::chip_clock) * (second / SoundBoard::chip_clock);
+snd::klang_attoseconds chip_delay(uint64_t ticks) {
+    const snd::klang_attoseconds second = 1000000000000000000ull;
+    return snd::klang_attoseconds(ticks / snd::SoundBoard::chip_clock) * second +
+           snd::klang_attoseconds(ticks % snd::SoundBoard::chip_clock) * (second / snd::SoundBoard::chip_clock);
 }
 
 // A direct slot looping a constant, so that the chip's output is that constant from the first
@@ -59,14 +59,15 @@ TEST(SoundBoardReset, loads_the_reset_vectors_and_starts_from_a_clean_board) {
 
     for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(rig.read(2 * k), uint16_t(0x1111 * (k + 1))) << "vector word " << k;
     EXPECT_EQ(rig.read(16), 0) << "only the first 16 bytes are vectors";
-    EXPECT_EQ(std::count(rig.board.ram[0].begin() + 8, rig.board.ram[0].end(), 0), int(SoundBoard::ram_bytes / 2 - 8));
-    EXPECT_EQ(std::count(rig.board.ram[1].begin(), rig.board.ram[1].end(), 0), int(SoundBoard::ram_bytes / 2));
+    EXPECT_EQ(std::count(rig.board.ram[0].begin() + 8, rig.board.ram[0].end(), 0),
+              int(snd::SoundBoard::ram_bytes / 2 - 8));
+    EXPECT_EQ(std::count(rig.board.ram[1].begin(), rig.board.ram[1].end(), 0), int(snd::SoundBoard::ram_bytes / 2));
     EXPECT_EQ(rig.board.bank, 0);
     EXPECT_EQ(rig.board.cycles, 0u);
     EXPECT_EQ(rig.board.sample_fraction, 0.0);
-    for (const SoundBoard::Timer& t : rig.board.timers) EXPECT_EQ(t, SoundBoard::Timer{});
+    for (const snd::SoundBoard::Timer& t : rig.board.timers) EXPECT_EQ(t, snd::SoundBoard::Timer{});
     EXPECT_TRUE(rig.board.held_commands.empty());
-    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), klang_device::midi_in_capacity);
+    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), snd::klang_device::midi_in_capacity);
     EXPECT_EQ(rig.board.cpu->regs[0], 0u) << "a new 68000";
     EXPECT_EQ(rig.board.cpu->state, m68000_record::reset_state);
     EXPECT_FALSE(rig.board.chips[1]->slots[4].active) << "new chips";
@@ -76,7 +77,7 @@ TEST(SoundBoardReset, loads_the_reset_vectors_and_starts_from_a_clean_board) {
     EXPECT_EQ(rig.board.limiter_gain, 0.5);
     EXPECT_EQ(rig.board.run_count, 5);
     EXPECT_EQ(rig.board.program_rom, &rig.program);
-    for (const std::unique_ptr<klang_device>& chip : rig.board.chips) {
+    for (const std::unique_ptr<snd::klang_device>& chip : rig.board.chips) {
         EXPECT_EQ(chip->gains[0], 0.5f);
         EXPECT_EQ(chip->gains[1], 0.25f);
     }
@@ -205,12 +206,12 @@ TEST(SoundBoardBus, read_memory_has_no_side_effects) {
     MappedRig rig;
     rig.board.midi_in(0x42);
     rig.write(chip0 + 0x408, 0x2800);  // the monitor: a read would rewrite this word
-    SoundBoard::Bus& bus = *rig.board.bus;
+    snd::SoundBoard::Bus& bus = *rig.board.bus;
     EXPECT_EQ(bus.read_memory(0x100404), 0);
     EXPECT_EQ(bus.read_memory(0x100408), 0);
     EXPECT_EQ(bus.read_memory(0x001000), 0x1357);
     EXPECT_EQ(bus.read_memory(0x681234), 0xBEEF);
-    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), klang_device::midi_in_capacity - 1);
+    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), snd::klang_device::midi_in_capacity - 1);
     EXPECT_EQ(rig.board.chips[0]->common_reg(0x408), 0x2800);
     EXPECT_EQ(rig.read(0x100404) & 0xFF, 0x42) << "a real read pops the byte";
 }
@@ -221,13 +222,13 @@ TEST(SoundBoardGains, set_gains_reaches_the_chips_now_or_at_the_next_reset) {
     EXPECT_EQ(rig.board.gains[0], 0.25f);
     EXPECT_EQ(rig.board.gains[1], 0.5f);
     rig.boot();
-    for (const std::unique_ptr<klang_device>& chip : rig.board.chips) {
+    for (const std::unique_ptr<snd::klang_device>& chip : rig.board.chips) {
         EXPECT_EQ(chip->gains[0], 0.25f);
         EXPECT_EQ(chip->gains[1], 0.5f);
         EXPECT_TRUE(chip->routing);
     }
     rig.board.set_gains(1.0f, 1.0f);
-    for (const std::unique_ptr<klang_device>& chip : rig.board.chips) EXPECT_FALSE(chip->routing);
+    for (const std::unique_ptr<snd::klang_device>& chip : rig.board.chips) EXPECT_FALSE(chip->routing);
 }
 
 TEST(SoundBoardCategories, the_sound_programs_slot_record_marks_effects_at_key_on) {
@@ -263,12 +264,12 @@ TEST(SoundBoardCategories, the_sound_programs_slot_record_marks_effects_at_key_o
 }
 
 TEST(SoundBoardTimers, chip_requests_become_board_times) {
-    const klang_attoseconds one_sample = chip_delay(512);
+    const snd::klang_attoseconds one_sample = chip_delay(512);
     struct Case {
         const char* what;
         int chip, timer;
         uint64_t now;
-        klang_attoseconds delay, period;
+        snd::klang_attoseconds delay, period;
         int index;
         uint64_t due, cycles_period;
     };
@@ -285,7 +286,7 @@ TEST(SoundBoardTimers, chip_requests_become_board_times) {
         rig.boot();
         rig.board.cycles = c.now;
         rig.board.set_timer(c.chip, c.timer, c.delay, c.period);
-        const SoundBoard::Timer& t = rig.board.timers[c.index];
+        const snd::SoundBoard::Timer& t = rig.board.timers[c.index];
         EXPECT_TRUE(t.armed) << c.what;
         EXPECT_EQ(t.due, c.due) << c.what;
         EXPECT_EQ(t.period, c.cycles_period) << c.what;
@@ -299,7 +300,8 @@ TEST(SoundBoardTimers, chip_requests_become_board_times) {
 // The 68000 of the board, recording every slice it is given.
 class SliceRecorder : public m68000_device {
 public:
-    explicit SliceRecorder(SoundBoard& owner) : m68000_device(owner.bus.get(), SoundBoard::cpu_clock), board(owner) {}
+    explicit SliceRecorder(snd::SoundBoard& owner)
+        : m68000_device(owner.bus.get(), snd::SoundBoard::cpu_clock), board(owner) {}
     void run() override {
         slices.push_back({board.cycles, cycles_requested});
         m68000_device::run();
@@ -308,7 +310,7 @@ public:
         uint64_t start;
         int32_t length;
     };
-    SoundBoard& board;
+    snd::SoundBoard& board;
     std::vector<Slice> slices;
 };
 
@@ -334,7 +336,7 @@ TEST(SoundBoardRun, no_time_runs_no_slice_and_appends_nothing) {
 }
 
 TEST(SoundBoardRun, a_board_never_reset_has_nothing_to_run) {
-    SoundBoard board;
+    snd::SoundBoard board;
     std::vector<int16_t> out;
     testing::internal::CaptureStderr();
     board.run(frame_seconds, out);
@@ -549,20 +551,20 @@ TEST(SoundBoardCommands, bytes_beyond_the_fifo_wait_on_the_board_and_all_reach_t
     testing::internal::CaptureStderr();
     for (uint8_t byte : sent) rig.board.midi_in(byte);
     EXPECT_EQ(rig.board.chips[0]->midi_in_space(), 0);
-    EXPECT_EQ(rig.board.held_commands.size(), 40u - klang_device::midi_in_capacity);
+    EXPECT_EQ(rig.board.held_commands.size(), 40u - snd::klang_device::midi_in_capacity);
 
     rig.run_frames(1);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(received, sent);
     EXPECT_EQ(interrupts, 2) << "one for the full FIFO, one for the rest";
     EXPECT_TRUE(rig.board.held_commands.empty());
-    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), klang_device::midi_in_capacity);
+    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), snd::klang_device::midi_in_capacity);
     EXPECT_NE(log.find("sound: chip 0's MIDI input is full; command bytes wait for the sound program\n"),
               std::string::npos);
     EXPECT_EQ(log.find("klang:"), std::string::npos) << "the chip never refused a byte";
 
     // A byte before the board exists has nowhere to go.
-    SoundBoard fresh;
+    snd::SoundBoard fresh;
     testing::internal::CaptureStderr();
     fresh.midi_in(0x12);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -213,6 +213,24 @@ TEST_F(Layout, lines_break_at_spaces_and_collapse_white_space) {
     EXPECT_EQ(d[0], "ten\u00A0to\u00A0one\u00A0against");
 }
 
+// A font set on an element after it was laid out (an inline font-size, a class that changes the
+// weight) measures its text again.
+TEST_F(Layout, text_is_measured_again_when_its_font_changes) {
+    auto* doc =
+        load(page("#n { position: absolute; white-space: nowrap; font-family: 'Barlow Condensed'; "
+                  "font-size: 40px; } #n.bold { font-weight: 700; }",
+                  "<div id='n'>A NAME TO FIT</div>"));
+    Rml::Element* n = doc->GetElementById("n");
+    const float wide = n->GetOffsetWidth();
+    ASSERT_GT(wide, 100);
+    n->SetProperty("font-size", "20px");
+    EXPECT_NEAR(n->GetOffsetWidth(), wide / 2, 1.5f);
+    EXPECT_NEAR(lines_of(n).front().width, wide / 2, 1.5f);
+    const float regular = n->GetOffsetWidth();
+    n->SetClass("bold", true);
+    EXPECT_GT(n->GetOffsetWidth(), regular + 0.5f);
+}
+
 TEST_F(Layout, cjk_lines_break_between_characters_but_not_before_closing_marks) {
     auto* doc = load(page("div { font-family: 'Barlow Condensed'; font-size: 20px; line-height: 28px; width: 130px; }",
                           "<div id='ja'>設定を保存しました。次回の起動時に反映されます。</div>"

@@ -1,4 +1,5 @@
-// Writes RGBA pixels as a PNG file, for the rendering tests and the demo to look at.
+// Writes RGBA pixels as a PNG file (without their alpha, as the program writes pictures), for
+// the rendering tests and the demo to look at.
 #pragma once
 
 #include <cstdint>

@@ -84,8 +84,8 @@ tk::RomSet zeroed_rom_set() {
     tk::RomSet set;
     set.ok = true;
     set.fixed_rom.assign(tk::fixed_rom_size, 0);
-    set.banked_rom.assign(tk::banked_rom_size, 0);
-    set.video_rom.assign(tk::video_rom_size, 0);
+    set.banked_rom = tk::LargeMemory<uint8_t>(tk::banked_rom_size);
+    set.video_rom = tk::LargeMemory<uint8_t>(tk::video_rom_size);
     set.sound_program.assign(tk::sound_program_size, 0);
     set.samples.assign(tk::samples_size, 0);
     return set;

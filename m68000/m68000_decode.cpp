@@ -1,5 +1,5 @@
 // The opcode table: every opcode's execution state, from the decode entries.
-#include "sound/m68000_device.h"
+#include "m68000/m68000_device.h"
 
 void m68000_device::build_decode_table() {
     opcode_states.resize(0x10000, illegal_state);

@@ -1,21 +1,24 @@
 // The sound board's 68000: a cycle-counted interpreter of generated handler pairs. Every
 // instruction form and every exception sequence is an execution state with a full handler, which
 // starts it, and a partial handler, which resumes it after the bus access at which the previous
-// slice ran out. Every bus access is one 16-bit access of 4 cycles.
+// slice ran out. Every bus access is one 16-bit access of 4 cycles. The processor knows its board
+// only through an m68000_bus.
 //
-//   life cycle                  sound/m68000_device.cpp
-//   decoding                    sound/m68000_decode.cpp, entries in m68000/m68000_states.cpp
-//   the run loop                sound/m68000_run.cpp
-//   interrupt inputs            sound/m68000_interrupts.cpp
+//   the record                  m68000/m68000_record.h
+//   the bus interface           m68000/m68000_bus.h
+//   life cycle                  m68000/m68000_device.cpp
+//   decoding                    m68000/m68000_decode.cpp, entries in m68000/m68000_states.cpp
+//   the run loop                m68000/m68000_run.cpp
+//   interrupt inputs            m68000/m68000_interrupts.cpp
 //   shared handler operations   m68000/m68000_handler_support.cpp
 //   the handler pairs           generated from m68000/descriptions/ (see m68000/README.md)
 #pragma once
 
 #include <cstdint>
 
-#include "sound/cpu_device.h"
-#include "sound/m68000_bus.h"
-#include "sound/m68000_record.h"
+#include "m68000/cpu_device.h"
+#include "m68000/m68000_bus.h"
+#include "m68000/m68000_record.h"
 
 class m68000_device : public cpu_device, public m68000_record {
 public:

@@ -1,5 +1,5 @@
 // The interrupt inputs: seven level lines mixed into one level, level 7 taken on its rising edge.
-#include "sound/m68000_device.h"
+#include "m68000/m68000_device.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The run loop: one slice of cycles, owed cycles carried from slice to slice.
-#include "sound/m68000_device.h"
+#include "m68000/m68000_device.h"
 
 void m68000_device::run() {
     if (cycles - cycles_owed < 0) {

@@ -1,5 +1,5 @@
 // The 68000's life cycle: construction on its bus, start (tables and a cleared record), reset.
-#include "sound/m68000_device.h"
+#include "m68000/m68000_device.h"
 
 m68000_device::m68000_device(m68000_bus* bus, u32 clock_hz) {
     clock = clock_hz;
