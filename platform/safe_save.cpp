@@ -28,12 +28,25 @@ void sync_folder(const std::string& folder) {
     close(fd);
 }
 
+bool commit(const std::string& tmp, const std::string& path) {
+    // The temporary file sits beside its destination, so the move never crosses a volume.
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    sync_folder(folder_of(path));
+    return true;
+}
+
 }  // namespace
 
 std::string tmp_path_of(const std::string& path) { return path + ".tmp"; }
 
 bool SafeSave(const std::string& path, const void* data, size_t length) {
-    const std::string tmp = tmp_path_of(path);
+    return SafeSave(path, tmp_path_of(path), data, length);
+}
+
+bool SafeSave(const std::string& path, const std::string& tmp, const void* data, size_t length) {
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(data, 1, length, f) == length;
@@ -45,19 +58,10 @@ bool SafeSave(const std::string& path, const void* data, size_t length) {
         std::remove(tmp.c_str());
         return false;
     }
-    return commit_tmp_file(path);
+    return commit(tmp, path);
 }
 
-bool commit_tmp_file(const std::string& path) {
-    const std::string tmp = tmp_path_of(path);
-    // The temporary file sits beside its destination, so the move never crosses a volume.
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    sync_folder(folder_of(path));
-    return true;
-}
+bool commit_tmp_file(const std::string& path) { return commit(tmp_path_of(path), path); }
 
 bool read_exact_file(const std::string& path, void* destination, size_t length) {
     File f(std::fopen(path.c_str(), "rb"), &std::fclose);

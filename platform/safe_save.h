@@ -14,6 +14,9 @@ std::string tmp_path_of(const std::string& path);
 // fsync, close, then `commit_tmp_file`. On any failure the temporary file is removed and the old
 // file stays as it was. Reports nothing; callers do.
 bool SafeSave(const std::string& path, const void* data, size_t length);
+// The same through a temporary file named by the caller, for a file that several processes may
+// replace at the same moment: each names its own, so that none writes into another's.
+bool SafeSave(const std::string& path, const std::string& tmp, const void* data, size_t length);
 
 // Moves the temporary file of `path` over `path` and pushes the folder's new entry to the disk.
 // A move onto a folder fails. On failure the temporary file is removed.

@@ -137,11 +137,14 @@ TEST(NetplayPyPeer, guest_takes_blobs_of_every_size_then_plays) {
         EXPECT_EQ(m.game.peer, "pytag");
         EXPECT_EQ(m.session->peer_name, "PYHOST");
         EXPECT_TRUE(m.has("hello 2 fake v9.9.9-test 1234 CPLUSPLUS ctag")) << m.line_with("hello ");
-        // Hellos go every 100 ms until the answer.
+        // Hellos go every 100 ms until the answer. The peer stamps them when it reads them, so on a
+        // busy machine one read late makes the next gap short: the gaps hold on average, and none
+        // is a burst.
         int gaps[3] = {};
         ASSERT_EQ(std::sscanf(m.line_with("hello gaps ").c_str(), "hello gaps %d %d %d", &gaps[0], &gaps[1], &gaps[2]),
                   3);
-        for (int gap : gaps) EXPECT_TRUE(gap >= 80 && gap <= 250) << gap;
+        for (int gap : gaps) EXPECT_TRUE(gap >= 20 && gap <= 250) << gap;
+        EXPECT_GE(gaps[0] + gaps[1] + gaps[2], 3 * 80) << gaps[0] << " " << gaps[1] << " " << gaps[2];
         EXPECT_TRUE(m.has("inputs ok " + std::to_string(input_frames))) << m.line_with("inputs ");
         for (uint32_t f = 0; f < uint32_t(input_frames); ++f) ASSERT_EQ(m.game.played[f].p1, py_input(f)) << f;
         EXPECT_GT(m.session->rtt_samples, 0u);
