@@ -18,7 +18,7 @@ int SDL_main(int argc, char* argv[]) {
     int exit_code = 0;
     if (!start_front_end(argc, argv, run, exit_code)) return exit_code;
 
-    std::fputs("boot: this build cannot run a game yet: the board is not built\n", stderr);
+    std::fputs("boot: this build cannot run a game yet: the host around the board is not built\n", stderr);
     links::release_pid(run.folders.data_folder);
     return 1;
 }

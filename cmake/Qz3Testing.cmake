@@ -1,18 +1,52 @@
 # Test binaries, one per subsystem or per theme:
 #
 #   qz3_add_test(<name> SOURCES ... [DEPENDS <libraries>...] [FIXTURES <fixture names>...]
-#                [LABELS unit|slow|gui...] [TIMEOUT <seconds>] [ENVIRONMENT VAR=value...] [XVFB])
+#                [LABELS unit|slow|gui...] [TIMEOUT <seconds>] [ENVIRONMENT VAR=value...] [XVFB]
+#                [GMOCK])
 #
 # Every GoogleTest case becomes its own CTest test, carrying the binary's labels (unit when
 # none is given). XVFB runs the binary inside a private X server, for tests of real windows.
+# GMOCK links GoogleMock, for tests that use its matchers or mocks. Every test source starts
+# from one precompiled GoogleTest header, made once for all test binaries.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The precompiled header's own target: the test binaries reuse what it compiled. It has the test
+# binaries' flags, which is what a precompiled header needs to be taken.
+set(_pch_source "${CMAKE_BINARY_DIR}/generated/qz3_gtest_pch.cpp")
+if(NOT EXISTS "${_pch_source}")
+  file(WRITE "${_pch_source}" "// Compiles the precompiled GoogleTest header of the test binaries.\n")
+endif()
+add_library(qz3_gtest_pch OBJECT "${_pch_source}")
+target_link_libraries(qz3_gtest_pch PRIVATE GTest::gtest)
+target_precompile_headers(qz3_gtest_pch PRIVATE <gtest/gtest.h>)
+qz3_warnings(qz3_gtest_pch)
+
+# libstdc++ turns three warnings off around its character copies (bits/char_traits.h), where
+# they are false; GCC before 13 does not keep such #pragma GCC diagnostic lines in a precompiled
+# header, so the test binaries turn the same three off themselves.
+function(_qz3_pch_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
+  endif()
+endfunction()
+_qz3_pch_warnings(qz3_gtest_pch)
+
+# ccache takes compiles that use a precompiled header only when told that the header's macros and
+# time stamps may be trusted; without that it compiles them every time.
+function(_qz3_pch_launcher target)
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+endfunction()
+_qz3_pch_launcher(qz3_gtest_pch)
+
 set(QZ3_TEST_LABELS unit slow gui)
 
 function(qz3_add_test name)
-  cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;GMOCK" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -26,8 +60,14 @@ function(qz3_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qz3_test_support GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qz3_test_support GTest::gtest_main)
+  if(ARG_GMOCK)
+    target_link_libraries(${name} PRIVATE GTest::gmock)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM qz3_gtest_pch)
   qz3_warnings(${name})
+  _qz3_pch_warnings(${name})
+  _qz3_pch_launcher(${name})
   if(ARG_FIXTURES)
     qz3_use_fixtures(${name} ${ARG_FIXTURES})
   endif()

@@ -79,9 +79,10 @@ Result send_request(platform::HttpConnection& connection, bool https, const std:
 
 namespace {
 
-// A request on a session and connection of its own, closed before it returns.
-Result one_shot(const std::string& method, const std::string& url, const std::string& body, int32_t timeout_ms,
-                int32_t receive_timeout_ms, uint64_t cap, const ChunkFn& on_chunk) {
+// What every request does first: none starts while quitting, a started one counts as in flight
+// until `send` returns, and an address that does not parse never reaches the network.
+template <class Send>
+Result checked_request(const std::string& url, Send&& send) {
     Result result;
     if (quitting()) {
         result.error = "quitting";
@@ -93,13 +94,22 @@ Result one_shot(const std::string& method, const std::string& url, const std::st
         result.error = "a bad address for the online service";
         return result;
     }
-    auto session = open_session(timeout_ms, receive_timeout_ms);
-    if (!session) {
-        result.error = "Windows' HTTP couldn't start";
-        return result;
-    }
-    platform::HttpConnection connection(*session, address.host, address.port);
-    return send_request(connection, address.https, address.path, method, body, cap, on_chunk);
+    return send(address);
+}
+
+// A request on a session and connection of its own, closed before it returns.
+Result one_shot(const std::string& method, const std::string& url, const std::string& body, int32_t timeout_ms,
+                int32_t receive_timeout_ms, uint64_t cap, const ChunkFn& on_chunk) {
+    return checked_request(url, [&](const Address& address) {
+        Result result;
+        auto session = open_session(timeout_ms, receive_timeout_ms);
+        if (!session) {
+            result.error = "Windows' HTTP couldn't start";
+            return result;
+        }
+        platform::HttpConnection connection(*session, address.host, address.port);
+        return send_request(connection, address.https, address.path, method, body, cap, on_chunk);
+    });
 }
 
 }  // namespace
@@ -125,30 +135,22 @@ Client::~Client() {
 
 Result Client::request(const std::string& method, const std::string& url, const std::string& body, int32_t timeout_ms,
                        uint64_t cap) {
-    Result result;
-    if (quitting()) {
-        result.error = "quitting";
-        return result;
-    }
-    InFlight counted;
-    Address address;
-    if (!crack_url(url, address)) {
-        result.error = "a bad address for the online service";
-        return result;
-    }
-    Impl& c = *impl_;
-    if (c.connection && (c.host != address.host || c.port != address.port)) c.connection.reset();
-    if (!c.connection) {
-        if (!c.session) c.session = open_session(timeout_ms, timeout_ms);
-        c.host = address.host;
-        c.port = address.port;
-        if (!c.session) {
-            result.error = "couldn't reach the online service";
-            return result;
+    return checked_request(url, [&](const Address& address) {
+        Result result;
+        Impl& c = *impl_;
+        if (c.connection && (c.host != address.host || c.port != address.port)) c.connection.reset();
+        if (!c.connection) {
+            if (!c.session) c.session = open_session(timeout_ms, timeout_ms);
+            c.host = address.host;
+            c.port = address.port;
+            if (!c.session) {
+                result.error = "couldn't reach the online service";
+                return result;
+            }
+            c.connection = std::make_unique<platform::HttpConnection>(*c.session, address.host, address.port);
         }
-        c.connection = std::make_unique<platform::HttpConnection>(*c.session, address.host, address.port);
-    }
-    return send_request(*c.connection, address.https, address.path, method, body, cap, nullptr);
+        return send_request(*c.connection, address.https, address.path, method, body, cap, nullptr);
+    });
 }
 
 Result stream(const std::string& url, const ChunkFn& on_chunk, int32_t timeout_ms, int32_t receive_timeout_ms) {

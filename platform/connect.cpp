@@ -5,6 +5,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "platform/error_number.h"
 #include "platform/http_errors.h"
 #include "platform/tls.h"
 #include "platform/url.h"
@@ -14,14 +15,6 @@ namespace platform::detail {
 namespace asio = boost::asio;
 using boost::system::error_code;
 using tcp = asio::ip::tcp;
-
-int error_number(IoWorker& worker, const error_code& ec, bool timed_out, int otherwise) {
-    if (timed_out) return http_error::timeout;
-    if (worker.aborted()) return http_error::operation_cancelled;
-    if (ec == boost::beast::error::timeout) return http_error::timeout;
-    if (is_tls_error(ec)) return http_error::secure_failure;
-    return otherwise;
-}
 
 bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::string& host, uint16_t port,
                  const HttpTimeouts& timeouts, int& error) {

@@ -1,5 +1,4 @@
-// Internal to platform/: opening TCP and TLS streams within time limits, and the mapping of
-// system and library failures onto the numbers of platform/http_errors.h.
+// Internal to platform/: opening TCP and TLS streams within time limits.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +20,5 @@ bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::
 
 // The TLS handshake on a connected stream, with the certificate checked for `host`.
 bool handshake_tls(IoWorker& worker, TlsStream& stream, const std::string& host, int timeout_ms, int& error);
-
-// The error number for a failed operation: a time limit, an abort, a TLS failure, or else
-// `otherwise`, the number of the phase that failed.
-int error_number(IoWorker& worker, const boost::system::error_code& ec, bool timed_out, int otherwise);
 
 }  // namespace platform::detail

@@ -5,12 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/field.hpp>
 
-#include "platform/connect.h"
+#include "platform/error_number.h"
 #include "platform/http_errors.h"
+#include "platform/http_stream.h"
 #include "platform/tls.h"
 #include "platform/url.h"
 
@@ -75,20 +77,18 @@ struct HttpConnection::Impl {
     std::string host;
     uint16_t port;
     IoWorker worker;
-    std::optional<beast::tcp_stream> plain;
-    std::optional<detail::TlsStream> tls;
     std::shared_ptr<asio::ssl::context> tls_context;
+    std::unique_ptr<detail::HttpStream> stream;
     beast::flat_buffer buffer;
     bool open = false;
     bool open_https = false;
 
     Impl(const HttpSession& s, std::string h, uint16_t p) : session(s), host(std::move(h)), port(p) {}
-    // The streams must not go while the worker thread may still touch them.
+    // The stream must not go while the worker thread may still touch it.
     ~Impl() { worker.stop(); }
 
     void close() {
-        tls.reset();
-        plain.reset();
+        stream.reset();
         buffer.clear();
         open = false;
     }
@@ -98,23 +98,18 @@ struct HttpConnection::Impl {
         if (reused) return true;
         close();
         if (!https) {
-            plain.emplace(worker.context());
-            if (!detail::connect_tcp(worker, *plain, host, port, session.timeouts(), error)) {
-                close();
-                return false;
-            }
+            stream = detail::make_plain_http_stream(worker.context());
         } else {
             if (!tls_context) tls_context = detail::tls_client_context();
             if (!tls_context) {
                 error = http_error::secure_failure;
                 return false;
             }
-            tls.emplace(worker.context(), *tls_context);
-            if (!detail::connect_tcp(worker, beast::get_lowest_layer(*tls), host, port, session.timeouts(), error) ||
-                !detail::handshake_tls(worker, *tls, host, session.timeouts().connect_ms, error)) {
-                close();
-                return false;
-            }
+            stream = detail::make_tls_http_stream(worker.context(), tls_context);
+        }
+        if (!stream->connect(worker, host, port, session.timeouts(), error)) {
+            close();
+            return false;
         }
         open = true;
         open_https = https;
@@ -122,17 +117,7 @@ struct HttpConnection::Impl {
     }
 
     void cancel() {
-        if (tls) beast::get_lowest_layer(*tls).close();
-        if (plain) plain->close();
-    }
-
-    template <class F>
-    void with_stream(F&& f) {
-        if (tls) {
-            f(*tls);
-        } else {
-            f(*plain);
-        }
+        if (stream) stream->cancel();
     }
 };
 
@@ -150,7 +135,7 @@ struct HttpRequest::Impl {
     Redirects policy = Redirects::never;
     std::string headers;
     std::string body;
-    std::optional<http::response_parser<http::buffer_body>> parser;
+    std::optional<detail::HttpResponseParser> parser;
     std::vector<char> piece;
     bool in_use = false;  // a request went out on the connection's stream
     bool reused = false;
@@ -163,7 +148,7 @@ struct HttpRequest::Impl {
     }
 
     bool write(int& error) {
-        http::request<http::string_body> request;
+        detail::HttpRequestMessage request;
         request.method_string(method);
         request.target(request_target(path));
         request.version(11);
@@ -188,13 +173,8 @@ struct HttpRequest::Impl {
 
         IoWorker& worker = connection->worker;
         bool timed_out = false;
-        error_code ec = worker.run(
-            [&](IoWorker::Done done) {
-                connection->with_stream([&](auto& stream) {
-                    http::async_write(stream, request, [done](error_code e, size_t) { done(e); });
-                });
-            },
-            connection->session.timeouts().send_ms, [this] { connection->cancel(); }, timed_out);
+        error_code ec = worker.run([&](IoWorker::Done done) { connection->stream->async_write(request, done); },
+                                   connection->session.timeouts().send_ms, [this] { connection->cancel(); }, timed_out);
         if (ec || timed_out) {
             error = detail::error_number(worker, ec, timed_out, http_error::connection_error);
             connection->close();
@@ -218,12 +198,7 @@ struct HttpRequest::Impl {
             parser->header_limit(64 * 1024);
             bool timed_out = false;
             error_code ec = worker.run(
-                [&](IoWorker::Done done) {
-                    connection->with_stream([&](auto& stream) {
-                        http::async_read_header(stream, connection->buffer, *parser,
-                                                [done](error_code e, size_t) { done(e); });
-                    });
-                },
+                [&](IoWorker::Done done) { connection->stream->async_read_header(connection->buffer, *parser, done); },
                 connection->session.timeouts().receive_ms, [this] { connection->cancel(); }, timed_out);
             if (ec || timed_out) {
                 bool nothing_came = ec == http::error::end_of_stream || ec == asio::error::connection_reset ||
@@ -337,6 +312,11 @@ bool HttpRequest::read(std::string& piece, int& error) {
         r.body_done = true;
         return true;
     }
+    // A failed read closed the stream: the rest of the body cannot come.
+    if (!r.connection->stream) {
+        error = http_error::connection_error;
+        return false;
+    }
     IoWorker& worker = r.connection->worker;
     r.piece.resize(piece_size);
     while (piece.empty()) {
@@ -345,12 +325,7 @@ bool HttpRequest::read(std::string& piece, int& error) {
         body.size = r.piece.size();
         bool timed_out = false;
         error_code ec = worker.run(
-            [&](IoWorker::Done done) {
-                r.connection->with_stream([&](auto& stream) {
-                    http::async_read_some(stream, r.connection->buffer, *r.parser,
-                                          [done](error_code e, size_t) { done(e); });
-                });
-            },
+            [&](IoWorker::Done done) { r.connection->stream->async_read_some(r.connection->buffer, *r.parser, done); },
             r.connection->session.timeouts().receive_ms, [&r] { r.connection->cancel(); }, timed_out);
         if (ec == http::error::need_buffer) ec = {};
         // A TLS peer that ends a body delimited by the close without saying goodbye first still

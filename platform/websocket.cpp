@@ -1,22 +1,14 @@
 #include "platform/websocket.h"
 
-#include <optional>
+#include <boost/beast/http/error.hpp>
 
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-
-#include "platform/connect.h"
+#include "platform/error_number.h"
 #include "platform/http_errors.h"
 #include "platform/tls.h"
+#include "platform/websocket_stream.h"
 
 namespace platform {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
 using boost::system::error_code;
 using detail::IoWorker;
 
@@ -27,29 +19,16 @@ struct WebSocket::Impl {
     bool https;
     uint64_t limit = 1048576;
     IoWorker worker;
-    std::shared_ptr<asio::ssl::context> tls_context;
-    std::optional<websocket::stream<beast::tcp_stream>> plain;
-    std::optional<websocket::stream<detail::TlsStream>> tls;
-    beast::flat_buffer incoming;
+    std::unique_ptr<detail::WebSocketStream> stream;
 
     Impl(const HttpSession& s, std::string h, uint16_t p, bool secure)
         : session(s), host(std::move(h)), port(p), https(secure) {}
     ~Impl() { worker.stop(); }
 
-    bool opened() const { return plain || tls; }
+    bool opened() const { return stream != nullptr; }
 
     void cancel() {
-        if (tls) beast::get_lowest_layer(*tls).close();
-        if (plain) beast::get_lowest_layer(*plain).close();
-    }
-
-    template <class F>
-    void with_stream(F&& f) {
-        if (tls) {
-            f(*tls);
-        } else {
-            f(*plain);
-        }
+        if (stream) stream->cancel();
     }
 };
 
@@ -69,15 +48,15 @@ WebSocket::Upgrade WebSocket::upgrade(const std::string& path, int& status, int&
     Impl& w = *impl_;
     status = 0;
     const HttpTimeouts& timeouts = w.session.timeouts();
-    // The streams are made on the worker thread: an abort may already be closing them there.
+    // The stream is made on the worker thread: an abort may already be closing it there.
     bool ignored = false;
     w.worker.run(
         [&](IoWorker::Done done) {
             if (w.https) {
-                w.tls_context = detail::tls_client_context();
-                if (w.tls_context) w.tls.emplace(w.worker.context(), *w.tls_context);
+                if (auto tls_context = detail::tls_client_context())
+                    w.stream = detail::make_tls_websocket_stream(w.worker.context(), std::move(tls_context));
             } else {
-                w.plain.emplace(w.worker.context());
+                w.stream = detail::make_plain_websocket_stream(w.worker.context());
             }
             done({});
         },
@@ -86,36 +65,15 @@ WebSocket::Upgrade WebSocket::upgrade(const std::string& path, int& status, int&
         error = w.worker.aborted() ? http_error::operation_cancelled : http_error::secure_failure;
         return Upgrade::no_answer;
     }
-    bool opened = false;
-    if (w.tls) {
-        opened = detail::connect_tcp(w.worker, beast::get_lowest_layer(*w.tls), w.host, w.port, timeouts, error) &&
-                 detail::handshake_tls(w.worker, w.tls->next_layer(), w.host, timeouts.connect_ms, error);
-    } else {
-        opened = detail::connect_tcp(w.worker, beast::get_lowest_layer(*w.plain), w.host, w.port, timeouts, error);
-    }
-    if (!opened) return Upgrade::no_answer;
+    if (!w.stream->connect(w.worker, w.host, w.port, timeouts, error)) return Upgrade::no_answer;
 
     bool default_port = w.port == (w.https ? 443 : 80);
     std::string host_field = default_port ? w.host : w.host + ":" + std::to_string(w.port);
-    websocket::response_type answer;
     bool timed_out = false;
     error_code ec = w.worker.run(
-        [&](IoWorker::Done done) {
-            w.with_stream([&](auto& ws) {
-                std::string agent = w.session.agent();
-                ws.set_option(websocket::stream_base::decorator(
-                    [agent](websocket::request_type& request) { request.set(beast::http::field::user_agent, agent); }));
-                // The time limits are ours; the stream keeps none of its own.
-                websocket::stream_base::timeout none{websocket::stream_base::none(), websocket::stream_base::none(),
-                                                     false};
-                ws.set_option(none);
-                ws.read_message_max(static_cast<size_t>(w.limit));
-                ws.auto_fragment(false);
-                ws.async_handshake(answer, host_field, path, [done](error_code e) { done(e); });
-            });
-        },
+        [&](IoWorker::Done done) { w.stream->async_upgrade(host_field, path, w.session.agent(), w.limit, done); },
         timeouts.receive_ms, [&w] { w.cancel(); }, timed_out);
-    status = answer.result_int();
+    status = w.stream->upgrade_status();
     if (!ec && !timed_out) return Upgrade::done;
     if (status == 101) {
         error = http_error::invalid_server_response;
@@ -126,8 +84,9 @@ WebSocket::Upgrade WebSocket::upgrade(const std::string& path, int& status, int&
         return Upgrade::refused;
     }
     status = 0;
-    bool refused_by_parser = ec.category() == error_code(beast::http::error::bad_version).category() &&
-                             ec != beast::http::error::end_of_stream && ec != beast::http::error::partial_message;
+    namespace http = boost::beast::http;
+    bool refused_by_parser = ec.category() == error_code(http::error::bad_version).category() &&
+                             ec != http::error::end_of_stream && ec != http::error::partial_message;
     error =
         detail::error_number(w.worker, ec, timed_out,
                              refused_by_parser ? http_error::invalid_server_response : http_error::connection_error);
@@ -141,14 +100,8 @@ bool WebSocket::send(const std::string& data, bool binary, int& error) {
         return false;
     }
     bool timed_out = false;
-    error_code ec = w.worker.run(
-        [&](IoWorker::Done done) {
-            w.with_stream([&](auto& ws) {
-                ws.binary(binary);
-                ws.async_write(asio::buffer(data), [done](error_code e, size_t) { done(e); });
-            });
-        },
-        w.session.timeouts().send_ms, [&w] { w.cancel(); }, timed_out);
+    error_code ec = w.worker.run([&](IoWorker::Done done) { w.stream->async_send(data, binary, done); },
+                                 w.session.timeouts().send_ms, [&w] { w.cancel(); }, timed_out);
     if (ec || timed_out) {
         error = detail::error_number(w.worker, ec, timed_out, http_error::connection_error);
         return false;
@@ -164,20 +117,12 @@ bool WebSocket::receive(std::string& data, bool& binary, int& error) {
         return false;
     }
     bool timed_out = false;
-    error_code ec = w.worker.run(
-        [&](IoWorker::Done done) {
-            w.with_stream([&](auto& ws) {
-                w.incoming.clear();
-                ws.async_read(w.incoming, [done](error_code e, size_t) { done(e); });
-            });
-        },
-        0, {}, timed_out);
+    error_code ec = w.worker.run([&](IoWorker::Done done) { w.stream->async_receive(done); }, 0, {}, timed_out);
     if (ec) {
         error = detail::error_number(w.worker, ec, false, http_error::connection_error);
         return false;
     }
-    w.with_stream([&](auto& ws) { binary = ws.got_binary(); });
-    data = beast::buffers_to_string(w.incoming.data());
+    w.stream->take_message(data, binary);
     return true;
 }
 
@@ -185,17 +130,8 @@ void WebSocket::shutdown(uint16_t code) {
     Impl& w = *impl_;
     if (!w.opened()) return;
     bool timed_out = false;
-    w.worker.run(
-        [&](IoWorker::Done done) {
-            w.with_stream([&](auto& ws) {
-                if (!ws.is_open()) {
-                    done({});
-                    return;
-                }
-                ws.async_close(websocket::close_reason(code), [done](error_code e) { done(e); });
-            });
-        },
-        w.session.timeouts().send_ms, [&w] { w.cancel(); }, timed_out);
+    w.worker.run([&](IoWorker::Done done) { w.stream->async_close(code, done); }, w.session.timeouts().send_ms,
+                 [&w] { w.cancel(); }, timed_out);
 }
 
 void WebSocket::close() {

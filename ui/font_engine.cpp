@@ -95,14 +95,22 @@ bool FontEngine::load_face(const std::string& path, int face_index, const std::o
     // The faces of one collection share the file's bytes, read once.
     std::shared_ptr<const std::vector<uint8_t>>& file = files_[path];
     if (!file) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in) {
             files_.erase(path);
             error = path + " cannot be opened";
             return false;
         }
-        file = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                            std::istreambuf_iterator<char>());
+        // Read whole at its size: a collection of CJK faces is tens of MB.
+        const std::streamoff size = in.tellg();
+        std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
+        in.seekg(0);
+        if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+            files_.erase(path);
+            error = path + " cannot be read";
+            return false;
+        }
+        file = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     }
     face->data = file;
     if (face->data->empty()) {

@@ -13,23 +13,20 @@ namespace {
 
 TEST(RomSetFull, a_full_size_set_fills_every_region_to_its_end) {
     qz3test::TempDir dir;
-    std::vector<std::vector<uint8_t>> files;
-    {
-        qz3test::ZipBuilder zip;
-        qz3test::add_roms(zip, tk::qz3_game, 0, 39, 0);
-        std::string error;
-        ASSERT_TRUE(zip.write(dir / "qz3.zip", error)) << error;
-        for (const auto& entry : zip.entries()) files.push_back(entry.data);
-    }
-    ASSERT_EQ(files[0].size(), 0x80000u);
-    ASSERT_EQ(files[4].size(), 0x400000u);
-    ASSERT_EQ(files[20].size(), 0x200000u);
+    qz3test::ZipBuilder zip;
+    qz3test::add_roms(zip, tk::qz3_game, 0, 39, 0);
+    std::string error;
+    ASSERT_TRUE(zip.write(dir / "qz3.zip", error)) << error;
+    auto file = [&](int record) -> const std::vector<uint8_t>& { return zip.entries()[record].data; };
+    ASSERT_EQ(file(0).size(), 0x80000u);
+    ASSERT_EQ(file(4).size(), 0x400000u);
+    ASSERT_EQ(file(20).size(), 0x200000u);
 
     tk::Tarsus board;
     board.desc = &tk::qz3_game;
     std::string message;
     ASSERT_TRUE(board.load((dir / "qz3.zip").string(), message)) << message;
-    auto last = [&](int record, size_t from_end) { return files[record][files[record].size() - 1 - from_end]; };
+    auto last = [&](int record, size_t from_end) { return file(record)[file(record).size() - 1 - from_end]; };
 
     struct Row {
         const char* what;
@@ -42,7 +39,7 @@ TEST(RomSetFull, a_full_size_set_fills_every_region_to_its_end) {
         {"record 3's last byte", 0xFF, 0xFFFFFFFE, last(3, 0)},
         {"record 0's last chunk", 0xFF, 0xFFFFFFF9, last(0, 1)},
         {"record 7 ends group 0 in bank 1", 0xFE, 0xFF7FFFFF, last(7, 1)},
-        {"record 8 opens group 1 in bank 2", 0xFD, 0xFF000001, files[8][0]},
+        {"record 8 opens group 1 in bank 2", 0xFD, 0xFF000001, file(8)[0]},
         {"record 19 ends group 3 in bank 7", 0xF8, 0xFF7FFFFE, last(19, 0)},
         {"and in the mirror, bank 15", 0xF0, 0xFF7FFFFE, last(19, 0)},
     };

@@ -6,7 +6,9 @@
 namespace qz3test {
 
 std::vector<uint8_t> synthetic_rom(const tk::GameDesc& game, uint64_t record, uint64_t size) {
-    std::vector<uint8_t> data(size - 4);
+    std::vector<uint8_t> data;
+    data.reserve(size);  // for the four bytes that force the CRC, without moving the file
+    data.resize(size - 4);
     // Position and record mixed so that neighbouring chunks and files never hold the same bytes.
     for (uint64_t j = 0; j < data.size(); ++j)
         data[j] = uint8_t((j * 0x9D) ^ (j >> 8) ^ (j >> 16) ^ (record * 0x3B + 0x11));

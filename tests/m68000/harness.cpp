@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include <malloc.h>
+
 #include "m68000/m68000_states.h"
 #include "tests/support/files.h"
 
@@ -28,6 +30,18 @@ std::vector<std::string> access_lines(const std::vector<bus_access>& log) {
 }
 
 void PrintTo(const bus_access& access, std::ostream* out) { *out << describe(access); }
+
+#ifdef __GLIBC__
+// The tests copy records, each with its 128 KB table of opcode states, by the thousand. Left to
+// itself the allocator gives such blocks back to the system as they are freed, and every return
+// is an unmapping that flushes the address translations of every core, which costs more than
+// the runs. Kept, they are reused.
+[[maybe_unused]] const bool memory_kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
+#endif
 
 // --- the recording bus
 

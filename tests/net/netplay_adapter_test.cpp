@@ -53,10 +53,15 @@ struct NetBoard {
         adapter->save(state);
         return std::vector<uint8_t>(state.begin() + tk::state_header_size, state.end());
     }
+    // The body's hash, saved into a buffer kept for the next call rather than copied out.
     uint64_t hash() {
-        const std::vector<uint8_t> b = body();
-        return qznet::state_hash(b.data(), b.size());
+        adapter->save(saved);
+        return body_hash(saved);
     }
+    static uint64_t body_hash(const std::vector<uint8_t>& state) {
+        return qznet::state_hash(state.data() + tk::state_header_size, state.size() - tk::state_header_size);
+    }
+    std::vector<uint8_t> saved;
     void steps(const std::vector<std::pair<uint16_t, uint16_t>>& inputs, bool replaying = false) {
         for (auto [p1, p2] : inputs) {
             const uint16_t pair[2] = {p1, p2};
@@ -139,11 +144,13 @@ TEST(GameAdapter, a_seven_frame_rollback_reruns_identically) {
     std::vector<std::vector<uint8_t>> ring(9);
     for (auto& slot : ring) n.adapter->save(slot);
     const auto guessed = random_inputs(3, 7), real = random_inputs(4, 7);
+    // The hash of the state before each frame: copies of the states themselves would cost a
+    // state's worth of page faults each.
     auto run = [&](const std::vector<std::pair<uint16_t, uint16_t>>& inputs, bool replaying) {
-        std::vector<std::vector<uint8_t>> states;
+        std::vector<uint64_t> states;
         for (size_t i = 0; i < inputs.size(); ++i) {
             n.adapter->save(ring[i]);
-            states.emplace_back(ring[i].begin() + tk::state_header_size, ring[i].end());
+            states.push_back(NetBoard::body_hash(ring[i]));
             n.steps({inputs[i]}, replaying);
         }
         return states;
@@ -162,7 +169,7 @@ TEST(GameAdapter, a_seven_frame_rollback_reruns_identically) {
     const auto again = run(real, true);
     EXPECT_EQ(n.hash(), real_hash);
     EXPECT_EQ(n.adapter->frame, start_frame + 7);
-    for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(first[i] == again[i]) << "the state before frame " << i;
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], again[i]) << "the state before frame " << i;
 }
 
 TEST(GameAdapter, refused_blobs_change_nothing) {

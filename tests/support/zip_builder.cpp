@@ -50,10 +50,16 @@ ZipBuilder::Entry& ZipBuilder::add(std::string name, std::vector<uint8_t> data, 
 
 std::vector<uint8_t> ZipBuilder::finish() {
     std::vector<uint8_t> out;
-    std::vector<std::vector<uint8_t>> payloads;
+    // Room for every stored entry at once: a full-size set is hundreds of MB, which growing
+    // would move again and again.
+    size_t room = 22 + comment_.size();
+    for (const Entry& e : entries_) room += 76 + 2 * e.name.size() + (e.method == Method::deflated ? 0 : e.data.size());
+    out.reserve(room);
     std::vector<uint32_t> crcs;
     for (Entry& e : entries_) {
-        std::vector<uint8_t> payload = e.method == Method::deflated ? raw_deflate(e.data) : e.data;
+        std::vector<uint8_t> deflated;
+        if (e.method == Method::deflated) deflated = raw_deflate(e.data);
+        const std::vector<uint8_t>& payload = e.method == Method::deflated ? deflated : e.data;
         uint32_t crc = e.stated_crc ? *e.stated_crc : uint32_t(crc32(0, e.data.data(), uInt(e.data.size())));
         uint32_t size = e.stated_size ? *e.stated_size : uint32_t(e.data.size());
         e.local_header_offset = uint32_t(out.size());

@@ -20,10 +20,15 @@ Spares& spares() {
 }
 
 template <typename T>
-void zeroed(T& memory, size_t bytes) {
-    // Vectors and the board's large memories alike.
-    memory.resize(bytes / sizeof(typename T::value_type));
-    std::fill(memory.begin(), memory.end(), typename T::value_type{});
+void zeroed(std::vector<T>& memory, size_t bytes) {
+    memory.assign(bytes / sizeof(T), T{});
+}
+
+// A large memory is made anew: its pages come zero from the system and are faulted in only where
+// a test writes, where clearing the 64 MB video ROM in place would fault in every page.
+template <typename T>
+void zeroed(tk::LargeMemory<T>& memory, size_t bytes) {
+    memory = tk::LargeMemory<T>(bytes / sizeof(T));
 }
 
 }  // namespace
