@@ -123,7 +123,7 @@ TEST(files_safe_save, a_writer_killed_at_any_moment_never_leaves_a_mixed_file) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (int i = 0;; ++i) {
-                const std::vector<uint8_t>& next = i % 2 ? a : b;
+                const std::vector<uint8_t>& next = (i + round) % 2 ? a : b;  // rounds start with either
                 SafeSave(path, next.data(), next.size());
             }
         }
