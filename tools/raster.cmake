@@ -2,3 +2,8 @@
 qz3_program(raster-run
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/raster_run.cpp"
   DEPENDS qz3_raster_scenes qz3_platform)
+
+# motion-strip: the in-between pictures of a moving scene side by side in one PNG.
+qz3_program(motion-strip
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/motion_strip.cpp"
+  DEPENDS qz3_raster_scenes qz3_platform)
