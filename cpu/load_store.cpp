@@ -85,11 +85,25 @@ void store(Cpu& cpu, uint32_t w) {
     update<mode>(cpu, w, address);
 }
 
-// Singles are widened and narrowed with the host's conversions.
+// Singles are widened and narrowed with the host's conversions, except NaNs: the host would
+// quiet a signalling one, where the processor moves the bits as they are (sign, exponent, and the
+// fraction's 23 bits at the top of the double's 52), so a copy through lfs and stfs keeps them.
+double widen_single(uint32_t bits) {
+    if ((bits & 0x7FFFFFFF) <= 0x7F800000) return double(std::bit_cast<float>(bits));
+    uint64_t sign = uint64_t(bits & 0x80000000) << 32;
+    return std::bit_cast<double>(sign | 0x7FF0000000000000ull | (uint64_t(bits & 0x7FFFFF) << 29));
+}
+
+uint32_t narrow_to_single(double value) {
+    uint64_t bits = std::bit_cast<uint64_t>(value);
+    if ((bits & 0x7FFFFFFFFFFFFFFFull) <= 0x7FF0000000000000ull) return std::bit_cast<uint32_t>(float(value));
+    return uint32_t(bits >> 32 & 0x80000000) | 0x7F800000 | uint32_t(bits >> 29 & 0x7FFFFF);
+}
+
 template <Ea mode>
 void load_single(Cpu& cpu, uint32_t w) {
     uint32_t address = effective_address<mode>(cpu, w);
-    cpu.fpr[rd(w)] = double(std::bit_cast<float>(cpu.load32(address)));
+    cpu.fpr[rd(w)] = widen_single(cpu.load32(address));
     update<mode>(cpu, w, address);
 }
 
@@ -103,7 +117,7 @@ void load_double(Cpu& cpu, uint32_t w) {
 template <Ea mode>
 void store_single(Cpu& cpu, uint32_t w) {
     uint32_t address = effective_address<mode>(cpu, w);
-    cpu.store32(address, std::bit_cast<uint32_t>(float(cpu.fpr[rd(w)])));
+    cpu.store32(address, narrow_to_single(cpu.fpr[rd(w)]));
     update<mode>(cpu, w, address);
 }
 

@@ -92,8 +92,12 @@ void Translator::emit_program() {
         emit_block(first, length);
         k += length;
     }
-    // Cold code may queue more cold code.
-    for (size_t k = 0; k < cold_.size(); ++k) cold_[k]();
+    // Cold code may queue more cold code, which may move the vector: each piece is taken out
+    // before it runs.
+    for (size_t k = 0; k < cold_.size(); ++k) {
+        std::function<void()> code = std::move(cold_[k]);
+        code();
+    }
     emit_checked_entries();
     emit_tails();
 }

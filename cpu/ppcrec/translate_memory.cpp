@@ -164,22 +164,53 @@ void Translator::e_store(uint32_t w, const ppc::Instruction& row, const How& how
     store(w, how.width, is_update(row));
 }
 
-// lfs and its forms: the 32-bit load, the single widened with the host's conversion.
+// lfs and its forms: the 32-bit load, the single widened with the host's conversion; a NaN's
+// bits are moved instead, out of line, since the host would quiet a signalling one.
 void Translator::e_load_float(uint32_t w, const ppc::Instruction& row, const How&) {
     bool update = is_update(row);
     uint32_t target = rd(w), base = ra(w);
     effective_address(w, is_indexed(row), update);
     load(Width::word, [this, update, target, base](sljit_s32 value, Operand address) {
+        op2(SLJIT_AND32, reg(SLJIT_R1), reg(value), imm32(0x7FFFFFFF));
+        sljit_jump* nan = cmp(SLJIT_GREATER | SLJIT_32, reg(SLJIT_R1), imm32(0x7F800000));
         sljit_emit_fcopy(c_, SLJIT_COPY32_TO_F32, SLJIT_FR0, value);
         fop1(SLJIT_CONV_F64_FROM_F32, fpr(target), reg(SLJIT_FR0));
+        sljit_label* widened = here();
+        later([this, nan, widened, value, target] {
+            sljit_set_label(nan, here());
+            // sign << 32 | 0x7FF << 52 | fraction << 29; 32-bit operations leave the upper half clear.
+            op2(SLJIT_AND32, reg(SLJIT_R1), reg(value), imm32(0x80000000));
+            op2(SLJIT_SHL, reg(SLJIT_R1), reg(SLJIT_R1), imm(32));
+            op2(SLJIT_AND32, reg(SLJIT_R3), reg(value), imm32(0x7FFFFF));
+            op2(SLJIT_SHL, reg(SLJIT_R3), reg(SLJIT_R3), imm(29));
+            op2(SLJIT_OR, reg(SLJIT_R1), reg(SLJIT_R1), reg(SLJIT_R3));
+            op2(SLJIT_OR, reg(SLJIT_R1), reg(SLJIT_R1), imm(sljit_sw(0x7FF0000000000000ull)));
+            op1(SLJIT_MOV, fpr(target), reg(SLJIT_R1));
+            sljit_set_label(jump(SLJIT_JUMP), widened);
+        });
         if (update) op1(SLJIT_MOV32, gpr(base), address);
     });
 }
 
-// stfs and its forms: the register narrowed with the host's conversion.
+// stfs and its forms: the register narrowed with the host's conversion, or a NaN's bits moved.
 void Translator::e_store_float(uint32_t w, const ppc::Instruction& row, const How&) {
+    op1(SLJIT_MOV, reg(SLJIT_R1), fpr(rd(w)));
+    op2(SLJIT_SHL, reg(SLJIT_R3), reg(SLJIT_R1), imm(1));
+    sljit_jump* nan = cmp(SLJIT_GREATER, reg(SLJIT_R3), imm(sljit_sw(0xFFE0000000000000ull)));
     fop1(SLJIT_CONV_F32_FROM_F64, reg(SLJIT_FR0), fpr(rd(w)));
     sljit_emit_fcopy(c_, SLJIT_COPY32_FROM_F32, SLJIT_FR0, SLJIT_R2);
+    sljit_label* narrowed = here();
+    later([this, nan, narrowed] {
+        sljit_set_label(nan, here());
+        // sign | 0xFF << 23 | the fraction's top 23 bits.
+        op2(SLJIT_LSHR, reg(SLJIT_R2), reg(SLJIT_R1), imm(32));
+        op2(SLJIT_AND32, reg(SLJIT_R2), reg(SLJIT_R2), imm32(0x80000000));
+        op2(SLJIT_LSHR, reg(SLJIT_R3), reg(SLJIT_R1), imm(29));
+        op2(SLJIT_AND32, reg(SLJIT_R3), reg(SLJIT_R3), imm32(0x7FFFFF));
+        op2(SLJIT_OR32, reg(SLJIT_R2), reg(SLJIT_R2), reg(SLJIT_R3));
+        op2(SLJIT_OR32, reg(SLJIT_R2), reg(SLJIT_R2), imm32(0x7F800000));
+        sljit_set_label(jump(SLJIT_JUMP), narrowed);
+    });
     effective_address(w, is_indexed(row), is_update(row));
     store(w, Width::word, is_update(row));
 }

@@ -10,6 +10,7 @@
 #include "cpu/ppc_memory.h"
 #include "tests/cpu/assembler.h"
 #include "tests/cpu/harness.h"
+#include "tests/cpu/single_nan_patterns.h"
 
 namespace ppctest {
 namespace {
@@ -222,6 +223,18 @@ TEST_F(LoadStore, floating_point_moves) {
              {{"@2008", 0x11223344}, {"r4", 0x2008}}},
             {"stfiwx f1,r4,r5", {{"r4", 0x2000}, {"r5", 0}, {"f1", 0x123456789ABCDEF0}}, {{"@2000", 0x9ABCDEF0}}},
         });
+}
+
+// lfs widens a single's bits as they are, NaNs included, and stfs narrows them back, so a
+// four-byte copy through a floating register keeps every pattern.
+TEST_F(LoadStore, singles_keep_their_bits_through_lfs_and_stfs) {
+    std::vector<Case> cases;
+    for (const SinglePattern& p : single_patterns) {
+        cases.push_back({"lfs f1,0(r4)", {{"r4", 0x2000}, {"@2000", p.single}}, {{"f1", p.widened}}});
+        cases.push_back({"stfs f1,4(r4)", {{"r4", 0x2000}, {"f1", p.widened}}, {{"@2004", p.single}}});
+        cases.push_back({"stfsx f1,r4,r5", {{"r4", 0x2000}, {"r5", 8}, {"f1", p.widened}}, {{"@2008", p.single}}});
+    }
+    run_cases(harness, cases);
 }
 
 TEST_F(LoadStore, reservation_is_not_tied_to_its_address) {

@@ -3,6 +3,9 @@
 // a block of its own and on the interpreter, must leave the same record, RAM and bus accesses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 #include "cpu/ppcrec/rec.h"
 #include "tests/cpu/assembler.h"
 #include "tests/cpu/random_program.h"
+#include "tests/cpu/single_nan_patterns.h"
 #include "tests/cpu/twin.h"
 
 namespace ppctest {
@@ -149,6 +153,38 @@ TEST(Translate, every_instruction_alone_agrees_with_the_interpreter) {
                 ++failures;
             }
         }
+    }
+}
+
+// The native lfs and stfs move a NaN's bits as the interpreter does: a single copied through a
+// floating register comes back whole, and the register holds its exact widening.
+TEST(Translate, native_single_loads_and_stores_keep_nan_bits) {
+    Side side;
+    const uint32_t program[] = {encoding::d(48, 1, 4, 0),       // lfs f1,0(r4)
+                                encoding::d(52, 1, 4, 4),       // stfs f1,4(r4)
+                                encoding::x(31, 1, 4, 5, 663),  // stfsx f1,r4,r5
+                                encoding::b(start + 12, start + 12)};
+    std::vector<uint32_t> image(start / 4 + std::size(program));
+    std::copy(std::begin(program), std::end(program), image.begin() + start / 4);
+    for (const SinglePattern& p : single_patterns) {
+        side.restart();
+        std::memcpy(side.bus.ram.data() + start, program, sizeof program);
+        ppcrec::Rec rec;
+        const uint32_t entry = start;
+        ASSERT_TRUE(rec.compile(side.cpu, image, &entry, 1, nullptr));
+        side.cpu.rec = &rec;
+        side.cpu.gpr[4] = 0x2000;
+        side.cpu.gpr[5] = 8;
+        std::memcpy(side.bus.ram.data() + 0x2000, &p.single, 4);
+        side.cpu.pc = side.cpu.next_pc = start;
+        side.cpu.run(40);
+        uint32_t copied, indexed;
+        std::memcpy(&copied, side.bus.ram.data() + 0x2004, 4);
+        std::memcpy(&indexed, side.bus.ram.data() + 0x2008, 4);
+        EXPECT_EQ(std::bit_cast<uint64_t>(side.cpu.fpr[1]), p.widened) << std::hex << p.single;
+        EXPECT_EQ(copied, p.single) << std::hex << p.single;
+        EXPECT_EQ(indexed, p.single) << std::hex << p.single;
+        EXPECT_GE(rec.counts.native_cycles, 30u) << "the loads and stores ran on the interpreter";
     }
 }
 
