@@ -167,7 +167,8 @@ void convert_to_integer(Cpu& cpu, uint32_t w, uint32_t rn) {
     double b = cpu.fpr[rb(w)];
     if (is_snan(b)) cpu.fpscr |= fpscr_fx;
     uint64_t bits;
-    if (is_nan(b) || std::fabs(b) >= 9223372036854775808.0) {
+    // Values beyond 32 bits, infinities too, saturate by their sign; NaNs low.
+    if (is_nan(b)) {
         bits = 0xFFFFFFFF80000000ull;
     } else {
         double rounded = rn == 0 ? std::nearbyint(b) : rn == 1 ? std::trunc(b) : rn == 2 ? std::ceil(b) : std::floor(b);

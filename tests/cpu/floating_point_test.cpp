@@ -152,8 +152,15 @@ TEST_F(FloatingPoint, fctiw_rounds_and_saturates) {
         {"fctiwz f1,f3", -1.5, 0, 0x00000000FFFFFFFF},
         {"fctiwz f1,f3", 3e9, 0, 0x000000007FFFFFFF},
         {"fctiwz f1,f3", -3e9, 0, 0xFFFFFFFF80000000},
-        {"fctiwz f1,f3", 1e19, 0, 0xFFFFFFFF80000000},  // 2^63 and beyond: the low word of the host's answer
-        {"fctiwz f1,f3", INFINITY, 0, 0xFFFFFFFF80000000},
+        // 2^63 and beyond saturate by their sign like everything outside 32 bits.
+        {"fctiwz f1,f3", 9223372036854775808.0, 0, 0x000000007FFFFFFF},
+        {"fctiwz f1,f3", 1e19, 0, 0x000000007FFFFFFF},
+        {"fctiwz f1,f3", INFINITY, 0, 0x000000007FFFFFFF},
+        {"fctiw f1,f3", 1e300, 0, 0x000000007FFFFFFF},
+        {"fctiw f1,f3", INFINITY, 3, 0x000000007FFFFFFF},
+        {"fctiwz f1,f3", -9223372036854775808.0, 0, 0xFFFFFFFF80000000},
+        {"fctiwz f1,f3", -1e19, 0, 0xFFFFFFFF80000000},
+        {"fctiw f1,f3", -INFINITY, 2, 0xFFFFFFFF80000000},
         {"fctiwz f1,f3", 2147483647.9, 0, 0x000000007FFFFFFF},
         {"fctiwz f1,f3", -2147483648.9, 0, 0x0000000080000000},
         {"fctiwz f1,f3", 2.7, 2, 2},
