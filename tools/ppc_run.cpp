@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,26 +115,42 @@ int parse(tooloptions::CommandLine& line, Options& options, bool& help) {
     return 0;
 }
 
-void run(ppc::Cpu& cpu, const Options& options) {
-    uint64_t left = options.steps;
-    if (!options.has_until) {
-        while (left > 0 && !cpu.error) {
-            int32_t budget = left > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(left);
-            cpu.run(budget);
-            left -= uint64_t(budget);
+// The files loaded, the registers set and the debug addresses given; a file that cannot be
+// loaded or a register that does not exist is the error.
+bool prepare(ppctool::Machine& machine, const Options& options, std::string& error) {
+    for (const Load& load : options.loads)
+        if (!machine.load_file(load.address, load.path, error)) return false;
+    machine.cpu.pc = machine.cpu.next_pc = options.pc;
+    for (const auto& [name, value] : options.sets) {
+        if (!ppctool::set_register(machine.cpu, name, value, error)) {
+            error = "--set: " + error;
+            return false;
         }
-        return;
     }
-    // One instruction per run keeps the stop exact; the timers come out the same as in one run.
-    while (left > 0 && !cpu.error && cpu.next_pc != options.until) {
+    machine.cpu.trace_address = options.trace;
+    machine.cpu.store_watch = options.watch == ppc::address_off ? ppc::address_off : options.watch & ~3u;
+    return true;
+}
+
+void run_steps(ppc::Cpu& cpu, uint64_t steps) {
+    while (steps > 0 && !cpu.error) {
+        int32_t budget = steps > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(steps);
+        cpu.run(budget);
+        steps -= uint64_t(budget);
+    }
+}
+
+// One instruction per run keeps the stop exact; the timers come out the same as in one run.
+void step_until(ppc::Cpu& cpu, uint64_t steps, uint32_t until) {
+    while (steps > 0 && !cpu.error && cpu.next_pc != until) {
         cpu.run(1);
-        --left;
+        --steps;
     }
 }
 
 // The code image is RAM from 0 up to the end of the last file loaded there, as it stands after
-// the loads; the start address is its entry. A failed compilation leaves the interpreter.
-void dudodiile(ppctool::Machine& machine, const Options& options, ppcrec::Rec& rec) {
+// the loads.
+std::vector<uint32_t> code_image(const ppctool::Machine& machine, const Options& options) {
     uint64_t end = 0;
     for (const Load& load : options.loads) {
         std::error_code error;
@@ -143,14 +160,80 @@ void dudodiile(ppctool::Machine& machine, const Options& options, ppcrec::Rec& r
     }
     std::vector<uint32_t> image((end + 3) / 4);
     std::memcpy(image.data(), machine.bus.ram.data(), image.size() * 4);
+    return image;
+}
+
+// The image's entry is the start address. A failed compilation leaves the interpreter.
+bool dudodiile(ppctool::Machine& machine, const Options& options, const std::vector<uint32_t>& image, ppcrec::Rec& rec,
+               bool report) {
     ppcrec::Stats stats;
     if (!rec.compile(machine.cpu, image, &options.pc, 1, &stats)) {
-        std::fputs("ppc-run: the dudodiiler could not compile; running on the interpreter\n", stderr);
-        return;
+        if (report) std::fputs("ppc-run: the dudodiiler could not compile; running on the interpreter\n", stderr);
+        return false;
     }
-    std::fputs(ppcrec::stats_line(stats).c_str(), stderr);
+    if (report) std::fputs(ppcrec::stats_line(stats).c_str(), stderr);
     machine.cpu.rec = &rec;
     machine.bus.cpu = &machine.cpu;  // stores through the bus into code are reported, as the board does
+    return true;
+}
+
+// Stands between the run loop and the dudodiiler and notes, in instructions run, when the next
+// instruction is first the one at the address. The word there is kept out of the compiled code,
+// so native code always leaves before it and the run loop offers it here.
+class ArrivalWatch final : public ppc::Dudodiiler {
+public:
+    ArrivalWatch(ppcrec::Rec& rec, uint32_t address) : rec_(rec), address_(address) {
+        compiled_range = rec.compiled_range;
+        compiled_flags = rec.compiled_flags;
+    }
+    bool enter(ppc::Cpu& cpu) override {
+        if (cpu.next_pc == address_ && !reached) {
+            reached = true;
+            at = cpu.total_cycles + uint64_t(cpu.run_budget - cpu.cycles_left);
+        }
+        return rec_.enter(cpu);
+    }
+    void note_write(uint32_t address) override { rec_.note_write(address); }
+    void revalidate() override { rec_.revalidate(); }
+
+    bool reached = false;
+    uint64_t at = 0;
+
+private:
+    ppcrec::Rec& rec_;
+    uint32_t address_;
+};
+
+// How many instructions run before the next one is the one at --until (--steps when it is never
+// reached), found on a machine of its own: natively when the address lies in the compiled code,
+// otherwise instruction by instruction.
+uint64_t count_to_until(const Options& options) {
+    auto machine = std::make_unique<ppctool::Machine>();
+    std::string error;
+    if (!prepare(*machine, options, error)) return 0;
+    ppc::Cpu& cpu = machine->cpu;
+    cpu.trace_address = ppc::address_off;
+    cpu.store_watch = ppc::address_off;
+    std::vector<uint32_t> image = code_image(*machine, options);
+    uint32_t until = options.until;
+    ppcrec::Rec rec;
+    std::unique_ptr<ArrivalWatch> watch;
+    if (until % 4 == 0 && until < image.size() * 4) {
+        image[until / 4] = 0;  // no instruction: never compiled
+        if (dudodiile(*machine, options, image, rec, false)) {
+            watch = std::make_unique<ArrivalWatch>(rec, until);
+            cpu.rec = watch.get();
+        }
+    }
+    if (watch == nullptr) {
+        step_until(cpu, options.steps, until);
+        return cpu.total_cycles;
+    }
+    if (cpu.next_pc == until) return 0;
+    constexpr uint64_t slice = 1 << 20;
+    for (uint64_t done = 0; done < options.steps && !cpu.error && !watch->reached; done += slice)
+        run_steps(cpu, std::min(slice, options.steps - done));
+    return watch->reached ? std::min(watch->at, options.steps) : options.steps;
 }
 
 void print(ppctool::Machine& machine, const Options& options) {
@@ -169,28 +252,28 @@ int main(int argc, char** argv) {
         line.print_usage();
         return 0;
     }
-    ppctool::Machine machine;
+    auto machine = std::make_unique<ppctool::Machine>();
     std::string error;
-    for (const Load& load : options.loads) {
-        if (!machine.load_file(load.address, load.path, error)) {
-            std::fprintf(stderr, "ppc-run: %s\n", error.c_str());
-            return 2;
-        }
+    if (!prepare(*machine, options, error)) {
+        std::fprintf(stderr, "ppc-run: %s\n", error.c_str());
+        return 2;
     }
-    machine.cpu.pc = machine.cpu.next_pc = options.pc;
-    for (const auto& [name, value] : options.sets) {
-        if (!ppctool::set_register(machine.cpu, name, value, error)) {
-            std::fprintf(stderr, "ppc-run: --set: %s\n", error.c_str());
-            return 2;
-        }
-    }
-    machine.cpu.trace_address = options.trace;
-    machine.cpu.store_watch = options.watch == ppc::address_off ? ppc::address_off : options.watch & ~3u;
 
     ppcrec::Rec rec;
-    if (options.native) dudodiile(machine, options, rec);
-
-    run(machine.cpu, options);
-    print(machine, options);
-    return machine.cpu.error ? 1 : 0;
+    ppc::Cpu& cpu = machine->cpu;
+    if (options.native && dudodiile(*machine, options, code_image(*machine, options), rec, true)) {
+        // Native code stops only between blocks: the run is as long as the count of instructions
+        // to --until, so native code runs up to the last block that fits and the interpreter
+        // the few instructions after it.
+        run_steps(cpu, options.has_until ? count_to_until(options) : options.steps);
+        std::fprintf(stderr, "ppc-run: %llu of %llu instructions ran natively\n",
+                     static_cast<unsigned long long>(rec.counts.native_cycles),
+                     static_cast<unsigned long long>(cpu.total_cycles));
+    } else if (options.has_until) {
+        step_until(cpu, options.steps, options.until);
+    } else {
+        run_steps(cpu, options.steps);
+    }
+    print(*machine, options);
+    return cpu.error ? 1 : 0;
 }

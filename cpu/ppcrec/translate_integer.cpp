@@ -33,10 +33,16 @@ void Translator::e_mulli(uint32_t w, const ppc::Instruction&, const How&) {
 }
 
 void Translator::e_addi(uint32_t w, const ppc::Instruction&, const How&) {
+    uint32_t value = simm(w);
+#ifdef QZ3_PLANTED_FAULT
+    // A test build's deliberate mistake, which the differential tests must notice: a negative
+    // immediate adds one less.
+    if (int32_t(value) < 0) value -= 1;
+#endif
     if (ra(w) == 0)
-        op1(SLJIT_MOV32, gpr(rd(w)), imm32(simm(w)));
+        op1(SLJIT_MOV32, gpr(rd(w)), imm32(value));
     else
-        op2(SLJIT_ADD32, gpr(rd(w)), gpr(ra(w)), imm32(simm(w)));
+        op2(SLJIT_ADD32, gpr(rd(w)), gpr(ra(w)), imm32(value));
 }
 
 void Translator::e_addis(uint32_t w, const ppc::Instruction&, const How&) {

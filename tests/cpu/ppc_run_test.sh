@@ -52,6 +52,18 @@ status=$?
 grep -q '^dudodiiled [0-9]* instructions ([0-9]* native) to [0-9]* KB of native code in [0-9]* ms$' "$err" ||
   fail "--native statistics: $(cat "$err")"
 
+# --native --until runs native code up to the last block before the address, then the interpreter:
+# the same stop and snapshot as interpreting, with most instructions run natively.
+for until in 1008 1040 10A0; do
+  interpreted=$("$run" --load 1000 "$program" --pc 1000 --until "$until" --dump 7000 32)
+  native=$("$run" --native --load 1000 "$program" --pc 1000 --until "$until" --dump 7000 32 2>"$err")
+  [ "$native" = "$interpreted" ] || fail "--native --until $until printed another snapshot:
+$(diff <(printf '%s\n' "$interpreted") <(printf '%s\n' "$native"))"
+done
+read -r ran total < <(sed -n 's/^ppc-run: \([0-9]*\) of \([0-9]*\) instructions ran natively$/\1 \2/p' "$err")
+[ -n "$total" ] && [ "$total" -gt 20000 ] && [ "$ran" -gt $((total * 9 / 10)) ] ||
+  fail "--native --until 10A0 ran ${ran:-?} of ${total:-?} instructions natively"
+
 # Bad command lines.
 for bad in "--bogus" "--pc" "--pc xyz" "--set r40=1" "--set r3" "--load 800000 $program" "--load 1000 /no/such/file"; do
   # shellcheck disable=SC2086

@@ -98,7 +98,7 @@ std::string run_case(uint32_t seed, Twin& twin, ppcrec::Stats& stats, int cut_sl
 }
 
 // The shortest last slice that still shows the difference, with where each side stands.
-void narrow(uint32_t seed, Twin& twin, const std::string& failure) {
+[[maybe_unused]] void narrow(uint32_t seed, Twin& twin, const std::string& failure) {
     int slice = std::atoi(failure.c_str() + failure.find("slice ") + 6);
     ppcrec::Stats stats;
     for (int32_t budget = 1;; ++budget) {
@@ -111,6 +111,24 @@ void narrow(uint32_t seed, Twin& twin, const std::string& failure) {
     }
 }
 
+#ifdef QZ3_PLANTED_FAULT
+// Built against an addi emitter with a planted fault: the same seeds must show it, in the
+// registers the wrong sums reach.
+TEST(QZ3_DIFFERENTIAL_SUITE, a_fault_in_one_native_emitter_makes_cases_differ) {
+    Twin twin;
+    ppcrec::Stats stats;
+    int differing = 0;
+    std::string first;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        std::string failure = run_case(seed, twin, stats);
+        if (failure.empty()) continue;
+        if (first.empty()) first = "seed " + std::to_string(seed) + ": " + failure;
+        ++differing;
+    }
+    EXPECT_GT(differing, 10) << "of 200 seeds; the first: " << first;
+    EXPECT_NE(first.find(" native; "), std::string::npos) << first;
+}
+#else
 TEST(QZ3_DIFFERENTIAL_SUITE, random_programs_run_alike_natively_and_interpreted) {
     Twin twin;
     ppcrec::Stats stats;
@@ -140,7 +158,9 @@ TEST(QZ3_DIFFERENTIAL_SUITE, random_programs_run_alike_natively_and_interpreted)
     }
 }
 
-#ifndef QZ3_DIFFERENTIAL_MANY
+#endif
+
+#if !defined(QZ3_DIFFERENTIAL_MANY) && !defined(QZ3_PLANTED_FAULT)
 // With QZ3_REC_CALLS every instruction is an interpreter call: nothing counts as native, and
 // the programs still run as on the interpreter.
 TEST(QZ3_DIFFERENTIAL_SUITE, interpreter_call_mode_runs_alike_with_no_native_instruction) {
