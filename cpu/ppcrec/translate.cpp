@@ -84,6 +84,9 @@ void Translator::emit_program() {
     size_t count = range_ / 4;
     bodies_.assign(count, nullptr);
     checked_.assign(count, nullptr);
+    inner_.assign(count, nullptr);
+    block_of_.assign(count, 0);
+    caches_.clear();
     plan_blocks();
     emit_prologue();
     for (size_t k = 0; k < words_.size();) {
@@ -94,6 +97,7 @@ void Translator::emit_program() {
     }
     // Cold code may queue more cold code, which may move the vector: each piece is taken out
     // before it runs.
+    cold_code_ = true;
     for (size_t k = 0; k < cold_.size(); ++k) {
         std::function<void()> code = std::move(cold_[k]);
         code();
@@ -110,10 +114,8 @@ void Translator::fill_entries() {
 // The entry function (CPU record, native address): the registers of the whole run, then the
 // address given, which is a word's checked entry.
 void Translator::emit_prologue() {
-    sljit_emit_enter(c_, 0, SLJIT_ARGS2V(P, P_R), 4 | SLJIT_ENTER_FLOAT(3), 6, 16);
+    sljit_emit_enter(c_, 0, SLJIT_ARGS2V(P, P_R), 7 | SLJIT_ENTER_FLOAT(3), 6, 32);
     op1(SLJIT_MOV_P, reg(reg_ram), field(off_ram));
-    op1(SLJIT_MOV_P, reg(reg_stale), imm(sljit_sw(&rec_.modified_count_)));
-    op1(SLJIT_MOV_P, reg(reg_table), imm(sljit_sw(rec_.entries_.data())));
     load_floor();
     sljit_emit_ijump(c_, SLJIT_JUMP, SLJIT_R1, 0);
 }
@@ -123,13 +125,21 @@ void Translator::emit_block(uint32_t first, uint32_t count) {
     block_length_ = count;
     accounted_ = false;
     rounding_known_ = false;
+    cache_ = plan_cache(first, count);
+    std::fill(std::begin(host_of_), std::end(host_of_), int8_t(-1));
+    for (uint32_t k = 0; k < cache_.count; ++k) host_of_[cache_.guest[k]] = int8_t(k);
+    uint32_t block = uint32_t(caches_.size());
+    caches_.push_back(cache_);
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t address = first + 4 * k;
         uint32_t word = image_[address / 4];
         address_ = address;
         block_index_ = k;
+        block_of_[address / 4] = block;
         bodies_[address / 4] = here();
         rec_.tests_rounding_[address / 4] = rounding_known_;
+        if (k == 0) reload();
+        inner_[address / 4] = here();
         if (k == 0) {
             auto spin = spins_.find(first + 4 * (count - 1));
             if (spin != spins_.end()) op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(1));
@@ -157,6 +167,55 @@ void Translator::translate(uint32_t address, uint32_t word) {
     (this->*decoded.native->emit)(word, *decoded.row, decoded.native->how);
 }
 
+// Only native code uses the host registers: a register that only interpreter calls use would
+// cost a store and a load around each of them.
+Translator::Cache Translator::plan_cache(uint32_t first, uint32_t count) const {
+    Cache cache;
+    if (calls_only_) return cache;
+    uint32_t uses[32] = {};
+    uint32_t written = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t address = first + 4 * k;
+        uint32_t word = image_[address / 4];
+        Decoded decoded = decode(address, word);
+        if (decoded.native == nullptr) continue;
+        const ppc::Instruction& row = *decoded.row;
+        // Branches and condition-register logic name bits and BO, not registers.
+        if ((row.flags & ppc::flag::branch) || row.primary == 19) continue;
+        bool float_memory = (row.flags & ppc::flag::floating) && (row.flags & (ppc::flag::load | ppc::flag::store));
+        if ((row.flags & ppc::flag::floating) && !float_memory) continue;
+        uint32_t d = ppc::field::rd(word), a = ppc::field::ra(word), b = ppc::field::rb(word);
+        // Every native write goes to rD or rA; a floating access's rD is a floating register.
+        ++uses[a];
+        written |= 1u << a;
+        if (!float_memory) {
+            ++uses[d];
+            written |= 1u << d;
+        }
+        if (row.form == ppc::Form::x || row.form == ppc::Form::xo || row.primary == 23) ++uses[b];
+    }
+    for (uint32_t k = 0; k < cache_size; ++k) {
+        uint32_t best = 32;
+        for (uint32_t r = 0; r < 32; ++r)
+            if (uses[r] >= 2 && (best == 32 || uses[r] > uses[best])) best = r;
+        if (best == 32) break;
+        cache.guest[cache.count++] = uint8_t(best);
+        if (written & (1u << best)) cache.written |= 1u << best;
+        uses[best] = 0;
+    }
+    return cache;
+}
+
+void Translator::load_cache(const Cache& cache) {
+    for (uint32_t k = 0; k < cache.count; ++k) op1(SLJIT_MOV32, reg(cache_registers[k]), gpr_field(cache.guest[k]));
+}
+
+void Translator::flush_cache(const Cache& cache) {
+    for (uint32_t k = 0; k < cache.count; ++k)
+        if (cache.written & (1u << cache.guest[k]))
+            op1(SLJIT_MOV32, gpr_field(cache.guest[k]), reg(cache_registers[k]));
+}
+
 // Every word's entry for the run loop and for chaining: the rest of its block must fit above
 // the event floor; a word inside a block counts from the block's start.
 void Translator::emit_checked_entries() {
@@ -171,7 +230,8 @@ void Translator::emit_checked_entries() {
         if (index_[i] != 0) op2(SLJIT_ADD32, reg(reg_distance), reg(reg_distance), imm(index_[i]));
         auto spin = inside_spin_.find(address);
         if (spin != inside_spin_.end()) op1(SLJIT_MOV_U8, {SLJIT_MEM0(), sljit_sw(&spin->second->armed)}, imm(0));
-        to_body(jump(SLJIT_JUMP), address);
+        load_cache(caches_[block_of_[i]]);
+        to_inner_.push_back({jump(SLJIT_JUMP), address});
     }
 }
 
@@ -188,7 +248,7 @@ void Translator::emit_tails() {
     sljit_emit_ijump(c_, SLJIT_JUMP, SLJIT_R0, 0);
 
     sljit_label* flush = here();
-    op2(SLJIT_ADD32, reg(SLJIT_R0), reg(reg_distance), reg(reg_floor));
+    op2(SLJIT_ADD32, reg(SLJIT_R0), reg(reg_distance), floor_slot());
     op1(SLJIT_MOV32, field(off_cycles_left), reg(SLJIT_R0));
     sljit_label* leave = here();
     sljit_emit_return_void(c_);
@@ -199,6 +259,7 @@ void Translator::emit_tails() {
     for (sljit_jump* j : to_leave_) sljit_set_label(j, leave);
     for (const Direct& d : direct_) sljit_set_label(d.jump, bodies_[d.target / 4]);
     for (const Direct& d : to_checked_) sljit_set_label(d.jump, checked_[d.target / 4]);
+    for (const Direct& d : to_inner_) sljit_set_label(d.jump, inner_[d.target / 4]);
 }
 
 // --- cycles and continuations ------------------------------------------------------------------
@@ -210,7 +271,7 @@ void Translator::account_block() {
 
 void Translator::exact_cycles(sljit_s32 target) {
     int32_t bias = accounted_ ? int32_t(block_length_ - block_index_) : -int32_t(block_index_);
-    op2(SLJIT_ADD32, reg(target), reg(reg_distance), reg(reg_floor));
+    op2(SLJIT_ADD32, reg(target), reg(reg_distance), floor_slot());
     if (bias != 0) op2(SLJIT_ADD32, reg(target), reg(target), imm(bias));
 }
 
@@ -222,17 +283,26 @@ void Translator::store_addresses(uint32_t current, uint32_t next) {
 void Translator::load_floor() {
     op1(SLJIT_MOV32, reg(SLJIT_R2), field(off_cycles_left));
     op1(SLJIT_MOV32, reg(SLJIT_R3), field(off_dec_event));
-    op1(SLJIT_MOV32, reg(reg_floor), imm(0));
+    op1(SLJIT_MOV32, floor_slot(), imm(0));
     sljit_jump* none = cmp(SLJIT_SIG_LESS_EQUAL | SLJIT_32, reg(SLJIT_R3), imm(0));
     sljit_jump* beyond = cmp(SLJIT_SIG_GREATER_EQUAL | SLJIT_32, reg(SLJIT_R3), reg(SLJIT_R2));
-    op1(SLJIT_MOV32, reg(reg_floor), reg(SLJIT_R3));
+    op1(SLJIT_MOV32, floor_slot(), reg(SLJIT_R3));
     sljit_label* done = here();
     sljit_set_label(none, done);
     sljit_set_label(beyond, done);
-    op2(SLJIT_SUB32, reg(reg_distance), reg(SLJIT_R2), reg(reg_floor));
+    op2(SLJIT_SUB32, reg(reg_distance), reg(SLJIT_R2), floor_slot());
 }
 
 void Translator::continue_to(uint32_t current, uint32_t next, bool may_fall) {
+    if (next == block_first_ && !cold_code_) {
+        // Round the same block again: its registers stay where they are.
+        to_inner_.push_back(
+            {cmp(SLJIT_SIG_GREATER | SLJIT_32, reg(reg_distance), imm(rec_.remaining_[next / 4])), next});
+        flush();
+        exit_to(nullptr, current, next);
+        return;
+    }
+    flush();
     if (!compiled(next)) {
         exit_to(nullptr, current, next);
         return;
@@ -263,12 +333,14 @@ void Translator::exit_to(sljit_jump* from, uint32_t current, uint32_t next) {
 }
 
 void Translator::branch_indirect(uint32_t current) {
+    flush();
     op1(SLJIT_MOV32, field(off_pc), imm(sljit_sw(current)));
     op1(SLJIT_MOV32, field(off_next_pc), reg(SLJIT_R0));
     sljit_jump* far = cmp(SLJIT_GREATER_EQUAL, reg(SLJIT_R0), imm(range_));
-    op1(SLJIT_MOV_P, reg(SLJIT_R1), {SLJIT_MEM2(reg_table, SLJIT_R0), 1});  // 8 bytes a word
+    op1(SLJIT_MOV_P, reg(SLJIT_R1), imm(sljit_sw(rec_.entries_.data())));
+    op1(SLJIT_MOV_P, reg(SLJIT_R1), {SLJIT_MEM2(SLJIT_R1, SLJIT_R0), 1});  // 8 bytes a word
     to_flush_.push_back(cmp(SLJIT_EQUAL, reg(SLJIT_R1), imm(0)));
-    to_flush_.push_back(cmp(SLJIT_NOT_EQUAL | SLJIT_32, {SLJIT_MEM1(reg_stale), 0}, imm(0)));
+    to_flush_.push_back(cmp(SLJIT_NOT_EQUAL | SLJIT_32, {SLJIT_MEM0(), sljit_sw(&rec_.modified_count_)}, imm(0)));
     sljit_emit_ijump(c_, SLJIT_JUMP, SLJIT_R1, 0);
     later([this, far] {
         sljit_set_label(far, here());
@@ -283,10 +355,12 @@ void Translator::branch_indirect(uint32_t current) {
 
 void Translator::interpreter_call(uint32_t word) {
     rounding_known_ = false;  // it may have written FPSCR
+    flush();
     if (needs_no_pc(word)) {
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
         op1(SLJIT_MOV32, reg(SLJIT_R1), imm(sljit_sw(word)));
         call(reinterpret_cast<const void*>(&interpret_one), SLJIT_ARGS2V(P, 32));
+        reload();
         return;
     }
     // Ends its block, which is accounted already.
@@ -300,22 +374,24 @@ void Translator::interpreter_call(uint32_t word) {
     op1(SLJIT_MOV32, reg(SLJIT_R3), imm(sljit_sw(current + 4)));
     call(reinterpret_cast<const void*>(&interpret_and_resume), SLJIT_ARGS4(32, P, P, 32, 32));
     to_dispatch_.push_back(cmp(SLJIT_SIG_LESS | SLJIT_32, reg(SLJIT_R0), imm(0)));
-    op1(SLJIT_MOV32, reg(reg_floor), reg(SLJIT_R0));
-    op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), reg(reg_floor));
+    op1(SLJIT_MOV32, floor_slot(), reg(SLJIT_R0));
+    op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), floor_slot());
+    reload();
     continue_to(current, current + 4, true);
 }
 
-void Translator::after_call_out(sljit_label* rejoin, int32_t bias, uint32_t block_length) {
+void Translator::after_call_out(sljit_label* rejoin, int32_t bias, uint32_t block_length, const Cache& cache) {
     to_dispatch_.push_back(cmp(SLJIT_SIG_LESS | SLJIT_32, reg(SLJIT_R0), imm(0)));
     if (rejoin == nullptr) {
         to_leave_.push_back(jump(SLJIT_JUMP));
         return;
     }
-    op1(SLJIT_MOV32, reg(reg_floor), reg(SLJIT_R0));
+    op1(SLJIT_MOV32, floor_slot(), reg(SLJIT_R0));
     // The distance counts from the block's start again, as the hot path's does.
-    op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), reg(reg_floor));
+    op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), floor_slot());
     op2(SLJIT_SUB32, reg(reg_distance), reg(reg_distance), imm(bias - 1));
     to_leave_.push_back(cmp(SLJIT_SIG_LESS_EQUAL | SLJIT_32, reg(reg_distance), imm(block_length)));
+    load_cache(cache);
     sljit_set_label(jump(SLJIT_JUMP), rejoin);
 }
 
@@ -324,13 +400,15 @@ void Translator::call_out(std::vector<sljit_jump*> from, sljit_label* rejoin, st
     uint32_t current = address_;
     int32_t bias = -int32_t(block_index_);
     uint32_t length = block_length_;
-    later([this, from = std::move(from), rejoin, make_call = std::move(make_call), current, bias, length] {
+    later([this, from = std::move(from), rejoin, make_call = std::move(make_call), current, bias, length,
+           cache = cache_] {
         sljit_label* start = here();
         for (sljit_jump* j : from) sljit_set_label(j, start);
         op1(SLJIT_MOV32, stack(0), reg(SLJIT_R0));
         op1(SLJIT_MOV32, stack(8), reg(SLJIT_R2));
+        flush_cache(cache);
         store_addresses(current, current + 4);
-        op2(SLJIT_ADD32, reg(SLJIT_R1), reg(reg_distance), reg(reg_floor));
+        op2(SLJIT_ADD32, reg(SLJIT_R1), reg(reg_distance), floor_slot());
         if (bias != 0) op2(SLJIT_ADD32, reg(SLJIT_R1), reg(SLJIT_R1), imm(bias));
         op1(SLJIT_MOV32, field(off_cycles_left), reg(SLJIT_R1));
         make_call();
@@ -338,24 +416,31 @@ void Translator::call_out(std::vector<sljit_jump*> from, sljit_label* rejoin, st
         op1(SLJIT_MOV_P, reg(SLJIT_R1), imm(sljit_sw(&rec_)));
         op1(SLJIT_MOV32, reg(SLJIT_R2), imm(sljit_sw(current + 4)));
         call(reinterpret_cast<const void*>(&resume), SLJIT_ARGS3(32, P, P, 32));
-        after_call_out(rejoin, bias, length);
+        after_call_out(rejoin, bias, length, cache);
     });
 }
 
 void Translator::interpret_instead(sljit_jump* from, sljit_label* rejoin) {
     uint32_t word = image_[address_ / 4];
-    later([this, from, rejoin, word] {
+    later([this, from, rejoin, word, cache = cache_] {
         sljit_set_label(from, here());
+        flush_cache(cache);
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
         op1(SLJIT_MOV32, reg(SLJIT_R1), imm(sljit_sw(word)));
         call(reinterpret_cast<const void*>(&interpret_one), SLJIT_ARGS2V(P, 32));
+        load_cache(cache);
         sljit_set_label(jump(SLJIT_JUMP), rejoin);
     });
 }
 
 // --- sljit shorthands ----------------------------------------------------------------------------
 
-Operand Translator::gpr(uint32_t r) { return field(off_gpr + 4 * r); }
+Operand Translator::gpr(uint32_t r) const {
+    if (!cold_code_ && host_of_[r] >= 0) return reg(cache_registers[host_of_[r]]);
+    return gpr_field(r);
+}
+
+Operand Translator::gpr_field(uint32_t r) { return field(off_gpr + 4 * r); }
 Operand Translator::fpr(uint32_t r) { return field(off_fpr + 8 * r); }
 Operand Translator::fpr_high(uint32_t r) { return field(off_fpr + 8 * r + 4); }
 Operand Translator::cr(uint32_t f) { return field(off_cr + f); }

@@ -52,12 +52,14 @@ void Translator::e_bc(uint32_t w, const ppc::Instruction& row, const How&) {
         // The loop goes round again: skip the iterations that would only repeat this one.
         op1(SLJIT_MOV32_U8, reg(SLJIT_R1), {SLJIT_MEM0(), sljit_sw(&spin->second->armed)});
         sljit_jump* unarmed = cmp(SLJIT_EQUAL | SLJIT_32, reg(SLJIT_R1), imm(0));
-        op2(SLJIT_ADD32, reg(SLJIT_R0), reg(reg_distance), reg(reg_floor));
+        op2(SLJIT_ADD32, reg(SLJIT_R0), reg(reg_distance), floor_slot());
         op1(SLJIT_MOV32, field(off_cycles_left), reg(SLJIT_R0));
+        flush();  // the loop's base registers
         op1(SLJIT_MOV_P, reg(SLJIT_R0), reg(reg_cpu));
         op1(SLJIT_MOV_P, reg(SLJIT_R1), imm(sljit_sw(spin->second)));
         call(reinterpret_cast<const void*>(&spin_skip), SLJIT_ARGS2V(P, P));
-        op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), reg(reg_floor));
+        reload();
+        op2(SLJIT_SUB32, reg(reg_distance), field(off_cycles_left), floor_slot());
         sljit_set_label(unarmed, here());
     }
     continue_to(here_address, target, not_taken.empty());

@@ -5,11 +5,12 @@
 //   S0  the CPU record            S1  main RAM's base
 //   S2  the distance, in cycles, from the cycles left at the start of the current block down
 //       to the event floor (runtime.h); a block of n instructions runs only while it is above n
-//   S3  the event floor            S4  the address of the dudodiiler's modified-word count
-//   S5  the entry table
-// R0-R3 and FR0-FR2 are scratch within one instruction. Guest registers live in the record
-// only, so every call out sees a complete record; the cycles left are stored only on the way
-// out (exact cycles left = S2 + S3 - the instructions run so far in the block).
+// R0-R3 and FR0-FR2 are scratch within one instruction; the event floor is kept on the stack.
+// S3-S5 and R4-R6 hold, inside one block, the guest registers that it uses most: loaded when
+// the block is entered, stored back to the record before every exit and before every call out
+// (and loaded again after it), so that the record is the truth wherever anything else looks at
+// it. The cycles left are stored only on the way out (exact cycles left = S2 + the floor - the
+// instructions run so far in the block).
 //
 // Layout: the prologue; the blocks in address order, each word's code at its label, the hot
 // paths falling through; then everything that runs seldom (bus calls, interpreter calls, exits,
@@ -19,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -34,9 +36,9 @@ namespace ppcrec {
 inline constexpr sljit_s32 reg_cpu = SLJIT_S0;
 inline constexpr sljit_s32 reg_ram = SLJIT_S1;
 inline constexpr sljit_s32 reg_distance = SLJIT_S2;
-inline constexpr sljit_s32 reg_floor = SLJIT_S3;
-inline constexpr sljit_s32 reg_stale = SLJIT_S4;
-inline constexpr sljit_s32 reg_table = SLJIT_S5;
+// The host registers that hold guest registers inside a block.
+inline constexpr sljit_s32 cache_registers[] = {SLJIT_S3, SLJIT_S4, SLJIT_S5, SLJIT_R4, SLJIT_R5, SLJIT_R6};
+inline constexpr uint32_t cache_size = std::size(cache_registers);
 
 // Fields of the record that the native code reads and writes.
 inline constexpr size_t off_gpr = offsetof(ppc::Cpu, gpr);
@@ -105,6 +107,12 @@ private:
         const ppc::Instruction* row = nullptr;
         const Native* native = nullptr;
     };
+    // The guest registers that a block holds in host registers: guest[k] in cache_registers[k].
+    struct Cache {
+        uint8_t count = 0;
+        uint8_t guest[cache_size] = {};
+        uint32_t written = 0;  // of those, a mask of the ones its native code may write
+    };
     enum class Kind : uint8_t {
         native,      // native code that goes on to the next word
         branch,      // native code that ends the block
@@ -122,6 +130,14 @@ private:
     void plan_blocks();
     void emit_prologue();
     void emit_block(uint32_t first, uint32_t count);
+    // The block's most used registers (used at least twice), and which of them it may write.
+    Cache plan_cache(uint32_t first, uint32_t count) const;
+    // Host registers from the record, or back into it (the ones the block may have written).
+    void load_cache(const Cache& cache);
+    void flush_cache(const Cache& cache);
+    // The current block's, where it leaves or calls out.
+    void flush() { flush_cache(cache_); }
+    void reload() { load_cache(cache_); }
     void emit_checked_entries();
     void emit_tails();
     bool compiled(uint32_t address) const;
@@ -143,7 +159,7 @@ private:
     void interpreter_call(uint32_t word);
     // After a call out in the middle of a block (R0: resume's result): back to `rejoin` when
     // the rest of the block can still run, otherwise out.
-    void after_call_out(sljit_label* rejoin, int32_t bias, uint32_t block_length);
+    void after_call_out(sljit_label* rejoin, int32_t bias, uint32_t block_length, const Cache& cache);
 
     // Seldom-run code, emitted after all blocks.
     void later(std::function<void()> code) { cold_.push_back(std::move(code)); }
@@ -161,11 +177,15 @@ private:
     // An immediate of a 32-bit operation, as sljit wants it: sign-extended.
     static Operand imm32(uint32_t value) { return {SLJIT_IMM, sljit_sw(int32_t(value))}; }
     static Operand field(size_t offset) { return {SLJIT_MEM1(SLJIT_S0), sljit_sw(offset)}; }
-    static Operand gpr(uint32_t r);
+    // The guest register where the code being emitted finds it: a host register inside a block
+    // that holds it, otherwise (and always in cold code) the record.
+    Operand gpr(uint32_t r) const;
+    static Operand gpr_field(uint32_t r);
     static Operand fpr(uint32_t r);
     static Operand fpr_high(uint32_t r);  // the word with the sign bit
     static Operand cr(uint32_t field);
     static Operand stack(sljit_sw offset) { return {SLJIT_MEM1(SLJIT_SP), offset}; }
+    static Operand floor_slot() { return stack(16); }
     void op1(sljit_s32 op, Operand dst, Operand src);
     void op2(sljit_s32 op, Operand dst, Operand a, Operand b);
     void op2u(sljit_s32 op, Operand a, Operand b);
@@ -257,6 +277,12 @@ private:
     std::vector<sljit_label*> checked_;  // per word: its checked entry (the entry table's)
     std::vector<uint8_t> heads_;         // per word: a block starts here
     std::vector<uint8_t> index_;         // per word: its place in its block
+    std::vector<sljit_label*> inner_;    // per word: its code with its block's registers loaded
+    std::vector<uint32_t> block_of_;     // per word: its block's index in caches_
+    std::vector<Cache> caches_;          // per block
+    Cache cache_;                        // the block being emitted
+    int8_t host_of_[32] = {};            // per guest register: its place in cache_, or -1
+    bool cold_code_ = false;             // cold code is being emitted: registers are in the record
     // Spin loops that are one block, by the address of their closing branch; and per word
     // inside such a loop (its start aside), the loop.
     std::unordered_map<uint32_t, SpinLoop*> spins_;
@@ -267,6 +293,7 @@ private:
     };
     std::vector<Direct> direct_;            // to a word's code
     std::vector<Direct> to_checked_;        // to a word's checked entry
+    std::vector<Direct> to_inner_;          // to a word's code, its block's registers in place
     std::vector<sljit_jump*> to_leave_;     // the record is complete: return
     std::vector<sljit_jump*> to_flush_;     // store the cycles left (S2 + S3), then return
     std::vector<sljit_jump*> to_chain_;     // the record is complete: look up the next address
