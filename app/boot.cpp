@@ -42,16 +42,25 @@ double seconds_since(uint64_t start_ns) { return double(SDL_GetTicksNS() - start
 
 }  // namespace
 
+// Also when the program is the same but code that only computed branches reach has run on the
+// interpreter since the last compilation: compiling takes it in.
 void Game::dudodiile_if_changed() {
     std::vector<uint32_t> image = board.code_image();
-    if (image == code_image) return;
+    size_t found = rec.targets_to_compile();
+    if (image == code_image && found == 0) return;
+    bool changed = image != code_image;
     code_image = std::move(image);
     ppcrec::Stats stats;
-    if (rec.compile(board.cpu, code_image, board.desc->entries, board.desc->entry_count, &stats))
+    if (!rec.compile(board.cpu, code_image, board.desc->entries, board.desc->entry_count, &stats))
+        std::fputs(changed ? "couldn't dudodiile the changed program: the interpreter runs it\n"
+                           : "couldn't dudodiile again: the interpreter runs the program\n",
+                   stderr);
+    else if (changed)
         std::fprintf(stderr, "dudodiiled again (the program changed): %zu instructions in %.0f ms\n",
                      size_t(stats.instructions), stats.milliseconds);
     else
-        std::fputs("couldn't dudodiile the changed program: the interpreter runs it\n", stderr);
+        std::fprintf(stderr, "dudodiiled again with %zu entries found at run time: %zu instructions in %.0f ms\n",
+                     found, size_t(stats.instructions), stats.milliseconds);
 }
 
 void Game::boot(BootState& state) {

@@ -12,3 +12,7 @@ qz3_add_benchmark(bench_ppcrec
   SOURCES ppcrec_bench.cpp
   DEPENDS qz3_ppc_machine
   FIXTURES ppc_bench_alu ppc_bench_load_store ppc_bench_branchy ppc_bench_fp)
+
+# The same loops in plain C++ for the host: the yardstick for both.
+qz3_add_benchmark(bench_ppc_loops_cxx SOURCES ppc_loops_cxx_bench.cpp)
+target_compile_options(bench_ppc_loops_cxx PRIVATE -ffp-contract=off)

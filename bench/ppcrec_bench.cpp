@@ -29,19 +29,17 @@ void native(benchmark::State& state, const char* fixture) {
     std::vector<uint32_t> image((0x1000 + bytes.size() + 3) / 4);
     std::memcpy(image.data(), machine->bus.ram.data(), image.size() * 4);
     // Code reached only through computed branches (the branchy loop's bctrl) is never found
-    // from the start; a game's descriptor lists such entries. Here one run finds them.
+    // from the start: one run finds it, and the next compilation takes it in.
     ppcrec::Rec rec;
-    std::vector<uint32_t> entries = {0x1000};
+    const uint32_t entry = 0x1000;
     machine->cpu.rec = &rec;
     for (int pass = 0; pass < 2; ++pass) {
-        if (!rec.compile(machine->cpu, image, entries.data(), entries.size(), nullptr)) {
+        if (!rec.compile(machine->cpu, image, &entry, 1, nullptr)) {
             state.SkipWithError("the dudodiiler could not compile");
             return;
         }
-        machine->cpu.pc = machine->cpu.next_pc = 0x1000;
+        machine->cpu.pc = machine->cpu.next_pc = entry;
         machine->cpu.run(cycles_per_run);
-        entries.insert(entries.end(), rec.missed_entries.begin(), rec.missed_entries.end());
-        rec.missed_entries.clear();
     }
     uint64_t instructions = 0;
     for (auto _ : state) instructions += machine->cpu.run(cycles_per_run);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cpu/ppcrec/rec.h"
 #include "cpu/ppcrec/translator.h"
@@ -27,13 +28,39 @@ void Rec::release_code() {
     entry_function_ = nullptr;
 }
 
+bool Rec::takes_in(uint32_t address, const std::vector<uint32_t>& image) const {
+    if (address % 4 != 0 || address >= uint64_t(image.size()) * 4 || address >= ppc::ram_size) return false;
+    uint32_t word = image[address / 4];
+    if (!is_known(word) || cpu_->ram == nullptr) return false;
+    uint32_t in_ram;
+    std::memcpy(&in_ram, cpu_->ram + address, 4);
+    return in_ram == word;
+}
+
+size_t Rec::targets_to_compile() const {
+    if (cpu_ == nullptr || cpu_->ram == nullptr) return 0;
+    size_t count = 0;
+    for (uint32_t address : missed_entries)
+        if (takes_in(address, snapshot_) && (address >= compiled_range || !flags_[address / 4])) ++count;
+    return count;
+}
+
 bool Rec::compile(ppc::Cpu& cpu, const std::vector<uint32_t>& image, const uint32_t* entries, size_t entry_count,
                   Stats* stats) {
     auto started = std::chrono::steady_clock::now();
     cpu_ = &cpu;
     // Compiled code is code in main RAM: an image beyond it could never be fetched from there.
     uint32_t size = uint32_t(std::min<uint64_t>(uint64_t(image.size()) * 4, ppc::ram_size));
-    std::vector<uint32_t> words = discover(image, 0, size, {entries, entry_count});
+    // Code reached only through computed branches, found by running it.
+    if (cpu.ram != nullptr)
+        for (uint32_t address : missed_entries)
+            if (takes_in(address, image) &&
+                std::find(found_entries_.begin(), found_entries_.end(), address) == found_entries_.end())
+                found_entries_.push_back(address);
+    missed_entries.clear();
+    std::vector<uint32_t> starts(entries, entries + entry_count);
+    starts.insert(starts.end(), found_entries_.begin(), found_entries_.end());
+    std::vector<uint32_t> words = discover(image, 0, size, starts);
 
     size_t count = size / 4;
     flags_.assign(count, 0);

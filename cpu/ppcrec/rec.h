@@ -93,7 +93,10 @@ public:
     Rec& operator=(const Rec&) = delete;
 
     // Compiles the image as the code of guest addresses 0 up to its size (at most main RAM),
-    // from the entry addresses and the exception vectors. On success the previous code is
+    // from the entry addresses, the exception vectors and the code found at run time: every
+    // missed entry that the image holds an instruction at, with RAM holding the same word (the
+    // code that ran there is the image's), is kept as an entry of this and every later
+    // compilation; the missed-entry list then starts again. On success the previous code is
     // released, the dudodiiler is enabled and every compiled word is compared with RAM. Fails
     // only when sljit cannot create a compiler or cannot get executable memory; the
     // dudodiiler is then disabled.
@@ -107,6 +110,11 @@ public:
     bool enter(ppc::Cpu& cpu) override;
     void note_write(uint32_t address) override;
     void revalidate() override;
+
+    // The missed entries that a compilation of the same image would now take in as code.
+    size_t targets_to_compile() const;
+    // The entries found at run time so far.
+    const std::vector<uint32_t>& found_entries() const { return found_entries_; }
 
     // The native entry of a compiled word, or null.
     const void* entry_of(uint32_t address) const;
@@ -135,6 +143,8 @@ private:
 
     void detect_spin_loops(const std::vector<uint32_t>& image, const std::vector<uint32_t>& words);
     void release_code();
+    // Whether a missed entry is code of the image that ran as it stands there.
+    bool takes_in(uint32_t address, const std::vector<uint32_t>& image) const;
 
     ppc::Cpu* cpu_ = nullptr;
     std::vector<const void*> entries_;  // per guest word of the range: its native entry or null
@@ -149,6 +159,7 @@ private:
     // Per compiled word: entering there needs FPSCR RN 0, since the block tested it earlier.
     std::vector<uint8_t> tests_rounding_;
     std::vector<std::unique_ptr<SpinLoop>> spin_loops_;  // in the order of their closing branches
+    std::vector<uint32_t> found_entries_;                // code found through missed entries
 };
 
 }  // namespace ppcrec

@@ -287,6 +287,53 @@ TEST_F(Tracking, missed_entries_are_recorded_once_each_up_to_the_limit) {
     EXPECT_EQ(rec.counts.declined_range, 1u);
 }
 
+// Code that only a computed branch reaches runs on the interpreter until the next compilation,
+// which takes it in from the missed entries; an address whose RAM differs from the image, or
+// that holds no instruction, stays out.
+TEST(FoundEntries, code_reached_through_bcctr_is_compiled_the_next_time) {
+    Side side;
+    const uint32_t target = start + 0x180, rewritten = start + 0x280, empty = start + 0x380;          // off the vectors
+    std::vector<uint32_t> code = {encoding::d(14, 3, 0, target), encoding::mtspr(9, 3), 0x4E800420};  // bctr
+    std::vector<uint32_t> image = image_with(start, code);
+    image[target / 4] = encoding::d(14, 4, 4, 1);  // addi r4,r4,1
+    image[target / 4 + 1] = encoding::b(target + 4, target);
+    image[rewritten / 4] = encoding::nop;
+    std::memcpy(side.bus.ram.data(), image.data(), image.size() * 4);
+    const uint32_t other = encoding::d(14, 5, 5, 1);
+    std::memcpy(side.bus.ram.data() + rewritten, &other, 4);
+
+    ppcrec::Rec rec;
+    ASSERT_TRUE(rec.compile(side.cpu, image, &start, 1, nullptr));
+    side.cpu.rec = &rec;
+    EXPECT_EQ(rec.entry_of(target), nullptr);
+    side.cpu.pc = side.cpu.next_pc = start;
+    side.cpu.run(1000);
+    // Both words of the loop were offered, each once.
+    const std::vector<uint32_t> loop = {target, target + 4};
+    EXPECT_EQ(rec.missed_entries, loop);
+    rec.missed_entries.push_back(rewritten);
+    rec.missed_entries.push_back(empty);
+    EXPECT_EQ(rec.targets_to_compile(), 2u);
+
+    uint64_t native_before = rec.counts.native_cycles;
+    ASSERT_TRUE(rec.compile(side.cpu, image, &start, 1, nullptr));
+    EXPECT_NE(rec.entry_of(target), nullptr);
+    EXPECT_NE(rec.entry_of(target + 4), nullptr);
+    EXPECT_EQ(rec.entry_of(rewritten), nullptr);
+    EXPECT_EQ(rec.entry_of(empty), nullptr);
+    EXPECT_EQ(rec.found_entries(), loop);
+    EXPECT_TRUE(rec.missed_entries.empty());
+    EXPECT_EQ(rec.targets_to_compile(), 0u);
+    uint32_t r4 = side.cpu.gpr[4];
+    side.cpu.run(1000);
+    EXPECT_GT(rec.counts.native_cycles - native_before, 900u);
+    EXPECT_EQ(side.cpu.gpr[4], r4 + 500);
+
+    // Kept for later compilations, whatever entries they are given.
+    ASSERT_TRUE(rec.compile(side.cpu, image, &start, 1, nullptr));
+    EXPECT_NE(rec.entry_of(target), nullptr);
+}
+
 TEST_F(Tracking, a_block_is_entered_only_when_it_runs_whole_before_the_next_event) {
     struct Row {
         const char* name;
@@ -415,6 +462,16 @@ TEST(Directed, native_code_meets_the_machine_as_the_interpreter_does) {
          {"li r3,3", "mtdec r3", "1: addi r6,r6,1", "addi r7,r7,1", "addi r8,r8,1", "b 1b"},
          nullptr,
          [](const ppc::Cpu& cpu, const std::vector<uint8_t>&) { EXPECT_EQ(cpu.pending, ppc::pending_decrementer); }},
+        {"an interpreter call reads the registers that the block holds and its writes are seen after it",
+         {"1: addi r5,r5,1", "addi r6,r5,2", "add r7,r6,r5", "mtsprg 0,r6", "mfsprg r5,0", "add r7,r5,r7",
+          "addi r5,r5,1", "add r8,r5,r7", "add r8,r8,r6", "b 1b"},
+         nullptr,
+         [](const ppc::Cpu& cpu, const std::vector<uint8_t>&) { EXPECT_GT(cpu.sprg[0], 100u); }},
+        {"a bus load in the middle of a block keeps the registers held around it",
+         {"lis r9,0xF000", "1: addi r5,r5,3", "addi r6,r6,5", "add r8,r5,r6", "lwz r7,4(r9)", "add r8,r8,r7",
+          "add r5,r8,r5", "addi r6,r6,1", "add r10,r5,r6", "b 1b"},
+         nullptr,
+         [](const ppc::Cpu& cpu, const std::vector<uint8_t>&) { EXPECT_EQ(cpu.gpr[7], 0xFFFFFFFFu); }},
         {"a branch out of the program ranges latches the error",
          {"addi r6,r6,1", "b .+0x1000000"},
          nullptr,
