@@ -114,7 +114,7 @@ void Translator::fill_entries() {
 // The entry function (CPU record, native address): the registers of the whole run, then the
 // address given, which is a word's checked entry.
 void Translator::emit_prologue() {
-    sljit_emit_enter(c_, 0, SLJIT_ARGS2V(P, P_R), 7 | SLJIT_ENTER_FLOAT(3), 6, 32);
+    sljit_emit_enter(c_, 0, SLJIT_ARGS2V(P, P_R), 7 | SLJIT_ENTER_FLOAT(11), 6, 32);
     op1(SLJIT_MOV_P, reg(reg_ram), field(off_ram));
     load_floor();
     sljit_emit_ijump(c_, SLJIT_JUMP, SLJIT_R1, 0);
@@ -128,6 +128,8 @@ void Translator::emit_block(uint32_t first, uint32_t count) {
     cache_ = plan_cache(first, count);
     std::fill(std::begin(host_of_), std::end(host_of_), int8_t(-1));
     for (uint32_t k = 0; k < cache_.count; ++k) host_of_[cache_.guest[k]] = int8_t(k);
+    std::fill(std::begin(float_host_of_), std::end(float_host_of_), int8_t(-1));
+    for (uint32_t k = 0; k < cache_.float_count; ++k) float_host_of_[cache_.float_guest[k]] = int8_t(k);
     uint32_t block = uint32_t(caches_.size());
     caches_.push_back(cache_);
     for (uint32_t k = 0; k < count; ++k) {
@@ -172,8 +174,8 @@ void Translator::translate(uint32_t address, uint32_t word) {
 Translator::Cache Translator::plan_cache(uint32_t first, uint32_t count) const {
     Cache cache;
     if (calls_only_) return cache;
-    uint32_t uses[32] = {};
-    uint32_t written = 0;
+    uint32_t uses[32] = {}, float_uses[32] = {};
+    uint32_t written = 0, float_written = 0;
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t address = first + 4 * k;
         uint32_t word = image_[address / 4];
@@ -183,8 +185,18 @@ Translator::Cache Translator::plan_cache(uint32_t first, uint32_t count) const {
         // Branches and condition-register logic name bits and BO, not registers.
         if ((row.flags & ppc::flag::branch) || row.primary == 19) continue;
         bool float_memory = (row.flags & ppc::flag::floating) && (row.flags & (ppc::flag::load | ppc::flag::store));
-        if ((row.flags & ppc::flag::floating) && !float_memory) continue;
         uint32_t d = ppc::field::rd(word), a = ppc::field::ra(word), b = ppc::field::rb(word);
+        if (row.flags & ppc::flag::floating) {
+            // Native floating point writes frD only.
+            ++float_uses[d];
+            if (!(row.flags & ppc::flag::store)) float_written |= 1u << d;
+            if (!float_memory) {
+                ++float_uses[a];
+                ++float_uses[b];
+                if (row.form == ppc::Form::a) ++float_uses[ppc::field::frc(word)];
+                continue;
+            }
+        }
         // Every native write goes to rD or rA; a floating access's rD is a floating register.
         ++uses[a];
         written |= 1u << a;
@@ -203,17 +215,31 @@ Translator::Cache Translator::plan_cache(uint32_t first, uint32_t count) const {
         if (written & (1u << best)) cache.written |= 1u << best;
         uses[best] = 0;
     }
+    for (uint32_t k = 0; k < float_cache_size; ++k) {
+        uint32_t best = 32;
+        for (uint32_t r = 0; r < 32; ++r)
+            if (float_uses[r] >= 2 && (best == 32 || float_uses[r] > float_uses[best])) best = r;
+        if (best == 32) break;
+        cache.float_guest[cache.float_count++] = uint8_t(best);
+        if (float_written & (1u << best)) cache.float_written |= 1u << best;
+        float_uses[best] = 0;
+    }
     return cache;
 }
 
 void Translator::load_cache(const Cache& cache) {
     for (uint32_t k = 0; k < cache.count; ++k) op1(SLJIT_MOV32, reg(cache_registers[k]), gpr_field(cache.guest[k]));
+    for (uint32_t k = 0; k < cache.float_count; ++k)
+        fop1(SLJIT_MOV_F64, reg(float_cache_registers[k]), fpr_field(cache.float_guest[k]));
 }
 
 void Translator::flush_cache(const Cache& cache) {
     for (uint32_t k = 0; k < cache.count; ++k)
         if (cache.written & (1u << cache.guest[k]))
             op1(SLJIT_MOV32, gpr_field(cache.guest[k]), reg(cache_registers[k]));
+    for (uint32_t k = 0; k < cache.float_count; ++k)
+        if (cache.float_written & (1u << cache.float_guest[k]))
+            fop1(SLJIT_MOV_F64, fpr_field(cache.float_guest[k]), reg(float_cache_registers[k]));
 }
 
 // Every word's entry for the run loop and for chaining: the rest of its block must fit above
@@ -441,8 +467,29 @@ Operand Translator::gpr(uint32_t r) const {
 }
 
 Operand Translator::gpr_field(uint32_t r) { return field(off_gpr + 4 * r); }
-Operand Translator::fpr(uint32_t r) { return field(off_fpr + 8 * r); }
-Operand Translator::fpr_high(uint32_t r) { return field(off_fpr + 8 * r + 4); }
+Operand Translator::fpr(uint32_t r) const {
+    if (!cold_code_ && float_host_of_[r] >= 0) return reg(float_cache_registers[float_host_of_[r]]);
+    return fpr_field(r);
+}
+
+Operand Translator::fpr_field(uint32_t r) { return field(off_fpr + 8 * r); }
+
+void Translator::fpr_bits_to(sljit_s32 target, uint32_t r) {
+    Operand f = fpr(r);
+    if (f.arg & SLJIT_MEM)
+        op1(SLJIT_MOV, reg(target), f);
+    else
+        sljit_emit_fcopy(c_, SLJIT_COPY_FROM_F64, f.arg, target);
+}
+
+void Translator::fpr_bits_from(uint32_t r, sljit_s32 source) { bits_into(fpr(r), source); }
+
+void Translator::bits_into(Operand floating, sljit_s32 source) {
+    if (floating.arg & SLJIT_MEM)
+        op1(SLJIT_MOV, floating, reg(source));
+    else
+        sljit_emit_fcopy(c_, SLJIT_COPY_TO_F64, floating.arg, source);
+}
 Operand Translator::cr(uint32_t f) { return field(off_cr + f); }
 
 void Translator::op1(sljit_s32 op, Operand dst, Operand src) { sljit_emit_op1(c_, op, dst.arg, dst.w, src.arg, src.w); }

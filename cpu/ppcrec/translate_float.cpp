@@ -100,9 +100,9 @@ void Translator::e_float_arith(uint32_t w, const ppc::Instruction&, const How& h
 // fmr, fneg, fabs, fnabs without Rc: frB's bits with the sign copied, flipped, cleared or set.
 void Translator::e_float_move(uint32_t w, const ppc::Instruction&, const How& how) {
     if (how.op == 0 && rd(w) == rb(w)) return;
-    op1(SLJIT_MOV, reg(SLJIT_R0), fpr(rb(w)));
+    fpr_bits_to(SLJIT_R0, rb(w));
     if (how.op != 0) op2(how.op, reg(SLJIT_R0), reg(SLJIT_R0), imm(how.complement ? ~sign_bit : sign_bit));
-    op1(SLJIT_MOV, fpr(rd(w)), reg(SLJIT_R0));
+    fpr_bits_from(rd(w), SLJIT_R0);
 }
 
 // fcmpu: FL 8, FG 4 or FE 2 into the CR field and into FPRF. Unordered operands go to the

@@ -176,7 +176,9 @@ void Translator::e_load_float(uint32_t w, const ppc::Instruction& row, const How
         sljit_emit_fcopy(c_, SLJIT_COPY32_TO_F32, SLJIT_FR0, value);
         fop1(SLJIT_CONV_F64_FROM_F32, fpr(target), reg(SLJIT_FR0));
         sljit_label* widened = here();
-        later([this, nan, widened, value, target] {
+        // Where the register is held at this point: the out-of-line code jumps back here.
+        Operand destination = fpr(target);
+        later([this, nan, widened, value, destination] {
             sljit_set_label(nan, here());
             // sign << 32 | 0x7FF << 52 | fraction << 29; 32-bit operations leave the upper half clear.
             op2(SLJIT_AND32, reg(SLJIT_R1), reg(value), imm32(0x80000000));
@@ -185,7 +187,7 @@ void Translator::e_load_float(uint32_t w, const ppc::Instruction& row, const How
             op2(SLJIT_SHL, reg(SLJIT_R3), reg(SLJIT_R3), imm(29));
             op2(SLJIT_OR, reg(SLJIT_R1), reg(SLJIT_R1), reg(SLJIT_R3));
             op2(SLJIT_OR, reg(SLJIT_R1), reg(SLJIT_R1), imm(sljit_sw(0x7FF0000000000000ull)));
-            op1(SLJIT_MOV, fpr(target), reg(SLJIT_R1));
+            bits_into(destination, SLJIT_R1);
             sljit_set_label(jump(SLJIT_JUMP), widened);
         });
         if (update) op1(SLJIT_MOV32, gpr(base), address);
@@ -194,7 +196,7 @@ void Translator::e_load_float(uint32_t w, const ppc::Instruction& row, const How
 
 // stfs and its forms: the register narrowed with the host's conversion, or a NaN's bits moved.
 void Translator::e_store_float(uint32_t w, const ppc::Instruction& row, const How&) {
-    op1(SLJIT_MOV, reg(SLJIT_R1), fpr(rd(w)));
+    fpr_bits_to(SLJIT_R1, rd(w));
     op2(SLJIT_SHL, reg(SLJIT_R3), reg(SLJIT_R1), imm(1));
     sljit_jump* nan = cmp(SLJIT_GREATER, reg(SLJIT_R3), imm(sljit_sw(0xFFE0000000000000ull)));
     fop1(SLJIT_CONV_F32_FROM_F64, reg(SLJIT_FR0), fpr(rd(w)));
@@ -217,7 +219,7 @@ void Translator::e_store_float(uint32_t w, const ppc::Instruction& row, const Ho
 
 // stfiwx: the register's low word as it is.
 void Translator::e_store_float_word(uint32_t w, const ppc::Instruction& row, const How&) {
-    op1(SLJIT_MOV32, reg(SLJIT_R2), fpr(rd(w)));
+    fpr_bits_to(SLJIT_R2, rd(w));
     effective_address(w, is_indexed(row), is_update(row));
     store(w, Width::word, is_update(row));
 }
@@ -232,7 +234,7 @@ void Translator::e_load_double(uint32_t w, const ppc::Instruction& row, const Ho
     sljit_jump* outside = cmp(SLJIT_GREATER_EQUAL | SLJIT_32, reg(SLJIT_R0), imm(double_limit));
     op1(SLJIT_MOV, reg(SLJIT_R1), {SLJIT_MEM2(reg_ram, SLJIT_R0), 0});
     op2(SLJIT_ROTL, reg(SLJIT_R1), reg(SLJIT_R1), imm(32));
-    op1(SLJIT_MOV, fpr(rd(w)), reg(SLJIT_R1));
+    fpr_bits_from(rd(w), SLJIT_R1);
     if (update) op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));
     uint32_t word = w;
     call_out({unaligned, outside}, here(), [this, word] {
@@ -251,7 +253,7 @@ void Translator::e_store_double(uint32_t w, const ppc::Instruction& row, const H
     slow.push_back(jump(SLJIT_NOT_ZERO));
     slow.push_back(cmp(SLJIT_GREATER_EQUAL | SLJIT_32, reg(SLJIT_R0), imm(double_limit)));
     if (range_ != 0) slow.push_back(cmp(SLJIT_LESS | SLJIT_32, reg(SLJIT_R0), imm(range_)));
-    op1(SLJIT_MOV, reg(SLJIT_R1), fpr(rd(w)));
+    fpr_bits_to(SLJIT_R1, rd(w));
     op2(SLJIT_ROTL, reg(SLJIT_R1), reg(SLJIT_R1), imm(32));
     op1(SLJIT_MOV, {SLJIT_MEM2(reg_ram, SLJIT_R0), 0}, reg(SLJIT_R1));
     if (update) op1(SLJIT_MOV32, gpr(ra(w)), reg(SLJIT_R0));

@@ -6,7 +6,8 @@
 //   S2  the distance, in cycles, from the cycles left at the start of the current block down
 //       to the event floor (runtime.h); a block of n instructions runs only while it is above n
 // R0-R3 and FR0-FR2 are scratch within one instruction; the event floor is kept on the stack.
-// S3-S5 and R4-R6 hold, inside one block, the guest registers that it uses most: loaded when
+// S3-S5 and R4-R6 hold, inside one block, the guest registers that it uses most, and FR3-FR10
+// its most used floating registers: loaded when
 // the block is entered, stored back to the record before every exit and before every call out
 // (and loaded again after it), so that the record is the truth wherever anything else looks at
 // it. The cycles left are stored only on the way out (exact cycles left = S2 + the floor - the
@@ -39,6 +40,9 @@ inline constexpr sljit_s32 reg_distance = SLJIT_S2;
 // The host registers that hold guest registers inside a block.
 inline constexpr sljit_s32 cache_registers[] = {SLJIT_S3, SLJIT_S4, SLJIT_S5, SLJIT_R4, SLJIT_R5, SLJIT_R6};
 inline constexpr uint32_t cache_size = std::size(cache_registers);
+inline constexpr sljit_s32 float_cache_registers[] = {SLJIT_FR3, SLJIT_FR4, SLJIT_FR5, SLJIT_FR6,
+                                                      SLJIT_FR7, SLJIT_FR8, SLJIT_FR9, SLJIT_FR(10)};
+inline constexpr uint32_t float_cache_size = std::size(float_cache_registers);
 
 // Fields of the record that the native code reads and writes.
 inline constexpr size_t off_gpr = offsetof(ppc::Cpu, gpr);
@@ -112,6 +116,10 @@ private:
         uint8_t count = 0;
         uint8_t guest[cache_size] = {};
         uint32_t written = 0;  // of those, a mask of the ones its native code may write
+        // The same for floating registers: float_guest[k] in float_cache_registers[k].
+        uint8_t float_count = 0;
+        uint8_t float_guest[float_cache_size] = {};
+        uint32_t float_written = 0;
     };
     enum class Kind : uint8_t {
         native,      // native code that goes on to the next word
@@ -181,8 +189,12 @@ private:
     // that holds it, otherwise (and always in cold code) the record.
     Operand gpr(uint32_t r) const;
     static Operand gpr_field(uint32_t r);
-    static Operand fpr(uint32_t r);
-    static Operand fpr_high(uint32_t r);  // the word with the sign bit
+    Operand fpr(uint32_t r) const;
+    static Operand fpr_field(uint32_t r);
+    // A floating register's 64 bits into or from an integer register, wherever it is held.
+    void fpr_bits_to(sljit_s32 target, uint32_t r);
+    void fpr_bits_from(uint32_t r, sljit_s32 source);
+    void bits_into(Operand floating, sljit_s32 source);
     static Operand cr(uint32_t field);
     static Operand stack(sljit_sw offset) { return {SLJIT_MEM1(SLJIT_SP), offset}; }
     static Operand floor_slot() { return stack(16); }
@@ -282,6 +294,7 @@ private:
     std::vector<Cache> caches_;          // per block
     Cache cache_;                        // the block being emitted
     int8_t host_of_[32] = {};            // per guest register: its place in cache_, or -1
+    int8_t float_host_of_[32] = {};      // per floating register: its place in cache_, or -1
     bool cold_code_ = false;             // cold code is being emitted: registers are in the record
     // Spin loops that are one block, by the address of their closing branch; and per word
     // inside such a loop (its start aside), the loop.
