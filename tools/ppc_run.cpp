@@ -28,7 +28,8 @@ const char* const usage_text =
     "  --trace ADDR       print r3-r8 and LR each time the instruction at ADDR runs\n"
     "  --watch ADDR       print every 8-, 16- and 32-bit store to the word at ADDR\n"
     "  --native           dudodiile the code loaded into RAM and run it natively (--trace and --watch\n"
-    "                     then see only the instructions that the interpreter runs)\n"
+    "                     then see only the instructions that the interpreter runs; with --until the\n"
+    "                     interpreter runs the few instructions after the last block before ADDR)\n"
     "Addresses and values are hexadecimal; N and LEN are decimal, or hexadecimal after 0x.\n";
 
 bool parse_address(std::string_view text, uint32_t& address) {

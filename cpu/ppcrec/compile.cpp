@@ -51,7 +51,10 @@ bool Rec::compile(ppc::Cpu& cpu, const std::vector<uint32_t>& image, const uint3
     cpu_ = &cpu;
     // Compiled code is code in main RAM: an image beyond it could never be fetched from there.
     uint32_t size = uint32_t(std::min<uint64_t>(uint64_t(image.size()) * 4, ppc::ram_size));
-    // Code reached only through computed branches, found by running it.
+    // Code reached only through computed branches, found by running it. What earlier runs found
+    // stays only while the image and RAM still hold an instruction there (another game, or RAM
+    // that no longer holds the program, drops it).
+    std::erase_if(found_entries_, [&](uint32_t address) { return !takes_in(address, image); });
     if (cpu.ram != nullptr)
         for (uint32_t address : missed_entries)
             if (takes_in(address, image) &&

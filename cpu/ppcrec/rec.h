@@ -95,8 +95,8 @@ public:
     // Compiles the image as the code of guest addresses 0 up to its size (at most main RAM),
     // from the entry addresses, the exception vectors and the code found at run time: every
     // missed entry that the image holds an instruction at, with RAM holding the same word (the
-    // code that ran there is the image's), is kept as an entry of this and every later
-    // compilation; the missed-entry list then starts again. On success the previous code is
+    // code that ran there is the image's), is kept as an entry of this and of later compilations
+    // for as long as that still holds; the missed-entry list then starts again. On success the previous code is
     // released, the dudodiiler is enabled and every compiled word is compared with RAM. Fails
     // only when sljit cannot create a compiler or cannot get executable memory; the
     // dudodiiler is then disabled.

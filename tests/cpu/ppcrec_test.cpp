@@ -329,9 +329,13 @@ TEST(FoundEntries, code_reached_through_bcctr_is_compiled_the_next_time) {
     EXPECT_GT(rec.counts.native_cycles - native_before, 900u);
     EXPECT_EQ(side.cpu.gpr[4], r4 + 500);
 
-    // Kept for later compilations, whatever entries they are given.
+    // Kept for later compilations, whatever entries they are given, while RAM holds that code.
     ASSERT_TRUE(rec.compile(side.cpu, image, &start, 1, nullptr));
     EXPECT_NE(rec.entry_of(target), nullptr);
+    std::memset(side.bus.ram.data() + target, 0, 8);
+    ASSERT_TRUE(rec.compile(side.cpu, image, &start, 1, nullptr));
+    EXPECT_EQ(rec.entry_of(target), nullptr);
+    EXPECT_TRUE(rec.found_entries().empty());
 }
 
 TEST_F(Tracking, a_block_is_entered_only_when_it_runs_whole_before_the_next_event) {

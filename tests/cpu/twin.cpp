@@ -56,6 +56,8 @@ void Twin::place(uint32_t address, const std::vector<uint32_t>& words) {
 bool Twin::compile(uint32_t image_end, const std::vector<uint32_t>& entries, ppcrec::Stats* stats) {
     std::vector<uint32_t> image(image_end / 4);
     std::memcpy(image.data(), native_->bus.ram.data(), image.size() * 4);
+    // Each case compiles a program of its own: what the previous one missed is not its code.
+    rec_->missed_entries.clear();
     if (!rec_->compile(native_->cpu, image, entries.data(), entries.size(), stats)) return false;
     native_->cpu.rec = rec_.get();
     return true;
