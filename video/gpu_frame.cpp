@@ -16,6 +16,12 @@ namespace video {
 namespace {
 
 constexpr uint32_t row_bytes = tk::texture_sheet_size * 2;
+
+// Buffer sizes go up to a multiple of 256 bytes. Mesa's software Vulkan was seen to crash in its
+// vertex fetch after the vertex buffer had grown to a size that was not one (546,822 bytes).
+uint32_t buffer_size(uint64_t floor, uint64_t need) {
+    return uint32_t((std::max<uint64_t>(floor, need + need / 2) + 255) & ~uint64_t(255));
+}
 constexpr float whole_rect[4] = {-1, -1, 1, 1};
 
 SDL_GPUColorTargetInfo colour_target(SDL_GPUTexture* texture, bool clear) {
@@ -50,7 +56,7 @@ bool GpuRaster::upload_buffer(int buffer, uint32_t need, SDL_GPUBufferUsageFlags
     if (buffers[buffer] != nullptr) SDL_ReleaseGPUBuffer(device, buffers[buffer]);
     SDL_GPUBufferCreateInfo info{};
     info.usage = usage;
-    info.size = std::max<uint32_t>(65536, need + need / 2);
+    info.size = buffer_size(65536, need);
     buffers[buffer] = SDL_CreateGPUBuffer(device, &info);
     if (buffers[buffer] == nullptr) {
         capacities[buffer] = 0;
@@ -101,7 +107,7 @@ bool GpuRaster::render(const Scene& scene, const Raster& raster, const std::vect
     const uint64_t total = vertices_size + draws_size + viewport_bytes + quad_bytes + rows * row_bytes;
     // Buffer sizes are 32-bit; a frame past them (hundreds of thousands of polygons and more)
     // is refused rather than wrapped.
-    if (total + total / 2 > 0xFFFFFFFFull) {
+    if (total + total / 2 + 256 > 0xFFFFFFFFull) {
         error = "a buffer: the frame is too large";
         return false;
     }
@@ -117,7 +123,7 @@ bool GpuRaster::render(const Scene& scene, const Raster& raster, const std::vect
         if (transfer != nullptr) SDL_ReleaseGPUTransferBuffer(device, transfer);
         SDL_GPUTransferBufferCreateInfo info{};
         info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-        info.size = uint32_t(std::max<uint64_t>(1048576, total + total / 2));
+        info.size = buffer_size(1048576, total);
         transfer = SDL_CreateGPUTransferBuffer(device, &info);
         if (transfer == nullptr) {
             transfer_capacity = 0;
