@@ -78,12 +78,12 @@ std::vector<std::string> GpuDevice::take_messages() {
     return out;
 }
 
-GpuDevice& gpu_device() {
-    static GpuDevice shared = [] {
+GpuDevice& gpu_device(bool debugging) {
+    static GpuDevice shared = [debugging] {
         GpuDevice d;
         SDL_SetLogOutputFunction(keep_log_line, nullptr);
-        route_validation_messages();
-        SDL_SetHint(SDL_HINT_RENDER_GPU_DEBUG, "1");
+        if (debugging) route_validation_messages();
+        SDL_SetHint(SDL_HINT_RENDER_GPU_DEBUG, debugging ? "1" : "0");
         if (!SDL_Init(SDL_INIT_VIDEO)) {
             d.why = std::string("SDL_Init: ") + SDL_GetError();
             return d;

@@ -26,8 +26,9 @@ struct GpuDevice {
     std::vector<std::string> take_messages();
 };
 
-// The process's device (made on the first call).
-GpuDevice& gpu_device();
+// The process's device, made on the first call: with SDL's GPU debugging when `debugging` (the
+// tests), without it for measuring.
+GpuDevice& gpu_device(bool debugging = true);
 
 // Two pictures of the same size compared as the GPU check compares them: pixels of 3D (the
 // CPU's alpha not 0), those drawn on one only, those differing by more than 8 in some byte.
