@@ -313,8 +313,9 @@ void GpuRaster::draw_pass(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pas
             bound = pipeline;
         }
         if (span.viewport != placed) {
-            const SDL_GPUViewport area{span.origin_x, span.origin_y, span.span_w, span.span_h, 0, 1};
-            const SDL_Rect scissor{span.x0, span.y0, span.x1 - span.x0, span.y1 - span.y0};
+            const PixelRect r = gpu_span_viewport(span);
+            const SDL_GPUViewport area{float(r.x0), float(r.y0), float(r.x1 - r.x0), float(r.y1 - r.y0), 0, 1};
+            const SDL_Rect scissor{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
             SDL_SetGPUViewport(pass, &area);
             SDL_SetGPUScissor(pass, &scissor);
             placed = span.viewport;

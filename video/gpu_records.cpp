@@ -86,8 +86,9 @@ GpuViewport gpu_viewport(const Viewport& v) {
 GpuVertex gpu_vertex(const DrawPoly& poly, int i, const Span& span, uint32_t quad) {
     GpuVertex out{};
     const float W = 1.0f / poly.w[i];
-    const float X = (poly.x[i] - span.origin_x) / span.span_w * 2 - 1;
-    const float Y = 1 - (poly.y[i] - span.origin_y) / span.span_h * 2;
+    const PixelRect area = gpu_span_viewport(span);
+    const float X = (poly.x[i] - float(area.x0)) / float(area.x1 - area.x0) * 2 - 1;
+    const float Y = 1 - (poly.y[i] - float(area.y0)) / float(area.y1 - area.y0) * 2;
     out.position[0] = X * W;
     out.position[1] = Y * W;
     out.position[2] = 0.001f;
@@ -100,6 +101,11 @@ GpuVertex gpu_vertex(const DrawPoly& poly, int i, const Span& span, uint32_t qua
     out.span = uint32_t(poly.span);
     out.quad = quad;
     return out;
+}
+
+PixelRect gpu_span_viewport(const Span& span) {
+    // Never empty: a span is made only for a rectangle with pixels.
+    return {span.x0, span.y0, std::max(span.x1, span.x0 + 1), std::max(span.y1, span.y0 + 1)};
 }
 
 GpuQuad gpu_quad(const DrawPoly& poly) {

@@ -18,12 +18,18 @@ namespace video {
 
 class Raster;
 
+// The pixel rectangle [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.
+struct PixelRect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
 // One triangle corner. The position is in clip space with the reciprocal depth's inverse as
 // clip w, so that the GPU's perspective-correct interpolation gives each attribute exactly as
 // the CPU's row renderer interpolates it; the values are the plain attributes (the draw
 // polygon's pre-multiplied ones times 1 / w).
 struct GpuVertex {
-    float position[4];  // (X / w, Y / w, 0.001, 1 / w); X, Y in the span's clip square
+    float position[4];  // (X / w, Y / w, 0.001, 1 / w); X, Y in the clip square of gpu_span_viewport
     float values012[3];
     float values345[3];
     float values6789[4];
@@ -116,7 +122,12 @@ static_assert(sizeof(GpuFrameBlock) == 16 && sizeof(GpuQuadBlock) == 16 && sizeo
 // --- the records of a prepared raster --------------------------------------------------------------
 GpuDraw gpu_draw(const Span& span, const Scene& scene);
 GpuViewport gpu_viewport(const Viewport& viewport);
-// Corner i of a draw polygon of `span`.
+// The GPU viewport a span is drawn with: its pixel rectangle (the viewport's placement clipped to
+// the planes), so that a viewport placed far outside the planes (the board's numbers are the
+// game's) never asks the GPU for a viewport beyond its limits. Its clip square is where the
+// vertex records' X and Y are measured.
+PixelRect gpu_span_viewport(const Span& span);
+// Corner i of a draw polygon of `span`: lands on its pixel (x, y) in the span's GPU viewport.
 GpuVertex gpu_vertex(const DrawPoly& poly, int i, const Span& span, uint32_t quad);
 GpuQuad gpu_quad(const DrawPoly& poly);
 
@@ -155,12 +166,7 @@ struct BackgroundQuad {
 BackgroundQuad fade_quad(const Scene& scene, const GpuFrameBlock& frame);
 BackgroundQuad fog_quad(const Scene& scene, const GpuFrameBlock& frame);
 
-// The pixel rectangle [x0, x1) x [y0, y1) of a background quad over a viewport; empty when
-// x0 >= x1 or y0 >= y1.
-struct PixelRect {
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
+// The pixel rectangle of a background quad over a viewport.
 PixelRect background_rect(const Viewport& viewport, const Raster& raster);
 
 }  // namespace video

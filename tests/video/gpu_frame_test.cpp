@@ -180,5 +180,21 @@ TEST_F(GpuFrame, a_mixed_span_is_drawn_with_the_quad_programs_as_on_the_cpu) {
     if (!diff.within()) write_side_by_side("mixed_span.gpu_vs_cpu.png", from_cpu, from_gpu, 496, 384);
 }
 
+TEST_F(GpuFrame, a_viewport_placed_far_past_the_planes_draws_as_on_the_cpu) {
+    // 40,496 pixels wide around the screen: beyond any GPU's viewport limits, but its middle is
+    // on the screen, magnified.
+    video::Viewport huge = rastertest::screen_viewport();
+    huge.x = -20000, huge.width = 40496;
+    huge.y = -15000, huge.height = 30384;
+    huge.instances.push_back(rastertest::instance({rect_shape(0xFF2080FF, 247, 191, 249.5f, 192.5f, 2).mesh}));
+    const video::Scene scene = scene_of(std::vector<video::Viewport>{huge});
+    ASSERT_TRUE(draw(scene, blank_sheet(), 496, 384, 1)) << gpu.error;
+    std::vector<uint32_t> from_gpu;
+    ASSERT_TRUE(gpu.read_back(from_gpu));
+    const PictureDifference d = compare_pictures(cpu_picture(scene, blank_sheet().data(), 496, 384, 1), from_gpu);
+    EXPECT_GT(d.pixels_3d, 10000);
+    EXPECT_TRUE(d.within()) << d.one_only << " on one only, " << d.beyond_8 << " by more than 8";
+}
+
 }  // namespace
 }  // namespace gputest

@@ -106,7 +106,9 @@ TEST(GpuRecords, vertex_and_quad_records_carry_the_projected_corners) {
         for (int k = 0; k < video::attribute_count; ++k) poly.attributes[i][k] = float(i * 100 + k) * 0.5f;
     }
     video::Span span;
-    span.origin_x = 100, span.origin_y = 50, span.span_w = 200, span.span_h = 100;
+    // Placed partly off the planes: measured in the clipped rectangle the GPU draws it in.
+    span.origin_x = -100, span.origin_y = 20, span.span_w = 400, span.span_h = 130;
+    span.x0 = 100, span.y0 = 50, span.x1 = 300, span.y1 = 150;
 
     const video::GpuVertex v = video::gpu_vertex(poly, 2, span, 7);
     // Corner 2 at (120, 60): X = 20 / 200 x 2 - 1 = -0.8, Y = 1 - 10 / 100 x 2 = 0.8; W = 2.
