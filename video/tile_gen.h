@@ -13,14 +13,17 @@
 //   tile_gen.cpp        construction, the frame start, scan lines and the frame's line-0 steps
 //   layer_pictures.cpp  the layer pictures and the wide picture made at frame end
 //   select_screen.cpp   the select screen's change tracking, line fill and pictures
+//   margins.cpp, run_learning.cpp, seen_memory.cpp, registration.cpp  the widescreen margins
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "board/tarsus.h"
+#include "video/margins.h"
 
 namespace video {
 
@@ -155,6 +158,42 @@ public:
     // the tile there lies in a solid region.
     uint16_t select_pixel(SelectSetup& setup, int layer, uint16_t x, uint8_t& solid);
     void select_pictures(std::vector<uint32_t>& select, std::vector<uint32_t>& wide_select) const;
+
+    // --- widescreen margins: predicted tiles, run learning, seen memory, registration ------------
+    using SeenLayer = video::SeenLayer;
+    std::array<TileModel, 4> tile_models;                        // per layer, lives with the generator
+    std::unordered_map<uint64_t, MarginList> margin_lists;       // per frame, by margin_key
+    std::unordered_map<uint64_t, std::map<int, int>> run_votes;  // per frame: list position -> votes
+    std::vector<uint8_t> opaque_done;     // per colour bank and depth: its transparent colours known
+    std::vector<uint32_t> opaque_banks;   // per colour bank and depth: 256 bits, colour transparent
+    std::vector<uint8_t> opaque_results;  // [entry x 2 + 4-bit]: 0 unknown, 1 opaque, 2 not
+    std::array<SeenLayer, 4> seen;
+    std::unordered_map<uint64_t, bool> mirror_decisions;  // per frame, by map row, layer and side
+
+    // margins.cpp
+    int32_t next_tile(int layer, int32_t code, int direction) const;
+    void record_run(int layer, int32_t first, int32_t length);
+    int32_t row_stride(const tk::Tarsus& board, const MarginGeometry& g, int map_row) const;
+    int find_chain_start(const tk::Tarsus& board, const MarginGeometry& g) const;
+    float seam_cost(const tk::Tarsus& board, uint16_t left, bool left_mirrored, uint16_t right, bool right_mirrored,
+                    bool four_bit) const;
+    bool tile_opaque(const tk::Tarsus& board, uint16_t entry, bool four_bit);
+    void draw_tile_span(const tk::Tarsus& board, uint32_t* line_at_x0, int x, uint16_t entry, bool four_bit,
+                        int pixel_row, int first, int count, bool mirrored, const ColourTables& tables) const;
+    MarginGeometry margin_geometry(const LayerLine& layer, int n, uint32_t line, int side) const;
+    void predict_margin(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
+    // The stage map's own list for layer 3 (map_margins.cpp): false when the map has none for the
+    // row and the prediction is to make it. With a list from the map, the part of the edge tile
+    // past the screen is then drawn again from the map (map_edge_correction).
+    bool map_margin_list(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
+    void map_edge_correction(const tk::Tarsus& board, const MarginGeometry& g, const ColourTables& tables);
+    // run_learning.cpp
+    void learn_runs(const tk::Tarsus& board);
+    // seen_memory.cpp
+    void record_seen(const tk::Tarsus& board, const MarginGeometry& g);
+    void fill_from_seen(const MarginGeometry& g, const ColourTables& tables);
+    // registration.cpp
+    void search_maps(const tk::Tarsus& board);
 
 private:
     // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.
