@@ -106,6 +106,10 @@ struct SeenLayer {
     bool holds(uint32_t at, int32_t x, int32_t y) const { return seen_x[at] == x && seen_y[at] == y; }
 };
 
+// The palette entries of a layer's pixels at screen x0 to x1 - 1 on the map row map_y (AND 511).
+void layer_palette_row(const uint8_t* ram, int layer, bool four_bit, uint32_t x_scroll, uint32_t map_y, int x0, int x1,
+                       uint16_t* out);
+
 // A 9-bit scroll difference taken as signed: 510 to 2 is +4.
 inline int32_t scroll_difference(int32_t v) { return ((v + 256) & 511) - 256; }
 

@@ -182,6 +182,11 @@ public:
                         int pixel_row, int first, int count, bool mirrored, const ColourTables& tables) const;
     MarginGeometry margin_geometry(const LayerLine& layer, int n, uint32_t line, int side) const;
     void predict_margin(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
+    void keep_opaque_backdrop(const tk::Tarsus& board, const MarginGeometry& g, uint16_t edge, MarginList& list);
+    static int32_t walk_against(const std::map<int32_t, int32_t>& against, int32_t code, int32_t count, int step);
+    void learn_wrap(const tk::Tarsus& board, const MarginGeometry& g, int32_t after, int32_t wrap);
+    uint8_t map_placed = 0;  // TEMPORARY until the backdrop map's state is merged
+    uint8_t map_known = 0;
     // The stage map's own list for layer 3 (map_margins.cpp): false when the map has none for the
     // row and the prediction is to make it. With a list from the map, the part of the edge tile
     // past the screen is then drawn again from the map (map_edge_correction).
