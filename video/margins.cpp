@@ -226,7 +226,7 @@ void TileGen::draw_margins(const tk::Tarsus& board, uint32_t line, int pair) {
     const uint8_t* ram = board.tile_ram.data();
     const uint32_t mask = tile_word(ram, line_mask_words + line);
     const uint32_t half = pair == 0 ? mask >> 16 : mask & 0xFFFF;
-    const bool placed = map_placed != 0, from_map = placed || map_known != 0;
+    const bool placed = backdrop.map_placed != 0, from_map = placed || backdrop.map_known != 0;
     const ColourTables& tables = pair_tables_[pair];
     uint32_t* at_x0 = wide_buffer.data() + size_t(line) * wide_width + margin_width;
     int recorded = 0;  // layers whose line the seen memory has taken

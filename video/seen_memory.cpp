@@ -56,7 +56,7 @@ void TileGen::check_seen_memory(const tk::Tarsus&) {
 }
 
 void TileGen::record_seen(const tk::Tarsus& board, const MarginGeometry& g) {
-    if (g.layer == 3 && (map_placed || map_known)) return;
+    if (g.layer == 3 && (backdrop.map_placed || backdrop.map_known)) return;
     SeenLayer& s = seen[size_t(g.layer)];
     if (!s.has_storage()) {
         s.seen_x.assign(size_t(seen_width) * seen_height, seen_empty);
@@ -90,7 +90,7 @@ void TileGen::record_seen(const tk::Tarsus& board, const MarginGeometry& g) {
 }
 
 void TileGen::fill_from_seen(const MarginGeometry& g, const ColourTables& tables) {
-    if (no_seen() || (g.layer == 3 && (map_placed || map_known))) return;
+    if (no_seen() || (g.layer == 3 && (backdrop.map_placed || backdrop.map_known))) return;
     const SeenLayer& s = seen[size_t(g.layer)];
     if (!s.has_storage()) return;
     uint32_t* at_x0 = wide_buffer.data() + size_t(g.line) * wide_width + margin_width;

@@ -218,7 +218,4 @@ void TileGen::test_line_masks(const uint8_t* ram) {
     mask_382 = 2 * edge_lines > screen_lines;
 }
 
-// The stage's backdrop map. Until it exists the margins of layer 3 are predicted.
-void TileGen::check_backdrop(const tk::Tarsus&, bool) {}
-
 }  // namespace video

@@ -13,16 +13,21 @@
 //   tile_gen.cpp        construction, the frame start, scan lines and the frame's line-0 steps
 //   layer_pictures.cpp  the layer pictures and the wide picture made at frame end
 //   select_screen.cpp   the select screen's change tracking, line fill and pictures
+//   backdrop_map.cpp    the stage's backdrop map found and placed under layer 3
+//   stage_report.cpp    the text about the stage maps
+//   map_margins.cpp     layer 3's margins read from the stage map
 //   margins.cpp, run_learning.cpp, seen_memory.cpp, registration.cpp  the widescreen margins
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "board/tarsus.h"
+#include "video/backdrop_map.h"
 #include "video/margins.h"
 
 namespace video {
@@ -159,6 +164,27 @@ public:
     uint16_t select_pixel(SelectSetup& setup, int layer, uint16_t x, uint8_t& solid);
     void select_pictures(std::vector<uint32_t>& select, std::vector<uint32_t>& wide_select) const;
 
+    // --- backdrop_map.cpp, stage_report.cpp, map_margins.cpp: the stage's backdrop map ------
+    StageMap backdrop;
+    BackdropSearch backdrop_search;  // the current check's samples and best origin
+    // check_backdrop again, unless nothing it reads changed since a check that left it unplaced.
+    void recheck_backdrop(const tk::Tarsus& board, bool allow_full);
+    uint64_t backdrop_key(const tk::Tarsus& board, bool allow_full) const;
+    // The tile code of map cell (column, row): bits 0-13 (index + base) & 0x3FFF, bit 14 bit 7
+    // of the sum. Rows above the map read cell 0, rows below it the last row's first cell, and
+    // columns wrap. `game_bases` uses the game's bank bases even where learned ones exist.
+    uint32_t map_tile(const tk::Tarsus& board, int32_t column, int32_t row, bool game_bases) const;
+    // Whether more than a quarter of count + 1 cells of layer 3's name table row `name_row`
+    // (columns first_column .. first_column + count) differ from the map at the origin moved by
+    // (col_offset, row_offset).
+    bool note_backdrop(const tk::Tarsus& board, int32_t count, int32_t col_offset, int32_t row_offset,
+                       int32_t name_row, int32_t first_column, uint32_t line);
+    void try_origin(const tk::Tarsus& board, int32_t column, int32_t row);
+    void refine_origin(const tk::Tarsus& board);
+    void learn_bank_bases(const tk::Tarsus& board);
+    // Every stage map the game describes; with QZ3_TEST_BANKS the current map's banks too.
+    std::string stage_report(const tk::Tarsus& board) const;
+
     // --- widescreen margins: predicted tiles, run learning, seen memory, registration ------------
     using SeenLayer = video::SeenLayer;
     std::array<TileModel, 4> tile_models;                        // per layer, lives with the generator
@@ -185,8 +211,6 @@ public:
     void keep_opaque_backdrop(const tk::Tarsus& board, const MarginGeometry& g, uint16_t edge, MarginList& list);
     static int32_t walk_against(const std::map<int32_t, int32_t>& against, int32_t code, int32_t count, int step);
     void learn_wrap(const tk::Tarsus& board, const MarginGeometry& g, int32_t after, int32_t wrap);
-    uint8_t map_placed = 0;  // TEMPORARY until the backdrop map's state is merged
-    uint8_t map_known = 0;
     // The stage map's own list for layer 3 (map_margins.cpp): false when the map has none for the
     // row and the prediction is to make it. With a list from the map, the part of the edge tile
     // past the screen is then drawn again from the map (map_edge_correction).
