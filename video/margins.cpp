@@ -159,6 +159,7 @@ float TileGen::seam_cost(const tk::Tarsus& board, uint16_t left, bool left_mirro
 }
 
 bool TileGen::tile_opaque(const tk::Tarsus& board, uint16_t entry, bool four_bit) {
+    if (opaque_done.empty()) clear_margin_caches();  // before the first frame's line 0
     const uint8_t* ram = board.tile_ram.data();
     const uint32_t bank = four_bit ? (entry >> 4) & 0x7FF : 2048 + ((entry >> 8) & 0x7F);
     const uint32_t first_colour = four_bit ? entry & 0x7FF0u : entry & 0x7F00u;
