@@ -106,6 +106,29 @@ struct SeenLayer {
     bool holds(uint32_t at, int32_t x, int32_t y) const { return seen_x[at] == x && seen_y[at] == y; }
 };
 
+// A whole-tile offset of a seen memory against the predicted registration, and how many of the
+// remembered pixels sampled under it match the layer's pixels now.
+struct SeenCandidate {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    int32_t matches = -1;  // -1: none
+    int32_t samples = 0;
+};
+
+// The registration of one layer at line 0: the predicted origin, the layer's pixels now on the
+// sampling grid (every 6th column from 2, every 6th row from 1) and the search's results.
+inline constexpr int registration_columns = 83;
+inline constexpr int registration_rows = 64;
+
+struct Registration {
+    const SeenLayer* layer = nullptr;
+    int32_t px = 0;  // map point of screen pixel (0, 0) predicted from the scroll change
+    int32_t py = 0;
+    std::array<uint16_t, registration_columns* registration_rows> grid = {};  // palette entries
+    SeenCandidate best;
+    std::vector<SeenCandidate> candidates;
+};
+
 // The palette entries of a layer's pixels at screen x0 to x1 - 1 on the map row map_y (AND 511).
 void layer_palette_row(const uint8_t* ram, int layer, bool four_bit, uint32_t x_scroll, uint32_t map_y, int x0, int x1,
                        uint16_t* out);

@@ -177,8 +177,8 @@ public:
     // Whether more than a quarter of count + 1 cells of layer 3's name table row `name_row`
     // (columns first_column .. first_column + count) differ from the map at the origin moved by
     // (col_offset, row_offset).
-    bool note_backdrop(const tk::Tarsus& board, int32_t count, int32_t col_offset, int32_t row_offset,
-                       int32_t name_row, int32_t first_column, uint32_t line);
+    bool note_backdrop(const tk::Tarsus& board, int32_t count, int32_t col_offset, int32_t row_offset, int32_t name_row,
+                       int32_t first_column, uint32_t line);
     void try_origin(const tk::Tarsus& board, int32_t column, int32_t row);
     void refine_origin(const tk::Tarsus& board);
     void learn_bank_bases(const tk::Tarsus& board);
@@ -222,7 +222,10 @@ public:
     void record_seen(const tk::Tarsus& board, const MarginGeometry& g);
     void fill_from_seen(const MarginGeometry& g, const ColourTables& tables);
     // registration.cpp
+    Registration registration;  // the layer being registered
     void search_maps(const tk::Tarsus& board);
+    void score_position(int x_from, int x_to, int y_from, int y_to, int step);
+    SeenCandidate sample_offset(int dx, int dy, int step) const;
 
 private:
     // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.

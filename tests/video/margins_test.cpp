@@ -577,4 +577,99 @@ TEST(seen_memory, an_ambiguous_record_takes_nothing_but_still_fills) {
     EXPECT_EQ(wide_at(gen, 40, -5), pixel_of(rgb555(31, 0, 31)));
 }
 
+// --- registration at line 0 --------------------------------------------------------------------
+
+// Layer 2's name table moved by whole tiles: entry (r, c) becomes the old entry (r - dy, c - dx),
+// so screen pixel (x, y) shows what pixel (x - 8 dx, y - 8 dy) showed.
+void move_name_table(tk::Tarsus& board, int dx, int dy) {
+    uint16_t old[64][64];
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) old[r][c] = tiletest::entry(board, 2, r, c);
+    fill_rows(board, 2, [&](int r, int c) { return old[(r - dy) & 63][(c - dx) & 63]; });
+}
+
+TEST(registration, scroll_changes_and_name_tables_redrawn_by_whole_tiles) {
+    const struct {
+        const char* name;
+        uint32_t scroll_before, scroll_after;
+        int moved_x, moved_y;  // tiles the name table's content moves by
+        int32_t shift_x, shift_y, base_moves_x, base_moves_y;
+    } cases[] = {
+        {"a scroll of 5", 100, 105, 0, 0, 0, 0, 5, 0},
+        {"510 to 2 is +4", 510, 2, 0, 0, 0, 0, 4, 0},
+        {"2 to 510 is -4", 2, 510, 0, 0, 0, 0, -4, 0},
+        {"redrawn 2 tiles to the left", 100, 100, -2, 0, 2, 0, 16, 0},
+        {"redrawn 3 tiles right while scrolling 5", 100, 105, 3, 0, -3, 0, 5 - 24, 0},
+        {"redrawn a row down", 100, 100, 0, 1, 0, -1, 0, -8},
+        {"redrawn 7 tiles left: the wide search", 100, 100, -7, 0, 7, 0, 56, 0},
+    };
+    for (const auto& c : cases) {
+        auto board = layer2_board(c.scroll_before);
+        random_layer2(*board, 11);
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        const video::TileGen::SeenLayer& seen = gen.seen[2];
+        const int32_t base_x = seen.base_x, base_y = seen.base_y;
+        tiletest::set_reg(*board, 0x68, layer_on | c.scroll_after);
+        move_name_table(*board, c.moved_x, c.moved_y);
+        tiletest::draw_frame(gen, *board);
+        EXPECT_EQ(seen.shift_x, c.shift_x) << c.name;
+        EXPECT_EQ(seen.shift_y, c.shift_y) << c.name;
+        EXPECT_EQ(seen.base_x - base_x, c.base_moves_x) << c.name;
+        EXPECT_EQ(seen.base_y - base_y, c.base_moves_y) << c.name;
+        EXPECT_EQ(seen.lost, 0) << c.name;
+        EXPECT_EQ(seen.ambiguous, 0) << c.name;
+        EXPECT_EQ(int(seen.last_scroll_x), int(c.scroll_after & 511)) << c.name;
+    }
+}
+
+TEST(registration, a_far_redraw_is_found_by_the_global_search) {
+    auto board = layer2_board(100);
+    random_layer2(*board, 12);
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    move_name_table(*board, 20, 0);
+    tiletest::draw_frame(gen, *board);
+    const video::TileGen::SeenLayer& seen = gen.seen[2];
+    // The name table repeats every 64 tiles, so -20 and 44 both explain the pixels.
+    EXPECT_TRUE(seen.shift_x == -20 || seen.shift_x == 44) << seen.shift_x;
+    EXPECT_EQ(seen.shift_y, 0);
+    EXPECT_EQ(seen.lost, 0);
+}
+
+TEST(registration, a_new_picture_keeps_the_shift_at_zero_after_the_global_search_finds_nothing) {
+    auto board = layer2_board(100);
+    random_layer2(*board, 13);
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    move_name_table(*board, 2, 0);
+    tiletest::draw_frame(gen, *board);  // shift 2 learned
+    random_layer2(*board, 14);
+    tiletest::draw_frame(gen, *board);
+    EXPECT_EQ(gen.seen[2].shift_x, 0);
+    EXPECT_EQ(gen.seen[2].lost, 0);
+}
+
+TEST(registration, the_backdrop_waits_while_the_stage_map_serves_it) {
+    auto board = tiletest::make_tile_board();
+    random_layer2(*board, 15);
+    tiletest::set_reg(*board, 0x20, 0);
+    tiletest::set_reg(*board, 0x6C, layer_on | 40);
+    video::TileGen gen;
+    gen.seen[3].seen_x.assign(size_t(video::seen_width) * video::seen_height, video::seen_empty);
+    gen.seen[3].seen_y.assign(gen.seen[3].seen_x.size(), 0);
+    gen.seen[3].seen_colour.assign(gen.seen[3].seen_x.size(), 0);
+    gen.seen[3].lost = 0;
+    gen.seen[3].last_scroll_x = 10;
+    gen.seen[3].base_x = 500;
+    gen.backdrop.map_known = 1;
+    gen.search_maps(*board);
+    EXPECT_EQ(gen.seen[3].last_scroll_x, -1);
+    EXPECT_EQ(gen.seen[3].base_x, 500);
+    gen.backdrop.map_known = 0;
+    gen.search_maps(*board);
+    EXPECT_EQ(gen.seen[3].base_x, 40);
+    EXPECT_EQ(gen.seen[3].last_scroll_x, 40);
+}
+
 }  // namespace
