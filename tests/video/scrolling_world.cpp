@@ -38,18 +38,19 @@ void make_tiles(tk::Tarsus& board) {
         for (int i = 0; i < 64; ++i) pixels[i] = tile_value(uint16_t(code), i % 8, i / 8);
         tiletest::set_tile8(board, uint32_t(code), pixels);
     }
-    // 8-bit tiles take their colour bank from bits 8-14 of the entry: 0x400 to 0x700 here.
-    for (uint32_t colour = world_base; colour < uint32_t(world_base + 0x80 * world_banks); ++colour) {
+    // 8-bit tiles take their colour bank from bits 8-14 of the entry: 0x400 to 0x700 here, and
+    // 0x4400 to 0x4700 with bit 14.
+    for (uint32_t colour = 0; colour < video::palette_colours; ++colour) {
         const uint32_t v = colour & 0xFF;
         const uint32_t bank = (colour >> 8) & 3;
-        tiletest::set_palette(
-            board, colour,
-            tiletest::rgb555((v * 7 + bank * 9) % 28 + 3, (v * 3 + bank * 5) % 26 + 4, (v * 11 + bank * 3) % 20 + 2));
+        tiletest::set_palette(board, colour,
+                              tiletest::rgb555((v * 7 + bank * 9) % 28 + 3, (v * 3 + bank * 5) % 26 + 4,
+                                               (v * 11 + bank * 3) % 20 + 2));
     }
     for (uint32_t y = 0; y < 8; ++y)
         tiletest::set_palette(board, world_base + 0xF0 + y, tiletest::rgb555(8 + y, 14 + y, 29));
-    for (uint32_t k = 0; k < 4; ++k)
-        tiletest::set_palette(board, world_base + 0x300 + 0xE0 + k, tiletest::rgb555(14 + 2 * k, 9 + k, 4));
+    for (uint32_t k = 0; k < 4; ++k)  // the ground is bank 7: its entries have bit 14
+        tiletest::set_palette(board, 0x4000 + world_base + 0x300 + 0xE0 + k, tiletest::rgb555(14 + 2 * k, 9 + k, 4));
 }
 
 // Sky on top (clouds here and there), hills and towers of varied tiles, ground below whose last
@@ -154,7 +155,7 @@ void ScrollingWorld::scroll_to(int x) {
 }
 
 void ScrollingWorld::write_column(int map_column) {
-    for (int r = 0; r < 64; ++r) tiletest::set_entry(*board_, 3, r, floor_mod(map_column, 64), code(map_column, r));
+    for (int r = 0; r < 64; ++r) tiletest::set_entry(*board_, 3, r, floor_mod(map_column, 64), world_entry(code(map_column, r)));
 }
 
 void ScrollingWorld::draw_frame(video::TileGen& gen) const {
@@ -172,7 +173,7 @@ uint32_t ScrollingWorld::truth(int wx, int line) const {
     const int x = camera_x_ + wx - video::margin_width;
     const int y = camera_y_ + line;
     const uint16_t tile = code(floor_div(x, 8), floor_div(y, 8));
-    const uint32_t colour = (tile & 0x7F00u) | tile_value(tile, floor_mod(x, 8), floor_mod(y, 8));
+    const uint32_t colour = (world_entry(tile) & 0x7F00u) | tile_value(tile, floor_mod(x, 8), floor_mod(y, 8));
     const uint16_t palette = video::palette_entry(board_->tile_ram.data(), colour);
     return video::transparent(palette) ? 0 : tables.pixel(palette);
 }

@@ -83,8 +83,10 @@ private:
     int written_right_ = -1;
 };
 
-// The tile code of a world cell with the world's bases.
+// The tile code of a world cell with the world's bases, and the name table entry the game writes
+// for it: the code with bit 7 of its sum (index + base) in bit 14.
 inline uint16_t world_code(uint16_t cell) { return uint16_t((cell & 127) + world_base + 0x80 * ((cell >> 7) & 127)); }
+inline uint16_t world_entry(uint16_t code) { return uint16_t(code | ((code >> 7) & 1) << 14); }
 inline uint16_t world_cell(int bank, int index) { return uint16_t(bank << 7 | index); }
 
 }  // namespace worldtest
