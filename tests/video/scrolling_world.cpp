@@ -165,13 +165,15 @@ void ScrollingWorld::draw_frame(video::TileGen& gen) const {
 }
 
 uint32_t ScrollingWorld::truth(int wx, int line) const {
+    return map_pixel(camera_x_ + wx - video::margin_width, camera_y_ + line);
+}
+
+uint32_t ScrollingWorld::map_pixel(int x, int y) const {
     static const video::ColourTables tables = [] {
         video::ColourTables t;
         t.make_for(0);
         return t;
     }();
-    const int x = camera_x_ + wx - video::margin_width;
-    const int y = camera_y_ + line;
     const uint16_t tile = code(floor_div(x, 8), floor_div(y, 8));
     const uint32_t colour = (world_entry(tile) & 0x7F00u) | tile_value(tile, floor_mod(x, 8), floor_mod(y, 8));
     const uint16_t palette = video::palette_entry(board_->tile_ram.data(), colour);

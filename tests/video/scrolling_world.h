@@ -64,6 +64,8 @@ public:
     // The layer's true pixel at wide buffer column wx (0 to 1007) of scan line `line`: the map's
     // tile there as the tile generator would draw it.
     uint32_t truth(int wx, int line) const;
+    // The map's pixel at map pixel (x, y), with the map's edges.
+    uint32_t map_pixel(int x, int y) const;
 
     // The wide buffer with its margins as a PNG, the true margins below it (for looking at).
     bool write_picture(const std::string& path, const video::TileGen& gen) const;
