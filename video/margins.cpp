@@ -144,18 +144,35 @@ int TileGen::find_chain_start(const tk::Tarsus& board, const MarginGeometry& g) 
 }
 
 float TileGen::seam_cost(const tk::Tarsus& board, uint16_t left, bool left_mirrored, uint16_t right,
-                         bool right_mirrored, bool four_bit) const {
-    const uint8_t* ram = board.tile_ram.data();
-    const uint32_t left_x = left_mirrored ? 0 : 7, right_x = right_mirrored ? 7 : 0;
+                         bool right_mirrored, bool four_bit) {
+    const std::array<uint16_t, 16>& a = edge_columns_of(board, left, four_bit);
+    const std::array<uint16_t, 16>& b = edge_columns_of(board, right, four_bit);
+    // A tile's right-hand column as shown is its pattern's last one, or its first when mirrored.
+    const uint16_t* a_shown = a.data() + (left_mirrored ? 0 : 8);
+    const uint16_t* b_shown = b.data() + (right_mirrored ? 8 : 0);
     int rows = 0, total = 0;
-    for (uint32_t y = 0; y < 8; ++y) {
-        const uint16_t a = tile_pixel(ram, left, four_bit, left_x, y);
-        const uint16_t b = tile_pixel(ram, right, four_bit, right_x, y);
-        if (transparent(a) || transparent(b) || (a & 0x7FFF) == 0 || (b & 0x7FFF) == 0) continue;
+    for (int y = 0; y < 8; ++y) {
+        const uint16_t pa = a_shown[y], pb = b_shown[y];
+        if (transparent(pa) || transparent(pb) || (pa & 0x7FFF) == 0 || (pb & 0x7FFF) == 0) continue;
         ++rows;
-        for (int shift = 0; shift < 15; shift += 5) total += std::abs(int((a >> shift) & 31) - int((b >> shift) & 31));
+        for (int shift = 0; shift < 15; shift += 5)
+            total += std::abs(int((pa >> shift) & 31) - int((pb >> shift) & 31));
     }
     return rows < 4 ? -1.0f : float(total) / float(rows);
+}
+
+// The palette entries of a tile's first pixel column (0 to 7) and last one (8 to 15), worked out
+// once a frame: the prediction compares the same few tiles' edges many times.
+const std::array<uint16_t, 16>& TileGen::edge_columns_of(const tk::Tarsus& board, uint16_t entry, bool four_bit) {
+    auto [it, made] = edge_columns.try_emplace(uint32_t(entry) | uint32_t(four_bit) << 16);
+    if (made) {
+        const uint8_t* ram = board.tile_ram.data();
+        for (uint32_t y = 0; y < 8; ++y) {
+            it->second[y] = tile_pixel(ram, entry, four_bit, 0, y);
+            it->second[8 + y] = tile_pixel(ram, entry, four_bit, 7, y);
+        }
+    }
+    return it->second;
 }
 
 bool TileGen::tile_opaque(const tk::Tarsus& board, uint16_t entry, bool four_bit) {
@@ -216,6 +233,7 @@ void TileGen::draw_tile_span(const tk::Tarsus& board, uint32_t* line_at_x0, int 
 
 void TileGen::clear_margin_caches() {
     margin_lists.clear();
+    edge_columns.clear();
     run_votes.clear();
     mirror_decisions.clear();
     opaque_done.assign(4096, 0);
@@ -402,8 +420,12 @@ void TileGen::predict_margin(const tk::Tarsus& board, const MarginGeometry& g, M
             candidates[3] = walk_against(against, t, w - 1, step);
         }
         float cost[4];
-        for (int i = 0; i < 4; ++i)
-            cost[i] = has[i] && candidates[i] >= 0 ? cost_beside(before, with_bank(candidates[i])) : -1.0f;
+        for (int i = 0; i < 4; ++i) {
+            cost[i] = has[i] && candidates[i] >= 0 ? -2.0f : -1.0f;
+            for (int j = 0; j < i && cost[i] == -2.0f; ++j)
+                if (has[j] && candidates[j] == candidates[i]) cost[i] = cost[j];
+            if (cost[i] == -2.0f) cost[i] = cost_beside(before, with_bank(candidates[i]));
+        }
 
         int chosen = -1;
         uint8_t kind = 0;

@@ -3,6 +3,7 @@
 // when the game redrew its name table shifted by whole tiles, find the shift nearby, wider or
 // over the whole record.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "video/tile_gen.h"
@@ -35,7 +36,11 @@ bool at_least_90(const SeenCandidate& c) { return c.matches >= 0 && int64_t(c.ma
 
 void TileGen::register_seen_layers(const tk::Tarsus& board) { search_maps(board); }
 
-SeenCandidate TileGen::sample_offset(int dx, int dy, int step) const {
+SeenCandidate TileGen::sample_offset(int dx, int dy, int step) const { return sample_offset(dx, dy, step, INT32_MAX); }
+
+// Sampling stops once more than `most_misses` samples have failed: the caller's test has failed
+// by then whatever the rest would give.
+SeenCandidate TileGen::sample_offset(int dx, int dy, int step, int32_t most_misses) const {
     const Registration& r = registration;
     const SeenLayer& s = *r.layer;
     const int every = std::max(step / 6, 1);
@@ -47,7 +52,10 @@ SeenCandidate TileGen::sample_offset(int dx, int dy, int step) const {
             const uint32_t at = SeenLayer::cell(x, y);
             if (!s.holds(at, x, y)) continue;
             ++c.samples;
-            c.matches += same_pixel(r.grid[size_t(gy * registration_columns + gx)], s.seen_colour[at]);
+            if (same_pixel(r.grid[size_t(gy * registration_columns + gx)], s.seen_colour[at]))
+                ++c.matches;
+            else if (c.samples - c.matches > most_misses)
+                return c;
         }
     }
     return c;
@@ -124,7 +132,8 @@ void TileGen::search_maps(const tk::Tarsus& board) {
             for (int dy = s.shift_y - 2; dy <= s.shift_y + 2; ++dy)
                 for (int dx = s.shift_x - 3; dx <= s.shift_x + 3; ++dx) {
                     if (dx == s.shift_x && dy == s.shift_y) continue;
-                    const SeenCandidate coarse = sample_offset(dx, dy, 12);
+                    // At most 32 x 42 samples, of which 5 % may fail.
+                    const SeenCandidate coarse = sample_offset(dx, dy, 12, 32 * 42 * 50 / 1000);
                     if (coarse.samples <= 39 || int64_t(coarse.matches) * 1000 < int64_t(coarse.samples) * 950)
                         continue;
                     const SeenCandidate fine = sample_offset(dx, dy, 6);

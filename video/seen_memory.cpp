@@ -39,7 +39,20 @@ void layer_palette_row(const uint8_t* ram, int layer, bool four_bit, uint32_t x_
         const uint32_t first = map_x & 7;
         const int run = std::min(int(8 - first), x1 - x);
         const uint16_t entry = name_entry(ram, layer, row, map_x >> 3);
-        for (int i = 0; i < run; ++i) out[x - x0 + i] = tile_pixel(ram, entry, four_bit, first + uint32_t(i), y);
+        // The tile's row read once, its pixels from the run's first on.
+        uint16_t* o = out + (x - x0);
+        if (four_bit) {
+            const uint32_t pattern = ((entry & 0x3FFFu) << 1) | (entry >> 15);
+            const uint32_t bits = tile_word(ram, pattern * 8 + y);
+            for (int i = 0; i < run; ++i)
+                o[i] = palette_entry(ram, ((bits >> (28 - 4 * (first + uint32_t(i)))) & 15) | (entry & 0x7FF0u));
+        } else {
+            const uint32_t word = (entry & 0x3FFFu) * 16 + y * 2;
+            const uint64_t bits = uint64_t(tile_word(ram, word)) << 32 | tile_word(ram, word + 1);
+            for (int i = 0; i < run; ++i)
+                o[i] =
+                    palette_entry(ram, uint32_t((bits >> (56 - 8 * (first + uint32_t(i)))) & 0xFF) | (entry & 0x7F00u));
+        }
         x += run;
     }
 }
@@ -75,16 +88,20 @@ void TileGen::record_seen(const tk::Tarsus& board, const MarginGeometry& g) {
     layer_palette_row(board.tile_ram.data(), g.layer, g.four_bit, uint32_t(sx), g.line + g.y_scroll, record_from,
                       record_to, pixels);
     const int32_t x0 = s.base_x + scroll_difference(sx - s.last_scroll_x), y = s.base_y + int32_t(g.line);
+    // A steady picture finds its cells holding what it shows: they are only read.
     for (int x = record_from; x < record_to; ++x) {
         const int32_t map_x = x0 + x;
         const uint32_t at = SeenLayer::cell(map_x, y);
         const uint16_t p = pixels[x - record_from];
         if (s.holds(at, map_x, y)) {
             ++s.compares;
-            if (differs(p, s.seen_colour[at])) ++s.misses;
+            const uint16_t before = s.seen_colour[at];
+            if (before == p) continue;
+            if (differs(p, before)) ++s.misses;
+        } else {
+            s.seen_x[at] = map_x;
+            s.seen_y[at] = y;
         }
-        s.seen_x[at] = map_x;
-        s.seen_y[at] = y;
         s.seen_colour[at] = p;
     }
 }

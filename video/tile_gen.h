@@ -207,7 +207,9 @@ public:
     int32_t row_stride(const tk::Tarsus& board, const MarginGeometry& g, int map_row) const;
     int find_chain_start(const tk::Tarsus& board, const MarginGeometry& g) const;
     float seam_cost(const tk::Tarsus& board, uint16_t left, bool left_mirrored, uint16_t right, bool right_mirrored,
-                    bool four_bit) const;
+                    bool four_bit);
+    std::unordered_map<uint32_t, std::array<uint16_t, 16>> edge_columns;  // per frame, by entry and depth
+    const std::array<uint16_t, 16>& edge_columns_of(const tk::Tarsus& board, uint16_t entry, bool four_bit);
     bool tile_opaque(const tk::Tarsus& board, uint16_t entry, bool four_bit);
     void draw_tile_span(const tk::Tarsus& board, uint32_t* line_at_x0, int x, uint16_t entry, bool four_bit,
                         int pixel_row, int first, int count, bool mirrored, const ColourTables& tables) const;
@@ -231,6 +233,7 @@ public:
     void search_maps(const tk::Tarsus& board);
     void score_position(int x_from, int x_to, int y_from, int y_to, int step);
     SeenCandidate sample_offset(int dx, int dy, int step) const;
+    SeenCandidate sample_offset(int dx, int dy, int step, int32_t most_misses) const;
 
 private:
     // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.
