@@ -154,7 +154,8 @@ void TileGen::search_maps(const tk::Tarsus& board) {
                 std::vector<Coarse> coarse;
                 for (int dy = -16; dy <= 16; ++dy)
                     for (int dx = -128; dx <= 127; ++dx) {
-                        const SeenCandidate c = sample_offset(dx, dy, 24);
+                        // At most 16 x 21 samples, of which 10 % may fail.
+                        const SeenCandidate c = sample_offset(dx, dy, 24, 16 * 21 / 10);
                         if (c.samples > 39 && at_least_90(c))
                             coarse.push_back({dx, dy, int(int64_t(c.matches) * 1000 / c.samples)});
                     }
