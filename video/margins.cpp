@@ -299,7 +299,7 @@ void TileGen::draw_margins(const tk::Tarsus& board, uint32_t line, int pair) {
             if (mark && kind_marks[list.kinds[size_t(k)] & 7] != 0) {
                 // Drawn apart first, so that only the span's own pixels take the mark.
                 uint32_t span[8] = {};
-                draw_tile_span(board, span - from, from, tile.entry, g.four_bit, g.pixel_row, from - x, to - from,
+                draw_tile_span(board, span, 0, tile.entry, g.four_bit, g.pixel_row, from - x, to - from,
                                tile.mirrored != 0, tables);
                 for (int i = 0; i < to - from; ++i)
                     if (span[i] != 0) at_x0[from + i] = blend_mark(span[i], kind_marks[list.kinds[size_t(k)] & 7]);

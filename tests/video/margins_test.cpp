@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "tests/video/tile_scenes.h"
 #include "video/tile_gen.h"
@@ -670,6 +671,52 @@ TEST(registration, the_backdrop_waits_while_the_stage_map_serves_it) {
     gen.search_maps(*board);
     EXPECT_EQ(gen.seen[3].base_x, 40);
     EXPECT_EQ(gen.seen[3].last_scroll_x, 40);
+}
+
+TEST(registration, the_near_search_prefers_the_previous_shift_unless_a_ratio_is_clearly_better) {
+    // Two offsets of the near window, A = (3, 2) and B = (-3, -2), whose remembered pixels do
+    // not share cells; B is searched first.
+    const struct {
+        const char* name;
+        int32_t shift_x, shift_y;
+        int a_wrong_in_1000, b_wrong_in_1000;  // remembered pixels that differ
+        int32_t best_dx;
+    } cases[] = {
+        {"equal ratios: A nearer the previous shift", 2, 1, 0, 0, 3},
+        {"equal ratios: B nearer the previous shift", -2, -1, 0, 0, -3},
+        {"A 3 points better, B nearer", -2, -1, 0, 30, 3},
+        {"A 0.9 points better, B nearer", -2, -1, 0, 8, -3},
+    };
+    for (const auto& c : cases) {
+        video::TileGen gen;
+        video::TileGen::SeenLayer& seen = gen.seen[0];
+        seen.seen_x.assign(size_t(video::seen_width) * video::seen_height, video::seen_empty);
+        seen.seen_y.assign(seen.seen_x.size(), 0);
+        seen.seen_colour.assign(seen.seen_x.size(), 0);
+        seen.shift_x = c.shift_x;
+        seen.shift_y = c.shift_y;
+        video::Registration& r = gen.registration;
+        r.layer = &seen;
+        r.px = 1000;
+        r.py = 300;
+        std::mt19937 random(17);
+        for (uint16_t& p : r.grid) p = uint16_t(random() & 0x7FFF);
+        for (auto [dx, dy, wrong] : {std::tuple{3, 2, c.a_wrong_in_1000}, std::tuple{-3, -2, c.b_wrong_in_1000}}) {
+            int n = 0;
+            for (int gy = 0; gy < video::registration_rows; ++gy)
+                for (int gx = 0; gx < video::registration_columns; ++gx, ++n) {
+                    const int32_t x = r.px + 8 * dx + 2 + 6 * gx, y = r.py + 8 * dy + 1 + 6 * gy;
+                    const uint32_t at = video::SeenLayer::cell(x, y);
+                    const uint16_t p = r.grid[size_t(gy * video::registration_columns + gx)];
+                    seen.seen_x[at] = x;
+                    seen.seen_y[at] = y;
+                    seen.seen_colour[at] = n % 1000 < wrong ? uint16_t(p ^ 0x7C00) : p;
+                }
+        }
+        gen.score_position(-3, 3, -2, 2, 6);
+        EXPECT_EQ(r.best.dx, c.best_dx) << c.name;
+        EXPECT_EQ(r.best.dy, c.best_dx > 0 ? 2 : -2) << c.name;
+    }
 }
 
 }  // namespace
