@@ -105,7 +105,8 @@ struct MapMargins {
     std::array<Row, 64> rows = {};                       // by map row AND 63
     std::unordered_map<uint64_t, uint64_t> failed_rows;  // row key -> the frame its full search failed
     LastRow last;
-    int32_t full_searches = 0;  // full row searches in `searches_frame`
+    int32_t full_searches = 0;        // full row searches made in `searches_frame`
+    int64_t searched_positions = 0;  // the map positions they tested between them
     uint64_t searches_frame = UINT64_MAX;
 };
 

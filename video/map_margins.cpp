@@ -32,10 +32,12 @@ int32_t floor_mod(int32_t v, int32_t m) {
     return r < 0 ? r + m : r;
 }
 
-// Full row searches one frame may make. Each tests every map position; more rows than this that
-// fit nowhere fail for the frame without one, as rows that failed recently do, and search again
-// in a later frame.
-constexpr int32_t full_searches_a_frame = 0x7FFFFFFF;
+// The map positions the full row searches of one frame may test between them: one search of the
+// largest map (some 40 ms on one core), four of a 2048 x 64 one. Nothing else bounds how many rows
+// search in a frame, and a screen that matches nowhere would have every tile row test every
+// position (some 2 s on the largest map). A row over the budget fails for this frame without a
+// search, as a row that failed recently does, and searches in a later frame.
+constexpr int64_t full_search_positions_a_frame = int64_t(map_max_width) * map_max_height;
 
 }  // namespace
 
@@ -146,8 +148,11 @@ bool TileGen::locate_row(const MarginGeometry& g, const uint16_t* codes, int32_t
         if (mm.searches_frame != frame) {
             mm.searches_frame = frame;
             mm.full_searches = 0;
+            mm.searched_positions = 0;
         }
-        if (mm.full_searches >= full_searches_a_frame) return false;
+        const int64_t positions = int64_t(map.map_width) * map.map_height;
+        if (mm.searched_positions + positions > full_search_positions_a_frame) return false;
+        mm.searched_positions += positions;
         ++mm.full_searches;
         last.searched = 1;
         for (int32_t row = 0; row < map.map_height && !found; ++row)
