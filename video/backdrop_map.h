@@ -83,8 +83,8 @@ struct BackdropSearch {
 // full search failed, and the outcome of the last row handled (kept for the row's other lines).
 struct MapMargins {
     struct Row {
-        uint64_t desc = 0;                 // the map descriptor the record is valid for
-        int32_t x = -1;                    // the map position last found for the screen row; -1 none
+        uint64_t desc = 0;  // the map descriptor the record is valid for
+        int32_t x = -1;     // the map position last found for the screen row; -1 none
         int32_t y = 0;
         uint64_t failed_frame = UINT64_MAX;  // the frame of its last failed full search; none
     };
@@ -99,13 +99,13 @@ struct MapMargins {
         std::vector<std::pair<int32_t, int32_t>> banks;  // (bank, base) inferred at the position found
     };
 
-    uint64_t last_frame = UINT64_MAX;  // the frame of the last recheck from the margins
-    uint64_t edge_frame = UINT64_MAX;  // the frame the edge tiles are for
-    std::unordered_map<uint64_t, uint16_t> edge_tiles;  // by margin key: the map's tile at the edge column
+    uint64_t last_frame = UINT64_MAX;                    // the frame of the last recheck from the margins
+    uint64_t edge_frame = UINT64_MAX;                    // the frame the edge tiles are for
+    std::unordered_map<uint64_t, uint16_t> edge_tiles;   // by margin key: the map's tile at the edge column
     std::array<Row, 64> rows = {};                       // by map row AND 63
     std::unordered_map<uint64_t, uint64_t> failed_rows;  // row key -> the frame its full search failed
     LastRow last;
-    int32_t full_searches = 0;        // full row searches made in `searches_frame`
+    int32_t full_searches = 0;       // full row searches made in `searches_frame`
     int64_t searched_positions = 0;  // the map positions they tested between them
     uint64_t searches_frame = UINT64_MAX;
 };

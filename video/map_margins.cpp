@@ -156,7 +156,8 @@ bool TileGen::locate_row(const MarginGeometry& g, const uint16_t* codes, int32_t
         ++mm.full_searches;
         last.searched = 1;
         for (int32_t row = 0; row < map.map_height && !found; ++row)
-            for (int32_t col = 0; col < map.map_width && !found; ++col) found = test_map_position(codes, count, col, row);
+            for (int32_t col = 0; col < map.map_width && !found; ++col)
+                found = test_map_position(codes, count, col, row);
         if (!found) {
             record.failed_frame = frame;
             if (mm.failed_rows.size() > failed_rows_most) mm.failed_rows.clear();
@@ -190,8 +191,8 @@ bool TileGen::map_margin_list(const tk::Tarsus& board, const MarginGeometry& g, 
 
     // The row as the map shows it at the origin.
     auto at_origin = [&] {
-        return map.map_placed && !note_backdrop(board, g.last, g.first_column, g.map_row, g.map_row, g.first_column,
-                                                g.line);
+        return map.map_placed &&
+               !note_backdrop(board, g.last, g.first_column, g.map_row, g.map_row, g.first_column, g.line);
     };
     int32_t X = 0, Y = 0;
     bool from_map = false;
@@ -256,8 +257,8 @@ bool TileGen::map_margin_list(const tk::Tarsus& board, const MarginGeometry& g, 
                          g.line, g.map_row, g.y_scroll, map.origin_col, map.origin_row, map.map_height,
                          int(map.map_placed));
             for (int32_t i = 0; i < count; ++i) {
-                const uint32_t want = map_tile(board, map.origin_col + g.first_column + i, map.origin_row + g.map_row,
-                                               false) & 0x3FFF;
+                const uint32_t want =
+                    map_tile(board, map.origin_col + g.first_column + i, map.origin_row + g.map_row, false) & 0x3FFF;
                 if (want != codes[i]) std::fprintf(stderr, " c%d %04x/%04x", i, want, codes[i]);
             }
             std::fprintf(stderr, "\n");
@@ -283,8 +284,8 @@ void TileGen::map_edge_correction(const tk::Tarsus& board, const MarginGeometry&
     const int e = g.u * 8 - g.fine;
     // The edge tile's part past the screen, from the map.
     if (g.side == 1 && e > screen_width - 8)
-        draw_tile_span(board, at_x0, screen_width, E, g.four_bit, g.pixel_row, screen_width - e,
-                       8 - (screen_width - e), false, tables);
+        draw_tile_span(board, at_x0, screen_width, E, g.four_bit, g.pixel_row, screen_width - e, 8 - (screen_width - e),
+                       false, tables);
     else if (g.side == 0 && g.fine != 0)
         draw_tile_span(board, at_x0, -g.fine, E, g.four_bit, g.pixel_row, 0, g.fine, false, tables);
 
