@@ -55,6 +55,10 @@ struct StageMap {
     int32_t prev_pos_y = no_position_row;
     uint64_t failed_hash = 0;  // screen hash of the last full search that found nothing
     uint64_t skip_key = 0;     // backdrop key of the last recheck that left the map unplaced, else 0
+    // The cells by value (bank and index, 14 bits) for the full search, made on its first use
+    // for a map: the cell indices of value v are cell_spots[cell_starts[v] .. cell_starts[v + 1]).
+    std::vector<uint32_t> cell_starts;
+    std::vector<uint32_t> cell_spots;
 
     StageMap() {
         learned_banks.fill(-1);

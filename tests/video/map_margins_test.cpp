@@ -225,4 +225,30 @@ TEST(MapMargins, a_bank_base_seen_in_fewer_than_four_columns_is_a_mismatch) {
     }
 }
 
+// The game has not refilled the name table column at the right edge yet (it still holds what it
+// showed 64 columns before): the edge tile's visible pixels and its part past the edge are the
+// map's, so the whole wide line is the world's truth.
+TEST(MapMargins, a_stale_edge_column_is_drawn_from_the_map) {
+    ScrollingWorld world;
+    video::TileGen gen;
+    world.start(43, 0);  // fine scroll 3, first column 5: the right edge column is map column 67,
+                         // name table column 3, of which screen x 493 to 495 show
+    tk::Tarsus& board = world.board();
+    for (int r = 0; r < 64; ++r) tiletest::set_entry(board, 3, r, 3, world_entry(world.code(3, r)));
+    world.draw_frame(gen);
+    ASSERT_TRUE(gen.backdrop.map_placed);
+    int wrong = 0, wrong_visible = 0;
+    for (int line = 0; line < video::screen_lines; ++line) {
+        const uint32_t* row = gen.wide_buffer.data() + size_t(line) * video::wide_width;
+        for (int wx = 0; wx < video::wide_width; ++wx)
+            if (row[wx] != world.truth(wx, line)) ++wrong;
+        for (int x = 493; x < 496; ++x)
+            if (gen.back_buffer[size_t(line) * video::screen_width + size_t(x)] !=
+                world.truth(video::margin_width + x, line))
+                ++wrong_visible;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrong_visible, 0);
+}
+
 }  // namespace
