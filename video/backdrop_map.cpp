@@ -70,6 +70,30 @@ bool size_valid(int32_t width, int32_t height) {
 
 }  // namespace
 
+void index_cells(StageMap& map) {
+    const size_t cells = map.map_cells.size();
+    if (map.cell_spots.size() == cells && !map.cell_starts.empty()) return;
+    map.cell_starts.assign(0x4001, 0);
+    for (uint16_t cell : map.map_cells) ++map.cell_starts[(cell & 0x3FFF) + 1u];
+    for (size_t v = 1; v < map.cell_starts.size(); ++v) map.cell_starts[v] += map.cell_starts[v - 1];
+    std::vector<uint32_t> next(map.cell_starts.begin(), map.cell_starts.end() - 1);
+    map.cell_spots.resize(cells);
+    for (size_t i = 0; i < cells; ++i) map.cell_spots[next[map.map_cells[i] & 0x3FFF]++] = uint32_t(i);
+}
+
+int agreeing_cells(const StageMap& map, uint16_t code, uint16_t* out) {
+    int n = 0;
+    for (int b = 0; b < map_banks; ++b) {
+        const int32_t by_game = (code - int16_t(map.game_banks[size_t(b)])) & 0x3FFF;
+        if (by_game < 128) out[n++] = uint16_t(b << 7 | by_game);
+        const int32_t learned = map.learned_banks[size_t(b)];
+        if (learned < 0) continue;
+        const int32_t by_learned = (code - learned) & 0x3FFF;
+        if (by_learned < 128 && by_learned != by_game) out[n++] = uint16_t(b << 7 | by_learned);
+    }
+    return n;
+}
+
 // --- cells ------------------------------------------------------------------------------------
 
 namespace {
@@ -104,16 +128,7 @@ bool agrees(const StageMap& map, uint16_t code, uint16_t cell) {
 // anyway, and every position is to be tested.
 bool candidate_positions(StageMap& map, const BackdropSearch& search, std::vector<uint8_t>& marks) {
     const int32_t width = map.map_width, height = map.map_height;
-    const size_t cells = map.map_cells.size();
-    if (map.cell_spots.size() != cells) {
-        // The map's cells by their value (bank and index): where each value lies.
-        map.cell_starts.assign(0x4001, 0);
-        for (uint16_t cell : map.map_cells) ++map.cell_starts[(cell & 0x3FFF) + 1];
-        for (size_t v = 1; v < map.cell_starts.size(); ++v) map.cell_starts[v] += map.cell_starts[v - 1];
-        std::vector<uint32_t> next(map.cell_starts.begin(), map.cell_starts.end() - 1);
-        map.cell_spots.resize(cells);
-        for (size_t i = 0; i < cells; ++i) map.cell_spots[next[map.map_cells[i] & 0x3FFF]++] = uint32_t(i);
-    }
+    index_cells(map);
     struct Sample {
         int i, j;
         int64_t positions;
@@ -126,15 +141,7 @@ bool candidate_positions(StageMap& map, const BackdropSearch& search, std::vecto
         for (int j = 0; j < sample_columns; ++j) {
             Sample sample{i, j, 0, 0, {}, false, false};
             const uint16_t v = search.codes[i][j];
-            for (int b = 0; b < map_banks; ++b) {
-                const int32_t by_game = (v - int16_t(map.game_banks[size_t(b)])) & 0x3FFF;
-                if (by_game < 128) sample.agreeing[sample.values++] = uint16_t(b << 7 | by_game);
-                const int32_t learned = map.learned_banks[size_t(b)];
-                if (learned < 0) continue;
-                const int32_t by_learned = (v - learned) & 0x3FFF;
-                if (by_learned < 128 && by_learned != by_game)
-                    sample.agreeing[sample.values++] = uint16_t(b << 7 | by_learned);
-            }
+            sample.values = agreeing_cells(map, v, sample.agreeing);
             for (int k = 0; k < sample.values; ++k)
                 sample.positions += map.cell_starts[sample.agreeing[k] + 1u] - map.cell_starts[sample.agreeing[k]];
             sample.above = agrees(map, v, map.map_cells[0]);

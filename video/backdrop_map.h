@@ -125,6 +125,11 @@ inline uint64_t bank_fingerprint(const StageMap& map) {
     return h;
 }
 
+// The map's cells indexed by value (made once per map), and the cell values (bank << 7 | index)
+// that show a screen code with the game's or a learned bank base: at most two per bank.
+void index_cells(StageMap& map);
+int agreeing_cells(const StageMap& map, uint16_t code, uint16_t* out);
+
 // The board's values the line worker reads while the board's thread runs on: whole words loaded
 // relaxed, a stale value delaying the stage's recognition by a frame at most.
 inline uint32_t board_r13(const tk::Tarsus& board) {
