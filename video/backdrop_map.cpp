@@ -70,6 +70,30 @@ bool size_valid(int32_t width, int32_t height) {
 
 }  // namespace
 
+void index_cells(StageMap& map) {
+    const size_t cells = map.map_cells.size();
+    if (map.cell_spots.size() == cells && !map.cell_starts.empty()) return;
+    map.cell_starts.assign(0x4001, 0);
+    for (uint16_t cell : map.map_cells) ++map.cell_starts[(cell & 0x3FFF) + 1u];
+    for (size_t v = 1; v < map.cell_starts.size(); ++v) map.cell_starts[v] += map.cell_starts[v - 1];
+    std::vector<uint32_t> next(map.cell_starts.begin(), map.cell_starts.end() - 1);
+    map.cell_spots.resize(cells);
+    for (size_t i = 0; i < cells; ++i) map.cell_spots[next[map.map_cells[i] & 0x3FFF]++] = uint32_t(i);
+}
+
+int agreeing_cells(const StageMap& map, uint16_t code, uint16_t* out) {
+    int n = 0;
+    for (int b = 0; b < map_banks; ++b) {
+        const int32_t by_game = (code - int16_t(map.game_banks[size_t(b)])) & 0x3FFF;
+        if (by_game < 128) out[n++] = uint16_t(b << 7 | by_game);
+        const int32_t learned = map.learned_banks[size_t(b)];
+        if (learned < 0) continue;
+        const int32_t by_learned = (code - learned) & 0x3FFF;
+        if (by_learned < 128 && by_learned != by_game) out[n++] = uint16_t(b << 7 | by_learned);
+    }
+    return n;
+}
+
 // --- cells ------------------------------------------------------------------------------------
 
 namespace {
@@ -97,6 +121,64 @@ bool agrees(const StageMap& map, uint16_t code, uint16_t cell) {
     return learned >= 0 && ((index + learned) & 0x3FFF) == code;
 }
 
+// The positions the full search has to test. A position with at most 22 mismatches over the 76
+// samples agrees with at least one of any 23 of them, so the positions where one of the 23
+// samples that agree with the fewest cells agrees are all that can pass. `marks` gets one byte
+// per position (row -64 to height, then column); false when those would be most of the map
+// anyway, and every position is to be tested.
+bool candidate_positions(StageMap& map, const BackdropSearch& search, std::vector<uint8_t>& marks) {
+    const int32_t width = map.map_width, height = map.map_height;
+    index_cells(map);
+    struct Sample {
+        int i, j;
+        int64_t positions;
+        int values;
+        uint16_t agreeing[2 * map_banks];
+        bool above, below;
+    };
+    std::vector<Sample> samples;
+    for (int i = 0; i < search.kept; ++i) {
+        for (int j = 0; j < sample_columns; ++j) {
+            Sample sample{i, j, 0, 0, {}, false, false};
+            const uint16_t v = search.codes[i][j];
+            sample.values = agreeing_cells(map, v, sample.agreeing);
+            for (int k = 0; k < sample.values; ++k)
+                sample.positions += map.cell_starts[sample.agreeing[k] + 1u] - map.cell_starts[sample.agreeing[k]];
+            sample.above = agrees(map, v, map.map_cells[0]);
+            sample.below = agrees(map, v, map.map_cells[size_t(height - 1) * size_t(width)]);
+            if (sample.above) sample.positions += int64_t(64 - search.rows[i]) * width;
+            if (sample.below) sample.positions += int64_t(search.rows[i] + 1) * width;
+            samples.push_back(sample);
+        }
+    }
+    if (samples.size() < size_t(quick_reject)) return false;
+    std::partial_sort(samples.begin(), samples.begin() + quick_reject, samples.end(),
+                      [](const Sample& a, const Sample& b) { return a.positions < b.positions; });
+    const int64_t all = int64_t(height + 65) * width;
+    int64_t total = 0;
+    for (int k = 0; k < quick_reject; ++k) total += samples[size_t(k)].positions;
+    if (4 * total > all) return false;
+    marks.assign(size_t(all), 0);
+    for (int k = 0; k < quick_reject; ++k) {
+        const Sample& sample = samples[size_t(k)];
+        const int32_t sample_row = search.rows[sample.i], shift = search.s + 3 * sample.j;
+        for (int v = 0; v < sample.values; ++v) {
+            const uint32_t* spot = map.cell_spots.data() + map.cell_starts[sample.agreeing[v]];
+            const uint32_t* end = map.cell_spots.data() + map.cell_starts[sample.agreeing[v] + 1u];
+            for (; spot < end; ++spot) {
+                const int32_t row = int32_t(*spot / uint32_t(width)) - sample_row;
+                const int32_t col = floor_mod(int32_t(*spot % uint32_t(width)) - shift, width);
+                marks[size_t(row + 64) * size_t(width) + size_t(col)] = 1;
+            }
+        }
+        // Rows whose sample falls above or below the map read the fill there, whatever the column.
+        if (sample.above) std::fill_n(marks.begin(), size_t(64 - sample_row) * size_t(width), 1);
+        if (sample.below)
+            std::fill_n(marks.begin() + ptrdiff_t(height - sample_row + 64) * width,
+                        size_t(sample_row + 1) * size_t(width), 1);
+    }
+    return true;
+}
 }  // namespace
 
 uint32_t TileGen::map_tile(const tk::Tarsus& board, int32_t column, int32_t row, bool game_bases) const {
@@ -138,6 +220,7 @@ void TileGen::check_backdrop(const tk::Tarsus& board, bool allow_full) {
     }
     const size_t cells = size_t(width) * size_t(height);
     if (desc != map.map_desc || cells != map.map_cells.size()) {
+        map.cell_spots.clear();
         map.map_cells.resize(cells);
         for (size_t i = 0; i < cells; ++i) map.map_cells[i] = board.peek16(desc + 8 + 2 * uint32_t(i));
     }
@@ -210,8 +293,12 @@ void TileGen::check_backdrop(const tk::Tarsus& board, bool allow_full) {
                     hash = hash * 1000003u + search.codes[i][j] + 7u * uint32_t(search.rows[i]);
             if (hash == map.failed_hash && !no_tile_skip()) return;
             int64_t best_distance = INT64_MAX;
+            std::vector<uint8_t> marks;
+            const bool marked = candidate_positions(map, search, marks);
             for (int32_t row = -64; row <= height; ++row) {
+                const uint8_t* row_marks = marked ? marks.data() + size_t(row + 64) * size_t(width) : nullptr;
                 for (int32_t col = 0; col < width; ++col) {
+                    if (row_marks != nullptr && row_marks[col] == 0) continue;
                     int bad = 0;
                     for (int i = 0; i < search.kept && bad < quick_reject; ++i) {
                         const int32_t map_row = row + search.rows[i];

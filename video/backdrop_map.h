@@ -55,6 +55,10 @@ struct StageMap {
     int32_t prev_pos_y = no_position_row;
     uint64_t failed_hash = 0;  // screen hash of the last full search that found nothing
     uint64_t skip_key = 0;     // backdrop key of the last recheck that left the map unplaced, else 0
+    // The cells by value (bank and index, 14 bits) for the full search, made on its first use
+    // for a map: the cell indices of value v are cell_spots[cell_starts[v] .. cell_starts[v + 1]).
+    std::vector<uint32_t> cell_starts;
+    std::vector<uint32_t> cell_spots;
 
     StageMap() {
         learned_banks.fill(-1);
@@ -83,8 +87,8 @@ struct BackdropSearch {
 // full search failed, and the outcome of the last row handled (kept for the row's other lines).
 struct MapMargins {
     struct Row {
-        uint64_t desc = 0;                 // the map descriptor the record is valid for
-        int32_t x = -1;                    // the map position last found for the screen row; -1 none
+        uint64_t desc = 0;  // the map descriptor the record is valid for
+        int32_t x = -1;     // the map position last found for the screen row; -1 none
         int32_t y = 0;
         uint64_t failed_frame = UINT64_MAX;  // the frame of its last failed full search; none
     };
@@ -99,13 +103,14 @@ struct MapMargins {
         std::vector<std::pair<int32_t, int32_t>> banks;  // (bank, base) inferred at the position found
     };
 
-    uint64_t last_frame = UINT64_MAX;  // the frame of the last recheck from the margins
-    uint64_t edge_frame = UINT64_MAX;  // the frame the edge tiles are for
-    std::unordered_map<uint64_t, uint16_t> edge_tiles;  // by margin key: the map's tile at the edge column
+    uint64_t last_frame = UINT64_MAX;                    // the frame of the last recheck from the margins
+    uint64_t edge_frame = UINT64_MAX;                    // the frame the edge tiles are for
+    std::unordered_map<uint64_t, uint16_t> edge_tiles;   // by margin key: the map's tile at the edge column
     std::array<Row, 64> rows = {};                       // by map row AND 63
     std::unordered_map<uint64_t, uint64_t> failed_rows;  // row key -> the frame its full search failed
     LastRow last;
-    int32_t full_searches = 0;  // full row searches in `searches_frame`
+    int32_t full_searches = 0;       // full row searches made in `searches_frame`
+    int64_t searched_positions = 0;  // the map positions they tested between them
     uint64_t searches_frame = UINT64_MAX;
 };
 
@@ -119,6 +124,11 @@ inline uint64_t bank_fingerprint(const StageMap& map) {
             1099511628211ull;
     return h;
 }
+
+// The map's cells indexed by value (made once per map), and the cell values (bank << 7 | index)
+// that show a screen code with the game's or a learned bank base: at most two per bank.
+void index_cells(StageMap& map);
+int agreeing_cells(const StageMap& map, uint16_t code, uint16_t* out);
 
 // The board's values the line worker reads while the board's thread runs on: whole words loaded
 // relaxed, a stale value delaying the stage's recognition by a frame at most.

@@ -32,11 +32,59 @@ int32_t floor_mod(int32_t v, int32_t m) {
     return r < 0 ? r + m : r;
 }
 
-// Full row searches one frame may make. Each tests every map position; more rows than this that
-// fit nowhere fail for the frame without one, as rows that failed recently do, and search again
-// in a later frame.
-constexpr int32_t full_searches_a_frame = 0x7FFFFFFF;
+// The map positions the full row searches of one frame may test between them: one search of the
+// largest map (some 40 ms on one core), four of a 2048 x 64 one. Nothing else bounds how many rows
+// search in a frame, and a screen that matches nowhere would have every tile row test every
+// position (some 2 s on the largest map). A row over the budget fails for this frame without a
+// search, as a row that failed recently does, and searches in a later frame.
+constexpr int64_t full_search_positions_a_frame = int64_t(map_max_width) * map_max_height;
 
+// The positions a row's full search has to test. A position that holds matches at least half of
+// the row's columns by a known bank base, so one of any count / 2 + 1 columns matches there: the
+// positions where one of the count / 2 + 1 columns that agree with the fewest cells agrees are
+// all that can hold. `marks` gets a byte per position (row, then column); false when those would
+// be most of the map anyway, and every position is to be tested.
+bool candidate_positions(StageMap& map, const uint16_t* codes, int32_t count, std::vector<uint8_t>& marks) {
+    const int32_t width = map.map_width, height = map.map_height;
+    const int32_t needed = count / 2 + 1;
+    if (count < 1 || needed > count) return false;
+    index_cells(map);
+    struct Column {
+        int32_t i;
+        int64_t positions;
+        int values;
+        uint16_t agreeing[2 * map_banks];
+    };
+    std::vector<Column> columns(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        Column& c = columns[size_t(i)];
+        c.i = i;
+        c.values = agreeing_cells(map, codes[i], c.agreeing);
+        c.positions = 0;
+        for (int k = 0; k < c.values; ++k)
+            c.positions += map.cell_starts[c.agreeing[k] + 1u] - map.cell_starts[c.agreeing[k]];
+    }
+    std::partial_sort(columns.begin(), columns.begin() + needed, columns.end(),
+                      [](const Column& a, const Column& b) { return a.positions < b.positions; });
+    const int64_t all = int64_t(width) * height;
+    int64_t total = 0;
+    for (int32_t k = 0; k < needed; ++k) total += columns[size_t(k)].positions;
+    if (4 * total > all) return false;
+    marks.assign(size_t(all), 0);
+    for (int32_t k = 0; k < needed; ++k) {
+        const Column& c = columns[size_t(k)];
+        for (int v = 0; v < c.values; ++v) {
+            const uint32_t* spot = map.cell_spots.data() + map.cell_starts[c.agreeing[v]];
+            const uint32_t* end = map.cell_spots.data() + map.cell_starts[c.agreeing[v] + 1u];
+            for (; spot < end; ++spot) {
+                const uint32_t row = *spot / uint32_t(width);
+                const int32_t col = floor_mod(int32_t(*spot % uint32_t(width)) - c.i, width);
+                marks[size_t(row) * size_t(width) + size_t(col)] = 1;
+            }
+        }
+    }
+    return true;
+}
 }  // namespace
 
 bool TileGen::test_map_position(const uint16_t* codes, int32_t count, int32_t x, int32_t y) {
@@ -146,12 +194,20 @@ bool TileGen::locate_row(const MarginGeometry& g, const uint16_t* codes, int32_t
         if (mm.searches_frame != frame) {
             mm.searches_frame = frame;
             mm.full_searches = 0;
+            mm.searched_positions = 0;
         }
-        if (mm.full_searches >= full_searches_a_frame) return false;
+        const int64_t positions = int64_t(map.map_width) * map.map_height;
+        if (mm.searched_positions + positions > full_search_positions_a_frame) return false;
+        mm.searched_positions += positions;
         ++mm.full_searches;
         last.searched = 1;
-        for (int32_t row = 0; row < map.map_height && !found; ++row)
-            for (int32_t col = 0; col < map.map_width && !found; ++col) found = test_map_position(codes, count, col, row);
+        std::vector<uint8_t> marks;
+        const bool marked = candidate_positions(map, codes, count, marks);
+        for (int32_t row = 0; row < map.map_height && !found; ++row) {
+            const uint8_t* row_marks = marked ? marks.data() + size_t(row) * size_t(map.map_width) : nullptr;
+            for (int32_t col = 0; col < map.map_width && !found; ++col)
+                if (row_marks == nullptr || row_marks[col] != 0) found = test_map_position(codes, count, col, row);
+        }
         if (!found) {
             record.failed_frame = frame;
             if (mm.failed_rows.size() > failed_rows_most) mm.failed_rows.clear();
@@ -185,8 +241,8 @@ bool TileGen::map_margin_list(const tk::Tarsus& board, const MarginGeometry& g, 
 
     // The row as the map shows it at the origin.
     auto at_origin = [&] {
-        return map.map_placed && !note_backdrop(board, g.last, g.first_column, g.map_row, g.map_row, g.first_column,
-                                                g.line);
+        return map.map_placed &&
+               !note_backdrop(board, g.last, g.first_column, g.map_row, g.map_row, g.first_column, g.line);
     };
     int32_t X = 0, Y = 0;
     bool from_map = false;
@@ -251,8 +307,8 @@ bool TileGen::map_margin_list(const tk::Tarsus& board, const MarginGeometry& g, 
                          g.line, g.map_row, g.y_scroll, map.origin_col, map.origin_row, map.map_height,
                          int(map.map_placed));
             for (int32_t i = 0; i < count; ++i) {
-                const uint32_t want = map_tile(board, map.origin_col + g.first_column + i, map.origin_row + g.map_row,
-                                               false) & 0x3FFF;
+                const uint32_t want =
+                    map_tile(board, map.origin_col + g.first_column + i, map.origin_row + g.map_row, false) & 0x3FFF;
                 if (want != codes[i]) std::fprintf(stderr, " c%d %04x/%04x", i, want, codes[i]);
             }
             std::fprintf(stderr, "\n");
@@ -278,8 +334,8 @@ void TileGen::map_edge_correction(const tk::Tarsus& board, const MarginGeometry&
     const int e = g.u * 8 - g.fine;
     // The edge tile's part past the screen, from the map.
     if (g.side == 1 && e > screen_width - 8)
-        draw_tile_span(board, at_x0, screen_width, E, g.four_bit, g.pixel_row, screen_width - e,
-                       8 - (screen_width - e), false, tables);
+        draw_tile_span(board, at_x0, screen_width, E, g.four_bit, g.pixel_row, screen_width - e, 8 - (screen_width - e),
+                       false, tables);
     else if (g.side == 0 && g.fine != 0)
         draw_tile_span(board, at_x0, -g.fine, E, g.four_bit, g.pixel_row, 0, g.fine, false, tables);
 

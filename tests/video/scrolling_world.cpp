@@ -43,9 +43,9 @@ void make_tiles(tk::Tarsus& board) {
     for (uint32_t colour = 0; colour < video::palette_colours; ++colour) {
         const uint32_t v = colour & 0xFF;
         const uint32_t bank = (colour >> 8) & 3;
-        tiletest::set_palette(board, colour,
-                              tiletest::rgb555((v * 7 + bank * 9) % 28 + 3, (v * 3 + bank * 5) % 26 + 4,
-                                               (v * 11 + bank * 3) % 20 + 2));
+        tiletest::set_palette(
+            board, colour,
+            tiletest::rgb555((v * 7 + bank * 9) % 28 + 3, (v * 3 + bank * 5) % 26 + 4, (v * 11 + bank * 3) % 20 + 2));
     }
     for (uint32_t y = 0; y < 8; ++y)
         tiletest::set_palette(board, world_base + 0xF0 + y, tiletest::rgb555(8 + y, 14 + y, 29));
@@ -155,7 +155,8 @@ void ScrollingWorld::scroll_to(int x) {
 }
 
 void ScrollingWorld::write_column(int map_column) {
-    for (int r = 0; r < 64; ++r) tiletest::set_entry(*board_, 3, r, floor_mod(map_column, 64), world_entry(code(map_column, r)));
+    for (int r = 0; r < 64; ++r)
+        tiletest::set_entry(*board_, 3, r, floor_mod(map_column, 64), world_entry(code(map_column, r)));
 }
 
 void ScrollingWorld::draw_frame(video::TileGen& gen) const {
