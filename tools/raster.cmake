@@ -7,3 +7,8 @@ qz3_program(raster-run
 qz3_program(motion-strip
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/motion_strip.cpp"
   DEPENDS qz3_raster_scenes qz3_platform)
+
+# gpu-check: the golden scenes drawn by the GPU renderer and the CPU rasteriser, side by side.
+qz3_program(gpu-check
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/gpu_check.cpp"
+  DEPENDS qz3_gpu_test_device qz3_raster_scenes)

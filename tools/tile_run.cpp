@@ -1,6 +1,7 @@
 // tile-run: draws frames of a synthetic tile RAM fixture the way the game host does (each scan
 // line queued on the tile line worker, the frame-end job making the pictures) and writes the
-// back, front, wide, select and wide select pictures of the last frame as PNG files.
+// back, front, wide, select and wide select pictures of the last frame as PNG files. With
+// --stage it scrolls the synthetic stage world instead and writes every frame's wide picture.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/video/scrolling_world.h"
 #include "tests/video/tile_scenes.h"
 #include "video/layer_pictures.h"
 #include "video/tile_gen.h"
@@ -17,11 +19,17 @@
 namespace {
 
 const char* const usage_text =
-    "usage: tile-run OUT_FOLDER [--scene NAME] [--frames N] [--background RRGGBB]\n"
+    "usage: tile-run OUT_FOLDER [--scene NAME | --stage] [--frames N] [--background RRGGBB]\n"
     "  --scene NAME         stage (default), shapes, line_scroll, mask_blocks, colour_offsets or\n"
     "                       front_and_back\n"
     "  --frames N           frames to draw, 1 to 10000 (default 8); layers 2 and 3 scroll from\n"
     "                       frame to frame\n"
+    "  --stage              a scrolling stage world instead: its camera moves right 6 pixels a\n"
+    "                       frame for the first half of the frames and back for the second;\n"
+    "                       every frame's wide picture is written as stage_NNNN.png (1008 x 512)\n"
+    "                       with a line saying how much of each margin shows the stage's map\n"
+    "  --no-stage-map       with --stage: the game names no stage, so its map is not found and\n"
+    "                       the margins are predicted and remembered\n"
     "  --background RRGGBB  the colour that transparent pixels are shown in (default 503050)\n"
     "Writes back.png and front.png (496 x 384), wide.png (1008 x 512), select.png (496 x 384) and\n"
     "select_wide.png (1008 x 384) into OUT_FOLDER, and prints one line per picture with its size and\n"
@@ -37,10 +45,58 @@ bool parse_number(std::string_view text, int base, uint64_t& value) {
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+uint32_t background_pixel(uint64_t rgb) {
+    return 0xFF000000u | uint32_t(rgb) >> 16 | (uint32_t(rgb) & 0xFF00) | (uint32_t(rgb) & 0xFF) << 16;
+}
+
+// The stage world scrolled frame by frame through the line worker, as the host draws a frame.
+int run_stage(const std::string& folder, uint64_t frames, uint64_t background, bool stage_map) {
+    worldtest::ScrollingWorld world;
+    if (!stage_map) world.set_stage(-1);
+    const int start_x = 4000;
+    world.start(start_x, 0);
+    video::TileGen gen;
+    video::TileWorker worker(&gen, &world.board());
+    video::LayerPictures pictures;
+    int x = start_x;
+    for (uint64_t frame = 0; frame < frames; ++frame) {
+        if (frame > 0) {
+            x += frame <= frames / 2 ? 6 : -6;
+            world.scroll_to(x);
+        }
+        for (uint32_t line = 0; line < uint32_t(video::screen_lines); ++line) worker.line(line);
+        worker.post([&] { gen.wide_picture(pictures.wide); });
+        worker.sync();
+
+        // How many margin pixels show what the map has there.
+        int same[2] = {}, all[2] = {};
+        for (int line = 2; line < video::screen_lines; ++line)
+            for (int wx = 2; wx < video::wide_width; ++wx) {
+                if (wx >= video::margin_width && wx < video::margin_width + video::screen_width) continue;
+                const int side = wx < video::margin_width ? 0 : 1;
+                ++all[side];
+                same[side] += gen.wide_buffer[size_t(line) * video::wide_width + size_t(wx)] == world.truth(wx, line);
+            }
+        char name[32];
+        std::snprintf(name, sizeof name, "stage_%04u.png", unsigned(frame));
+        const std::string path = folder + "/" + name;
+        if (!tiletest::write_picture(path, pictures.wide, video::wide_width, video::wide_picture_height,
+                                     background_pixel(background))) {
+            std::fprintf(stderr, "tile-run: could not write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s camera %d left margin %.1f%% right margin %.1f%% as the map\n", name, x,
+                    100.0 * same[0] / all[0], 100.0 * same[1] / all[1]);
+    }
+    worker.stop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string folder, scene = "stage";
+    bool stage = false, stage_map = true;
     uint64_t frames = 8, background = 0x503050;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -52,6 +108,10 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return usage_error("--scene needs a name");
             scene = v;
+        } else if (arg == "--stage") {
+            stage = true;
+        } else if (arg == "--no-stage-map") {
+            stage_map = false;
         } else if (arg == "--frames") {
             const char* v = value();
             if (!v || !parse_number(v, 10, frames) || frames < 1 || frames > 10000)
@@ -69,6 +129,16 @@ int main(int argc, char** argv) {
         }
     }
     if (folder.empty()) return usage_error("no output folder");
+
+    if (stage) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            std::fprintf(stderr, "tile-run: %s: %s\n", folder.c_str(), error.message().c_str());
+            return 1;
+        }
+        return run_stage(folder, frames, background, stage_map);
+    }
 
     auto board = tiletest::make_tile_board();
     if (!tiletest::build_scene(*board, scene)) return usage_error("unknown scene " + scene);
@@ -124,9 +194,7 @@ int main(int argc, char** argv) {
     };
     for (const auto& out : outputs) {
         const std::string path = folder + "/" + out.name;
-        if (!tiletest::write_picture(path, *out.pixels, out.width, out.height,
-                                     0xFF000000u | uint32_t(background) >> 16 | (uint32_t(background) & 0xFF00) |
-                                         (uint32_t(background) & 0xFF) << 16)) {
+        if (!tiletest::write_picture(path, *out.pixels, out.width, out.height, background_pixel(background))) {
             std::fprintf(stderr, "tile-run: could not write %s\n", path.c_str());
             return 1;
         }

@@ -2,4 +2,4 @@
 # back, front, wide and select pictures.
 qz3_program(tile-run
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/tile_run.cpp"
-  DEPENDS qz3_tile_scenes)
+  DEPENDS qz3_tile_scenes qz3_scrolling_world)

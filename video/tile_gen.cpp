@@ -214,14 +214,4 @@ void TileGen::test_line_masks(const uint8_t* ram) {
     mask_382 = 2 * edge_lines > screen_lines;
 }
 
-// The widescreen margins' steps: their seen memory, the stage's backdrop map, the layers'
-// registration, the learned tile runs and their per-frame caches. Until they exist the
-// margins stay empty.
-void TileGen::check_seen_memory(const tk::Tarsus&) {}
-void TileGen::check_backdrop(const tk::Tarsus&, bool) {}
-void TileGen::register_seen_layers(const tk::Tarsus&) {}
-void TileGen::learn_tile_runs(const tk::Tarsus&) {}
-void TileGen::clear_margin_caches() {}
-void TileGen::draw_margins(const tk::Tarsus&, uint32_t, int) {}
-
 }  // namespace video

@@ -13,14 +13,22 @@
 //   tile_gen.cpp        construction, the frame start, scan lines and the frame's line-0 steps
 //   layer_pictures.cpp  the layer pictures and the wide picture made at frame end
 //   select_screen.cpp   the select screen's change tracking, line fill and pictures
+//   backdrop_map.cpp    the stage's backdrop map found and placed under layer 3
+//   stage_report.cpp    the text about the stage maps
+//   map_margins.cpp     layer 3's margins read from the stage map
+//   margins.cpp, run_learning.cpp, seen_memory.cpp, registration.cpp  the widescreen margins
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/tarsus.h"
+#include "video/backdrop_map.h"
+#include "video/margins.h"
 
 namespace video {
 
@@ -155,6 +163,77 @@ public:
     // the tile there lies in a solid region.
     uint16_t select_pixel(SelectSetup& setup, int layer, uint16_t x, uint8_t& solid);
     void select_pictures(std::vector<uint32_t>& select, std::vector<uint32_t>& wide_select) const;
+
+    // --- backdrop_map.cpp, stage_report.cpp, map_margins.cpp: the stage's backdrop map ------
+    StageMap backdrop;
+    BackdropSearch backdrop_search;  // the current check's samples and best origin
+    // check_backdrop again, unless nothing it reads changed since a check that left it unplaced.
+    void recheck_backdrop(const tk::Tarsus& board, bool allow_full);
+    uint64_t backdrop_key(const tk::Tarsus& board, bool allow_full) const;
+    // The tile code of map cell (column, row): bits 0-13 (index + base) & 0x3FFF, bit 14 bit 7
+    // of the sum. Rows above the map read cell 0, rows below it the last row's first cell, and
+    // columns wrap. `game_bases` uses the game's bank bases even where learned ones exist.
+    uint32_t map_tile(const tk::Tarsus& board, int32_t column, int32_t row, bool game_bases) const;
+    // Whether more than a quarter of count + 1 cells of layer 3's name table row `name_row`
+    // (columns first_column .. first_column + count) differ from the map at the origin moved by
+    // (col_offset, row_offset).
+    bool note_backdrop(const tk::Tarsus& board, int32_t count, int32_t col_offset, int32_t row_offset, int32_t name_row,
+                       int32_t first_column, uint32_t line);
+    void try_origin(const tk::Tarsus& board, int32_t column, int32_t row);
+    void refine_origin(const tk::Tarsus& board);
+    void learn_bank_bases(const tk::Tarsus& board);
+    // Every stage map the game describes; with QZ3_TEST_BANKS the current map's banks too.
+    std::string stage_report(const tk::Tarsus& board) const;
+    MapMargins map_margins;
+    // Whether the screen row `codes` (count visible columns) shows map row y from column x on;
+    // on success the position and the bank bases it implies go into map_margins.last.
+    bool test_map_position(const uint16_t* codes, int32_t count, int32_t x, int32_t y);
+    bool locate_row(const MarginGeometry& g, const uint16_t* codes, int32_t count, int32_t& x, int32_t& y);
+
+    // --- widescreen margins: predicted tiles, run learning, seen memory, registration ------------
+    using SeenLayer = video::SeenLayer;
+    std::array<TileModel, 4> tile_models;                        // per layer, lives with the generator
+    std::unordered_map<uint64_t, MarginList> margin_lists;       // per frame, by margin_key
+    std::unordered_map<uint64_t, std::map<int, int>> run_votes;  // per frame: list position -> votes
+    std::vector<uint8_t> opaque_done;     // per colour bank and depth: its transparent colours known
+    std::vector<uint32_t> opaque_banks;   // per colour bank and depth: 256 bits, colour transparent
+    std::vector<uint8_t> opaque_results;  // [entry x 2 + 4-bit]: 0 unknown, 1 opaque, 2 not
+    std::array<SeenLayer, 4> seen;
+    std::unordered_map<uint64_t, bool> mirror_decisions;  // per frame, by map row, layer and side
+
+    // margins.cpp
+    int32_t next_tile(int layer, int32_t code, int direction) const;
+    void record_run(int layer, int32_t first, int32_t length);
+    int32_t row_stride(const tk::Tarsus& board, const MarginGeometry& g, int map_row) const;
+    int find_chain_start(const tk::Tarsus& board, const MarginGeometry& g) const;
+    float seam_cost(const tk::Tarsus& board, uint16_t left, bool left_mirrored, uint16_t right, bool right_mirrored,
+                    bool four_bit);
+    std::unordered_map<uint32_t, std::array<uint16_t, 16>> edge_columns;  // per frame, by entry and depth
+    const std::array<uint16_t, 16>& edge_columns_of(const tk::Tarsus& board, uint16_t entry, bool four_bit);
+    bool tile_opaque(const tk::Tarsus& board, uint16_t entry, bool four_bit);
+    void draw_tile_span(const tk::Tarsus& board, uint32_t* line_at_x0, int x, uint16_t entry, bool four_bit,
+                        int pixel_row, int first, int count, bool mirrored, const ColourTables& tables) const;
+    MarginGeometry margin_geometry(const LayerLine& layer, int n, uint32_t line, int side) const;
+    void predict_margin(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
+    void keep_opaque_backdrop(const tk::Tarsus& board, const MarginGeometry& g, uint16_t edge, MarginList& list);
+    static int32_t walk_against(const std::map<int32_t, int32_t>& against, int32_t code, int32_t count, int step);
+    void learn_wrap(const tk::Tarsus& board, const MarginGeometry& g, int32_t after, int32_t wrap);
+    // The stage map's own list for layer 3 (map_margins.cpp): false when the map has none for the
+    // row and the prediction is to make it. With a list from the map, the part of the edge tile
+    // past the screen is then drawn again from the map (map_edge_correction).
+    bool map_margin_list(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
+    void map_edge_correction(const tk::Tarsus& board, const MarginGeometry& g, const ColourTables& tables);
+    // run_learning.cpp
+    void learn_runs(const tk::Tarsus& board);
+    // seen_memory.cpp
+    void record_seen(const tk::Tarsus& board, const MarginGeometry& g);
+    void fill_from_seen(const MarginGeometry& g, const ColourTables& tables);
+    // registration.cpp
+    Registration registration;  // the layer being registered
+    void search_maps(const tk::Tarsus& board);
+    void score_position(int x_from, int x_to, int y_from, int y_to, int step);
+    SeenCandidate sample_offset(int dx, int dy, int step) const;
+    SeenCandidate sample_offset(int dx, int dy, int step, int32_t most_misses) const;
 
 private:
     // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.

@@ -56,7 +56,7 @@ protected:
     std::function<void()> axis(int k, Sint16 v) {
         return [this, k, v] { stick.axis(k, v); };
     }
-    void skip() { menu.send(key_down_event(SDL_SCANCODE_DELETE)); }
+    void skip() { menu.send(qz3test::key_down(SDL_SCANCODE_DELETE)); }
 
     // Starts for player 1 and lets go of everything.
     void start(int p = 0) {

@@ -218,9 +218,9 @@ TEST_F(ControlsRowsTest, the_captures_prompt_and_store_the_binding) {
     rows.capture_key_binding(1, true, ControlAction::guard_kick);
     ASSERT_EQ(menu.prompts.size(), 1u);
     EXPECT_EQ(menu.prompts[0], "Press a key for Guard + Kick (player 2). Backspace or Delete clears it, Esc keeps it.");
-    menu.send(key_down_event(SDL_SCANCODE_F5));  // the host's key: the capture goes on
+    menu.send(qz3test::key_down(SDL_SCANCODE_F5));  // the host's key: the capture goes on
     EXPECT_TRUE(menu.capturing());
-    menu.send(key_down_event(SDL_SCANCODE_Z));  // player 1's guard gives it up
+    menu.send(qz3test::key_down(SDL_SCANCODE_Z));  // player 1's guard gives it up
     EXPECT_FALSE(menu.capturing());
     EXPECT_EQ(players[1].key2[action(ControlAction::guard_kick)], SDL_SCANCODE_Z);
     EXPECT_EQ(players[0].key[action(ControlAction::guard)], 0);
@@ -249,14 +249,14 @@ TEST_F(ControlsRowsTest, the_captures_prompt_and_store_the_binding) {
         rows.capture_pad_binding(c.player, c.second, c.action);
         ASSERT_EQ(menu.prompts.size(), 1u);
         EXPECT_EQ(menu.prompts[0], c.prompt);
-        menu.send(pad_button_event(SDL_GAMEPAD_BUTTON_BACK));
+        menu.send(qz3test::pad_button(SDL_GAMEPAD_BUTTON_BACK));
         int32_t& slot = c.second ? players[c.player].pad2[action(c.action)] : players[c.player].pad[action(c.action)];
         if (c.back_binds) {
             EXPECT_FALSE(menu.capturing());
             EXPECT_EQ(slot, SDL_GAMEPAD_BUTTON_BACK);
         } else {
             EXPECT_TRUE(menu.capturing());
-            menu.send(pad_axis_event(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 16001));
+            menu.send(qz3test::pad_axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 16001));
             EXPECT_FALSE(menu.capturing());
             EXPECT_EQ(slot, pad_right_trigger);
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "localisation/tr.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -15,37 +16,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
         lines.push_back(text.substr(start, at - start));
     return lines;
-}
-
-SDL_Event key_down(int scancode) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.scancode = static_cast<SDL_Scancode>(scancode);
-    e.key.down = true;
-    return e;
-}
-
-SDL_Event key_up(int scancode) {
-    SDL_Event e = key_down(scancode);
-    e.type = SDL_EVENT_KEY_UP;
-    e.key.down = false;
-    return e;
-}
-
-SDL_Event button_down(int button) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
-    e.gbutton.button = static_cast<Uint8>(button);
-    e.gbutton.down = true;
-    return e;
-}
-
-SDL_Event axis(int which, int value) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-    e.gaxis.axis = static_cast<Uint8>(which);
-    e.gaxis.value = static_cast<Sint16>(value);
-    return e;
 }
 
 }  // namespace
@@ -168,29 +138,31 @@ TEST(controls, a_captured_key_unbinds_it_everywhere_else_and_the_hosts_keys_are_
         // The bindings afterwards, from the defaults.
         std::function<void(PlayerControls*)> expect;
     };
-    const int z = SDL_SCANCODE_Z;
+    const SDL_Scancode z = SDL_SCANCODE_Z;
     const std::vector<Case> cases = {
-        {"Z to player 2's kick unbinds player 1's guard", key_down(z), 1, false, ControlAction::kick, true,
+        {"Z to player 2's kick unbinds player 1's guard", qz3test::key_down(z), 1, false, ControlAction::kick, true,
          [&](PlayerControls* p) {
              p[0].key[action(ControlAction::guard)] = 0;
              p[1].key[action(ControlAction::kick)] = z;
          }},
-        {"Z as player 1's second guard leaves only the second", key_down(z), 0, true, ControlAction::guard, true,
+        {"Z as player 1's second guard leaves only the second", qz3test::key_down(z), 0, true, ControlAction::guard,
+         true,
          [&](PlayerControls* p) {
              p[0].key[action(ControlAction::guard)] = 0;
              p[0].key2[action(ControlAction::guard)] = z;
          }},
-        {"Backspace unbinds the slot alone", key_down(SDL_SCANCODE_BACKSPACE), 0, false, ControlAction::punch, true,
-         [](PlayerControls* p) { p[0].key[action(ControlAction::punch)] = 0; }},
-        {"Delete unbinds the slot alone", key_down(SDL_SCANCODE_DELETE), 1, false, ControlAction::start, true,
+        {"Backspace unbinds the slot alone", qz3test::key_down(SDL_SCANCODE_BACKSPACE), 0, false, ControlAction::punch,
+         true, [](PlayerControls* p) { p[0].key[action(ControlAction::punch)] = 0; }},
+        {"Delete unbinds the slot alone", qz3test::key_down(SDL_SCANCODE_DELETE), 1, false, ControlAction::start, true,
          [](PlayerControls* p) { p[1].key[action(ControlAction::start)] = 0; }},
-        {"P is the host's", key_down(SDL_SCANCODE_P), 0, false, ControlAction::kick, false, nullptr},
-        {"Tab is the host's", key_down(SDL_SCANCODE_TAB), 0, false, ControlAction::kick, false, nullptr},
-        {"F2 is the test key", key_down(SDL_SCANCODE_F2), 0, false, ControlAction::kick, false, nullptr},
-        {"5 is a coin", key_down(SDL_SCANCODE_5), 0, false, ControlAction::kick, false, nullptr},
-        {"F12 is the screenshot", key_down(SDL_SCANCODE_F12), 0, false, ControlAction::kick, false, nullptr},
-        {"a key going up is no key", key_up(z), 0, false, ControlAction::kick, false, nullptr},
-        {"a pad button is no key", button_down(0), 0, false, ControlAction::kick, false, nullptr},
+        {"P is the host's", qz3test::key_down(SDL_SCANCODE_P), 0, false, ControlAction::kick, false, nullptr},
+        {"Tab is the host's", qz3test::key_down(SDL_SCANCODE_TAB), 0, false, ControlAction::kick, false, nullptr},
+        {"F2 is the test key", qz3test::key_down(SDL_SCANCODE_F2), 0, false, ControlAction::kick, false, nullptr},
+        {"5 is a coin", qz3test::key_down(SDL_SCANCODE_5), 0, false, ControlAction::kick, false, nullptr},
+        {"F12 is the screenshot", qz3test::key_down(SDL_SCANCODE_F12), 0, false, ControlAction::kick, false, nullptr},
+        {"a key going up is no key", qz3test::key_up(z), 0, false, ControlAction::kick, false, nullptr},
+        {"a pad button is no key", qz3test::pad_button(SDL_GAMEPAD_BUTTON_SOUTH), 0, false, ControlAction::kick, false,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,39 +190,40 @@ TEST(controls, a_captured_pad_control_moves_within_one_player_and_back_needs_lea
         std::function<void(PlayerControls*)> expect;
     };
     const std::vector<Case> cases = {
-        {"A to player 1's kick leaves player 2's punch on A", button_down(SDL_GAMEPAD_BUTTON_SOUTH), 0, false,
+        {"A to player 1's kick leaves player 2's punch on A", qz3test::pad_button(SDL_GAMEPAD_BUTTON_SOUTH), 0, false,
          ControlAction::kick, false, true,
          [](PlayerControls* p) {
              p[0].pad[action(ControlAction::punch)] = -1;
              p[0].pad[action(ControlAction::kick)] = 0;
          }},
-        {"a trigger at 16000 is not pulled", axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 16000), 0, false, ControlAction::kick,
-         false, false, nullptr},
-        {"a trigger at 16001 binds 100", axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 16001), 0, true, ControlAction::kick,
-         false, true,
+        {"a trigger at 16000 is not pulled", qz3test::pad_axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 16000), 0, false,
+         ControlAction::kick, false, false, nullptr},
+        {"a trigger at 16001 binds 100", qz3test::pad_axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER, 16001), 0, true,
+         ControlAction::kick, false, true,
          [](PlayerControls* p) {
              p[0].pad[action(ControlAction::guard_punch)] = -1;
              p[0].pad2[action(ControlAction::kick)] = 100;
          }},
-        {"the right trigger binds 101", axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 32767), 1, false, ControlAction::guard,
-         false, true,
+        {"the right trigger binds 101", qz3test::pad_axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER, 32767), 1, false,
+         ControlAction::guard, false, true,
          [](PlayerControls* p) {
              p[1].pad[action(ControlAction::all_three)] = -1;
              p[1].pad[action(ControlAction::guard)] = 101;
          }},
-        {"a stick is no control", axis(SDL_GAMEPAD_AXIS_LEFTX, 32767), 0, false, ControlAction::kick, false, false,
-         nullptr},
-        {"Back is swallowed where it is not allowed", button_down(SDL_GAMEPAD_BUTTON_BACK), 0, false,
+        {"a stick is no control", qz3test::pad_axis(SDL_GAMEPAD_AXIS_LEFTX, 32767), 0, false, ControlAction::kick,
+         false, false, nullptr},
+        {"Back is swallowed where it is not allowed", qz3test::pad_button(SDL_GAMEPAD_BUTTON_BACK), 0, false,
          ControlAction::punch, false, false, nullptr},
-        {"Back binds coin where allowed", button_down(SDL_GAMEPAD_BUTTON_BACK), 0, false, ControlAction::coin, true,
-         true,
+        {"Back binds coin where allowed", qz3test::pad_button(SDL_GAMEPAD_BUTTON_BACK), 0, false, ControlAction::coin,
+         true, true,
          [](PlayerControls* p) {
              p[0].pad[action(ControlAction::menu)] = -1;
              p[0].pad[action(ControlAction::coin)] = 4;
          }},
-        {"Delete unbinds only the slot", key_down(SDL_SCANCODE_DELETE), 1, false, ControlAction::menu, false, true,
-         [](PlayerControls* p) { p[1].pad[action(ControlAction::menu)] = -1; }},
-        {"another key does nothing", key_down(SDL_SCANCODE_Z), 0, false, ControlAction::kick, false, false, nullptr},
+        {"Delete unbinds only the slot", qz3test::key_down(SDL_SCANCODE_DELETE), 1, false, ControlAction::menu, false,
+         true, [](PlayerControls* p) { p[1].pad[action(ControlAction::menu)] = -1; }},
+        {"another key does nothing", qz3test::key_down(SDL_SCANCODE_Z), 0, false, ControlAction::kick, false, false,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,27 +135,3 @@ void RecordingMenu::escape() {
     done = nullptr;
     if (finish) finish();
 }
-
-SDL_Event key_down_event(SDL_Scancode scancode) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.scancode = scancode;
-    e.key.down = true;
-    return e;
-}
-
-SDL_Event pad_button_event(SDL_GamepadButton button) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
-    e.gbutton.button = static_cast<Uint8>(button);
-    e.gbutton.down = true;
-    return e;
-}
-
-SDL_Event pad_axis_event(SDL_GamepadAxis axis, Sint16 value) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-    e.gaxis.axis = static_cast<Uint8>(axis);
-    e.gaxis.value = value;
-    return e;
-}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "display/menu_calls.h"
+#include "tests/support/sdl_events.h"
 
 // SDL with video (offscreen) and gamepads for each test; every stick attached is detached at
 // the end.
@@ -73,10 +74,6 @@ private:
     std::function<bool(const SDL_Event&)> handler;
     std::function<void()> done;
 };
-
-SDL_Event key_down_event(SDL_Scancode scancode);
-SDL_Event pad_button_event(SDL_GamepadButton button);
-SDL_Event pad_axis_event(SDL_GamepadAxis axis, Sint16 value);
 
 // stderr of a block of test code.
 class StderrCapture {

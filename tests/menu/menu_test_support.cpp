@@ -58,63 +58,6 @@ menu_page titled(const std::string& title, std::vector<menu_item> rows) {
     return page;
 }
 
-SDL_Event key_down(SDL_Scancode code, bool repeat) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.scancode = code;
-    e.key.down = true;
-    e.key.repeat = repeat;
-    return e;
-}
-
-SDL_Event key_up(SDL_Scancode code) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_KEY_UP;
-    e.key.scancode = code;
-    return e;
-}
-
-SDL_Event pad_button(SDL_GamepadButton button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
-    e.gbutton.button = static_cast<Uint8>(button);
-    e.gbutton.down = down;
-    return e;
-}
-
-SDL_Event pad_axis(SDL_GamepadAxis axis, int value) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
-    e.gaxis.axis = static_cast<Uint8>(axis);
-    e.gaxis.value = static_cast<Sint16>(value);
-    return e;
-}
-
-SDL_Event mouse_motion(float x, float y) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_MOUSE_MOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-}
-
-SDL_Event mouse_button(Uint8 button, bool down, float x, float y) {
-    SDL_Event e{};
-    e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-    e.button.button = button;
-    e.button.down = down;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event wheel(float y) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_MOUSE_WHEEL;
-    e.wheel.y = y;
-    return e;
-}
-
 void MenuTest::SetUp() {
     if (!SDL_getenv("SDL_VIDEO_DRIVER")) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();

@@ -13,6 +13,7 @@
 #include "menu/game_menu.h"
 #include "menu/markup.h"
 #include "tests/menu/demo_pages.h"
+#include "tests/support/sdl_events.h"
 
 namespace menutest {
 
@@ -34,13 +35,13 @@ bool test_left_button();
 menu_item labelled(const std::string& label, const std::string& help = "", const std::string& id = "");
 menu_page titled(const std::string& title, std::vector<menu_item> rows);
 
-SDL_Event key_down(SDL_Scancode code, bool repeat = false);
-SDL_Event key_up(SDL_Scancode code);
-SDL_Event pad_button(SDL_GamepadButton button, bool down = true);
-SDL_Event pad_axis(SDL_GamepadAxis axis, int value);
-SDL_Event mouse_motion(float x, float y);
-SDL_Event mouse_button(Uint8 button, bool down, float x, float y);
-SDL_Event wheel(float y);
+using qz3test::key_down;
+using qz3test::key_up;
+using qz3test::mouse_button;
+using qz3test::mouse_motion;
+using qz3test::pad_axis;
+using qz3test::pad_button;
+using qz3test::wheel;
 
 // A window of the given size and a menu started in it on the assets (or another folder).
 class MenuTest : public ::testing::Test {

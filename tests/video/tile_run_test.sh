@@ -19,6 +19,16 @@ for picture in back:496x384 front:496x384 wide:1008x512 select:496x384 select_wi
 done
 "$run" "$work/other" --scene shapes --frames 1 --background 000000 >/dev/null || fail "status $? for a golden scene"
 
+# The scrolling stage: one wide picture a frame; with the stage map the margins are the map's.
+"$run" "$work/stage" --stage --frames 3 >"$work/stage_lines" || fail "status $? for --stage"
+for frame in 0000 0001 0002; do
+    pngcheck -q "$work/stage/stage_$frame.png" || fail "pngcheck refuses stage_$frame.png"
+done
+[ "$(grep -c ' left margin 100.0% right margin 100.0% as the map$' "$work/stage_lines")" = 3 ] ||
+    fail "stage margins: $(cat "$work/stage_lines")"
+"$run" "$work/no_map" --stage --no-stage-map --frames 2 >"$work/no_map_lines" || fail "status $? for --no-stage-map"
+[ "$(grep -c ' as the map$' "$work/no_map_lines")" = 2 ] || fail "no-stage-map lines: $(cat "$work/no_map_lines")"
+
 "$run" >/dev/null 2>&1; [ $? -eq 2 ] || fail "no folder: not status 2"
 "$run" "$work/x" --frames 0 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--frames 0: not status 2"
 "$run" "$work/x" --scene nothing >/dev/null 2>&1; [ $? -eq 2 ] || fail "an unknown scene: not status 2"

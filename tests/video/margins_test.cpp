@@ -1,0 +1,722 @@
+// The widescreen margins on name tables and tiles made here: which layer continues past each
+// edge, the edge tile, the predicted lists and their kinds, the seams, the opaque backdrop, the
+// runs a wrap teaches, the run learning at line 0 and the seen memory.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "tests/video/tile_scenes.h"
+#include "video/tile_gen.h"
+#include "video/tile_ram.h"
+
+namespace {
+
+using tiletest::layer_on;
+using tiletest::rgb555;
+
+// An 8-bit tile whose pixel column x has colour index column(x) (the palette bank of codes
+// below 256 is 0).
+void column_tile(tk::Tarsus& board, uint32_t code, const std::function<uint8_t(int, int)>& colour) {
+    uint8_t pixels[64];
+    for (int i = 0; i < 64; ++i) pixels[i] = colour(i % 8, i / 8);
+    tiletest::set_tile8(board, code, pixels);
+}
+
+// Only layer 2 on (8-bit, back), chosen at both edges by every line's mask.
+std::unique_ptr<tk::Tarsus> layer2_board(uint32_t x_scroll = 0) {
+    auto board = tiletest::make_tile_board();
+    tiletest::set_reg(*board, 0x20, 0);
+    tiletest::set_reg(*board, 0x68, layer_on | (x_scroll & 0x3FF));
+    tiletest::set_all_line_masks(*board, 0xFFFFFFFF);
+    return board;
+}
+
+void fill_rows(tk::Tarsus& board, int layer, const std::function<uint16_t(int, int)>& entry) {
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) tiletest::set_entry(board, layer, r, c, entry(r, c));
+}
+
+uint32_t pixel_of(uint16_t palette) {
+    return 0xFF000000u | video::offset_channel(palette & 31, 0) |
+           uint32_t(video::offset_channel((palette >> 5) & 31, 0)) << 8 |
+           uint32_t(video::offset_channel((palette >> 10) & 31, 0)) << 16;
+}
+
+// The wide buffer's pixel at screen x (-256 to 751) of a line.
+uint32_t wide_at(const video::TileGen& gen, int line, int x) {
+    return gen.wide_buffer[size_t(line) * video::wide_width + size_t(x + video::margin_width)];
+}
+
+const video::MarginList& list_of(const video::TileGen& gen, int map_row, int layer, int side, uint32_t x_scroll) {
+    static const video::MarginList none;
+    auto it = gen.margin_lists.find(video::margin_key(map_row, layer, side, x_scroll));
+    return it != gen.margin_lists.end() ? it->second : none;
+}
+
+// --- the successor model ------------------------------------------------------------------------
+
+TEST(margins, next_tile_follows_runs_and_successors) {
+    video::TileGen gen;
+    gen.record_run(1, 40, 63);  // 40 .. 102, then 40 again
+    gen.tile_models[1].right[200] = 300;
+    gen.tile_models[1].left[300] = 200;
+    const struct {
+        int layer;
+        int32_t code;
+        int direction;
+        int32_t next;
+    } cases[] = {
+        {0, 17, 1, 18},   {0, 17, -1, 16},    // nothing known: the next code in order
+        {1, 102, 1, 40},  {1, 40, -1, 102},   // the run wraps at its ends
+        {1, 60, 1, 61},   {1, 60, -1, 59},    // inside the run
+        {1, 103, 1, 104}, {1, 39, -1, 38},    // just past it
+        {1, 200, 1, 300}, {1, 300, -1, 200},  // learned successors
+        {1, 300, 1, 301},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gen.next_tile(c.layer, c.code, c.direction), c.next)
+            << "layer " << c.layer << " code " << c.code << " direction " << c.direction;
+}
+
+TEST(margins, record_run_replaces_the_runs_it_overlaps) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> before;
+        int32_t first, length;
+        std::vector<std::pair<int32_t, int32_t>> after;
+    } cases[] = {
+        {"into an empty model", {}, 10, 5, {{10, 5}}},
+        {"the run that contains the first code goes", {{5, 10}}, 10, 5, {{10, 5}}},
+        {"runs starting inside it go", {{12, 3}, {14, 100}, {20, 4}}, 10, 5, {{10, 5}, {20, 4}}},
+        {"a run before it stays", {{0, 10}}, 10, 5, {{0, 10}, {10, 5}}},
+        {"the same first code is replaced", {{10, 50}}, 10, 5, {{10, 5}}},
+    };
+    for (const auto& c : cases) {
+        video::TileGen gen;
+        for (auto [first, length] : c.before) gen.tile_models[0].runs[first] = length;
+        gen.record_run(0, c.first, c.length);
+        std::vector<std::pair<int32_t, int32_t>> runs(gen.tile_models[0].runs.begin(), gen.tile_models[0].runs.end());
+        EXPECT_EQ(runs, c.after) << c.name;
+    }
+}
+
+// --- seams and opaque tiles ----------------------------------------------------------------------
+
+TEST(margins, seam_cost_compares_the_shown_edge_columns) {
+    auto board = tiletest::make_tile_board();
+    tiletest::set_palette(*board, 1, rgb555(10, 10, 10));
+    tiletest::set_palette(*board, 2, rgb555(11, 12, 13));  // 6 from colour 1
+    tiletest::set_palette(*board, 3, 0x8000);              // transparent
+    tiletest::set_palette(*board, 4, 0);                   // black: not compared
+    tiletest::set_palette(*board, 5, rgb555(10, 10, 20));  // 10 from colour 1
+    // Tile 1: column 7 colour 1, column 0 colour 5. Tile 2: column 0 colour 2 on rows below
+    // `rows`, colour `other` on the others; column 7 colour 5.
+    column_tile(*board, 1, [](int x, int) { return uint8_t(x == 0 ? 5 : 1); });
+    const struct {
+        const char* name;
+        int rows;
+        uint8_t other;
+        bool left_mirrored, right_mirrored;
+        float cost;
+    } cases[] = {
+        {"eight rows", 8, 2, false, false, 6},
+        {"four comparable rows", 4, 3, false, false, 6},
+        {"three comparable rows (transparent)", 3, 3, false, false, -1},
+        {"three comparable rows (black)", 3, 4, false, false, -1},
+        {"the left tile mirrored shows its column 0", 8, 2, true, false, 10},
+        {"the right tile mirrored shows its column 7", 8, 2, false, true, 10},
+    };
+    for (const auto& c : cases) {
+        column_tile(*board, 2, [&](int x, int y) { return uint8_t(x == 0 ? (y < c.rows ? 2 : c.other) : 5); });
+        video::TileGen gen;
+        EXPECT_FLOAT_EQ(gen.seam_cost(*board, 1, c.left_mirrored, 2, c.right_mirrored, false), c.cost) << c.name;
+    }
+}
+
+TEST(margins, tile_opaque_by_bank_and_by_pixel) {
+    auto board = tiletest::make_tile_board();
+    for (uint32_t i = 0; i < 16; ++i) tiletest::set_palette(*board, 0x110 + i, rgb555(i, 3, 3));
+    tiletest::set_palette(*board, 0x125, 0x8000);  // bank 0x120 has one transparent colour
+    for (uint32_t i = 0; i < 16; ++i)
+        if (i != 5) tiletest::set_palette(*board, 0x120 + i, rgb555(3, i, 3));
+    // A 4-bit entry's pattern number is twice its low 14 bits: tiles x7 use colour 1 only, tiles
+    // x9 one pixel of colour 5.
+    uint8_t pixels[64];
+    for (uint32_t tile : {0x117u, 0x127u, 0x119u, 0x129u}) {
+        std::fill(pixels, pixels + 64, 1);
+        if ((tile & 15) == 9) pixels[63] = 5;
+        tiletest::set_tile4(*board, 2 * tile, pixels);
+    }
+    const struct {
+        uint16_t entry;
+        bool opaque;
+    } cases[] = {
+        {0x0119, true},   // a bank without transparent colours
+        {0x0127, true},   // colour 5 of the bank is transparent, but the tile does not use it
+        {0x0129, false},  // it does
+    };
+    video::TileGen gen;
+    for (const auto& c : cases)
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(gen.tile_opaque(*board, c.entry, true), c.opaque) << std::hex << c.entry << " " << again;
+}
+
+// --- the lists -----------------------------------------------------------------------------------
+
+// Codes 50 to 240: opaque tiles with one edge colour (1) and an inner colour of their own (code).
+void chain_tiles(tk::Tarsus& board) {
+    tiletest::set_palette(board, 1, rgb555(10, 10, 10));
+    tiletest::set_palette(board, 3, rgb555(31, 31, 0));
+    for (uint32_t code = 50; code <= 240; ++code) {
+        tiletest::set_palette(board, code, rgb555(code & 31, (code >> 5) & 31, 20));
+        column_tile(board, code, [&](int x, int) { return uint8_t(x == 0 || x == 7 ? 1 : code); });
+    }
+}
+
+TEST(margins, a_chain_of_codes_continues_past_both_edges) {
+    auto board = layer2_board();
+    chain_tiles(*board);
+    fill_rows(*board, 2, [](int, int c) { return uint16_t(100 + c); });
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    const video::MarginList& right = list_of(gen, 0, 2, 1, 0);
+    const video::MarginList& left = list_of(gen, 0, 2, 0, 0);
+    for (int k = 0; k < video::margin_tiles; ++k) {
+        EXPECT_EQ(right.tiles[size_t(k)].entry, 162 + k) << k;
+        EXPECT_EQ(left.tiles[size_t(k)].entry, 99 - k) << k;
+        EXPECT_EQ(right.kinds[size_t(k)], video::margin_model) << k;
+        EXPECT_EQ(left.kinds[size_t(k)], video::margin_model) << k;
+    }
+    // Drawn: the inner pixel 3 of record k at screen x 496 + 8k + 3 and -8 - 8k + 3.
+    for (int line : {0, 100, 383})
+        for (int k : {0, 5, 31}) {
+            EXPECT_EQ(wide_at(gen, line, 496 + 8 * k + 3), pixel_of(rgb555((162 + k) & 31, (162 + k) >> 5, 20)));
+            EXPECT_EQ(wide_at(gen, line, -8 - 8 * k + 3), pixel_of(rgb555((99 - k) & 31, (99 - k) >> 5, 20)));
+        }
+}
+
+TEST(margins, lists_without_a_chain_or_a_fitting_candidate) {
+    const struct {
+        const char* name;
+        std::function<uint16_t(int, int)> entry;
+        std::vector<video::MarginTile> first;  // the right list's first records
+        video::MarginKind kind;
+        video::MarginTile at_33;
+    } cases[] = {
+        {"no chain: the most common entry near the edge",
+         [](int, int c) { return uint16_t(c % 2 ? 130 + 3 * (c % 11) : 200); },
+         {{200, 0}, {200, 0}},
+         video::margin_common,
+         {200, 0}},
+        // Codes from 162 up have edges of another colour: nothing fits within three times the
+        // threshold, so the seven tiles before the edge are mirrored back outward.
+        {"no fitting candidate: the tiles before the edge mirrored",
+         [](int, int c) { return uint16_t(100 + c); },
+         {{161, 1}, {160, 1}, {155, 1}},
+         video::margin_mirrored,
+         {155, 1}},
+    };
+    for (const auto& c : cases) {
+        auto board = layer2_board();
+        chain_tiles(*board);
+        for (uint32_t code = 162; code <= 240; ++code)
+            column_tile(*board, code, [&](int x, int) { return uint8_t(x == 0 || x == 7 ? 3 : code); });
+        fill_rows(*board, 2, c.entry);
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        const video::MarginList& right = list_of(gen, 3, 2, 1, 0);
+        const std::vector<size_t> at = c.first.size() == 3 ? std::vector<size_t>{0, 1, 6} : std::vector<size_t>{0, 1};
+        for (size_t i = 0; i < at.size(); ++i) {
+            EXPECT_EQ(right.tiles[at[i]].entry, c.first[i].entry) << c.name << " record " << at[i];
+            EXPECT_EQ(right.tiles[at[i]].mirrored, c.first[i].mirrored) << c.name << " record " << at[i];
+        }
+        EXPECT_EQ(right.tiles[33].entry, c.at_33.entry) << c.name;
+        EXPECT_EQ(right.tiles[33].mirrored, c.at_33.mirrored) << c.name;
+        for (int k = 0; k < video::margin_tiles; ++k) EXPECT_EQ(right.kinds[size_t(k)], c.kind) << c.name << " " << k;
+    }
+}
+
+TEST(margins, the_layer_at_each_edge) {
+    // Layer 2 is one colour, layer 3 another; the pair's mask bit of block 0 picks the left
+    // edge's layer, bit 0 of block 15 the right one's. A front or an off layer gets no margin.
+    const uint32_t colour2 = pixel_of(rgb555(31, 0, 0)), colour3 = pixel_of(rgb555(0, 0, 31));
+    const struct {
+        const char* name;
+        uint32_t half;
+        bool layer2_front, layer3_on;
+        uint32_t left, right;
+    } cases[] = {
+        {"layer 2 left, layer 3 right", 0x8000, false, true, colour2, colour3},
+        {"layer 3 left, layer 2 right", 0x0001, false, true, colour3, colour2},
+        {"layer 2 in front", 0x8000, true, true, 0, colour3},
+        {"layer 3 off", 0x8000, false, false, colour2, 0},
+    };
+    for (const auto& c : cases) {
+        auto board = tiletest::make_tile_board();
+        tiletest::set_palette(*board, 1, rgb555(31, 0, 0));
+        tiletest::set_palette(*board, 2, rgb555(0, 0, 31));
+        column_tile(*board, 10, [](int, int) { return uint8_t(1); });
+        column_tile(*board, 20, [](int, int) { return uint8_t(2); });
+        fill_rows(*board, 2, [](int, int) { return uint16_t(10); });
+        fill_rows(*board, 3, [](int, int) { return uint16_t(20); });
+        tiletest::set_reg(*board, 0x20, c.layer2_front ? 0x0400 : 0);
+        tiletest::set_reg(*board, 0x68, layer_on);
+        tiletest::set_reg(*board, 0x6C, c.layer3_on ? layer_on : 0);
+        tiletest::set_all_line_masks(*board, c.half);
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        for (int line : {0, 200}) {
+            EXPECT_EQ(wide_at(gen, line, -1), c.left) << c.name;
+            EXPECT_EQ(wide_at(gen, line, -256), c.left) << c.name;
+            EXPECT_EQ(wide_at(gen, line, 496), c.right) << c.name;
+            EXPECT_EQ(wide_at(gen, line, 751), c.right) << c.name;
+        }
+    }
+}
+
+TEST(margins, the_edge_tile_is_completed_past_the_screen) {
+    // Every tile shows colour 10 + x in its pixel column x: a pixel's colour says which pixel
+    // of its tile it is.
+    const struct {
+        int fine;
+        int x;
+        int tile_pixel;
+    } cases[] = {
+        {0, -1, 7},  {0, -3, 5},  {0, 496, 0},                            // no completion needed
+        {3, -3, 0},  {3, -1, 2},  {3, -4, 7},                             // the edge tile's first three pixels
+        {3, 496, 3}, {3, 500, 7}, {3, 501, 0}, {5, 496, 5}, {5, 498, 7},  // its last ones on the right
+    };
+    for (const auto& c : cases) {
+        auto board = layer2_board(uint32_t(40 + c.fine));
+        for (int x = 0; x < 8; ++x) tiletest::set_palette(*board, 10 + uint32_t(x), rgb555(uint32_t(3 * x), 5, 5));
+        for (uint32_t code = 50; code <= 200; ++code)
+            column_tile(*board, code, [](int x, int) { return uint8_t(10 + x); });
+        fill_rows(*board, 2, [](int, int col) { return uint16_t(100 + col); });
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        EXPECT_EQ(wide_at(gen, 20, c.x), pixel_of(rgb555(uint32_t(3 * c.tile_pixel), 5, 5)))
+            << "fine " << c.fine << " at " << c.x;
+    }
+}
+
+TEST(margins, an_opaque_backdrop_fills_gaps_with_its_last_opaque_tile) {
+    auto board = tiletest::make_tile_board();
+    chain_tiles(*board);
+    tiletest::set_palette(*board, 2, 0x8000);
+    // Codes 162 and 163 have one transparent pixel inside; 164 is opaque again.
+    for (uint32_t code : {162u, 163u})
+        column_tile(*board, code, [&](int x, int y) {
+            return uint8_t(x == 3 && y == 3 ? 2 : x == 0 || x == 7 ? 1 : code);
+        });
+    fill_rows(*board, 3, [](int, int c) { return uint16_t(100 + c); });
+    tiletest::set_reg(*board, 0x6C, layer_on);
+    tiletest::set_all_line_masks(*board, 0);
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    const video::MarginList& right = list_of(gen, 0, 3, 1, 0);
+    const video::MarginTile expected[] = {{161, 1}, {161, 0}, {164, 0}, {165, 0}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(right.tiles[k].entry, expected[k].entry) << k;
+        EXPECT_EQ(right.tiles[k].mirrored, expected[k].mirrored) << k;
+    }
+}
+
+TEST(margins, two_wrap_votes_at_one_position_learn_runs_for_every_row) {
+    // Row r holds codes 64r to 64r + 63. A tile's left edge shows (code AND 63, row parity)
+    // and its right edge the code after it in the row, so a row's codes join seamlessly and its
+    // last code joins its first, while the next row's first code does not fit.
+    auto board = layer2_board();
+    for (uint32_t bank = 0; bank < 128; ++bank)
+        for (uint32_t position = 0; position < 64; ++position)
+            for (uint32_t parity = 0; parity < 2; ++parity)
+                tiletest::set_palette(*board, bank << 8 | (position + 64 * parity),
+                                      rgb555(position / 2, 31 * parity, 10));
+    for (uint32_t code = 0; code < 4096; ++code) {
+        const uint8_t parity = uint8_t(64 * ((code / 64) & 1));
+        column_tile(*board, code,
+                    [&](int x, int) { return uint8_t(x == 7 ? ((code + 1) & 63) + parity : (code & 63) + parity); });
+    }
+    fill_rows(*board, 2, [](int r, int c) { return uint16_t(64 * r + c); });
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+
+    EXPECT_EQ(gen.tile_models[2].row_stride, 64);
+    // Rows 0 and 1 chose the wrap at list position 2 and voted; the second vote learned a run
+    // in every row.
+    const video::MarginList& row0 = list_of(gen, 0, 2, 1, 0);
+    EXPECT_EQ(row0.kinds[2], video::margin_wrap);
+    EXPECT_EQ(row0.tiles[2].entry, 0);
+    ASSERT_EQ(gen.tile_models[2].runs.size(), 64u);
+    for (int32_t r = 0; r < 64; ++r) EXPECT_EQ(gen.tile_models[2].runs.at(64 * r), 64) << r;
+    // Later rows have the wrap from the runs.
+    const video::MarginList& row5 = list_of(gen, 5, 2, 1, 0);
+    EXPECT_EQ(row5.kinds[2], video::margin_model);
+    EXPECT_EQ(row5.tiles[2].entry, 320);
+}
+
+// --- run learning at line 0 ----------------------------------------------------------------------
+
+TEST(run_learning, what_the_name_table_teaches) {
+    using Runs = std::vector<std::pair<int32_t, int32_t>>;
+    const struct {
+        const char* name;
+        uint32_t x_scroll;
+        std::function<uint16_t(int, int)> entry;
+        Runs runs;
+        int32_t stride;
+    } cases[] = {
+        {"0 to 63 in every row, seen from column 0", 0, [](int, int c) { return uint16_t(c); }, {}, 0},
+        {"0 to 63 in every row, seen wrapping", 80, [](int, int c) { return uint16_t(c); }, {{0, 64}}, 0},
+        {"100, 101, 102, 40, 41, 42",
+         0,
+         [](int, int c) { return uint16_t(c < 20 ? 83 + c : 40 + c - 20); },
+         {{40, 63}},
+         0},
+        {"a step back of 30 codes", 0, [](int, int c) { return uint16_t(c < 20 ? 51 + c : 40 + c - 20); }, {}, 0},
+        {"rows 512 codes apart",
+         0,
+         [](int r, int c) { return uint16_t(r < 2 ? 512 * r + c : (r * 977 + c * 131) & 0x3FFF); },
+         {},
+         512},
+        {"rows 512 apart in 31 columns only",
+         0,
+         [](int r, int c) {
+             return uint16_t(r == 0   ? 1000 + c
+                             : r == 1 ? (c < 31 ? 1512 + c : 1005 + c)
+                                      : (r * 977 + c * 131) & 0x3FFF);
+         },
+         {{1036, 507}},
+         0},
+    };
+    for (const auto& c : cases) {
+        auto board = layer2_board(c.x_scroll);
+        fill_rows(*board, 2, c.entry);
+        video::TileGen gen;
+        gen.learn_runs(*board);
+        EXPECT_EQ(Runs(gen.tile_models[2].runs.begin(), gen.tile_models[2].runs.end()), c.runs) << c.name;
+        EXPECT_EQ(gen.tile_models[2].row_stride, c.stride) << c.name;
+    }
+}
+
+TEST(run_learning, a_step_that_is_no_wrap_becomes_a_successor_pair) {
+    auto board = layer2_board();
+    fill_rows(*board, 2, [](int, int c) { return uint16_t(c < 20 ? 51 + c : 40 + c - 20); });
+    video::TileGen gen;
+    gen.learn_runs(*board);
+    EXPECT_EQ(gen.tile_models[2].right.at(70), 40);
+    EXPECT_EQ(gen.tile_models[2].left.at(40), 70);
+}
+
+TEST(run_learning, a_layer_that_is_off_or_in_front_forgets) {
+    const struct {
+        const char* name;
+        uint32_t control, scroll;
+    } cases[] = {{"off", 0, 0}, {"in front", 0x0400, layer_on}, {"no predictable row", 0, layer_on}};
+    for (const auto& c : cases) {
+        auto board = layer2_board();
+        fill_rows(*board, 2, [](int r, int col) { return uint16_t((r * 977 + col * 131) & 0x3FFF); });
+        tiletest::set_reg(*board, 0x20, c.control);
+        tiletest::set_reg(*board, 0x68, c.scroll);
+        video::TileGen gen;
+        gen.tile_models[2].runs[5] = 10;
+        gen.tile_models[2].row_stride = 64;
+        gen.learn_runs(*board);
+        EXPECT_TRUE(gen.tile_models[2].runs.empty()) << c.name;
+        EXPECT_EQ(gen.tile_models[2].row_stride, 0) << c.name;
+    }
+}
+
+// --- the seen memory -----------------------------------------------------------------------------
+
+// 8-bit tiles 0 to 63 of random opaque colours 1 to 200, the name table random over them.
+void random_layer2(tk::Tarsus& board, uint32_t seed) {
+    std::mt19937 random(seed);
+    for (uint32_t i = 1; i <= 200; ++i)
+        tiletest::set_palette(board, i, rgb555(random() & 31, random() & 31, random() & 31));
+    for (uint32_t code = 0; code < 64; ++code) {
+        uint8_t pixels[64];
+        for (uint8_t& p : pixels) p = uint8_t(1 + random() % 200);
+        tiletest::set_tile8(board, code, pixels);
+    }
+    fill_rows(board, 2, [&](int, int) { return uint16_t(random() & 63); });
+}
+
+// Layer 2's true pixel at map point (x, y) of its 512 x 512 name table.
+uint32_t truth(const tk::Tarsus& board, int32_t x, int32_t y) {
+    const uint8_t* ram = board.tile_ram.data();
+    const uint16_t entry = video::name_entry(ram, 2, uint32_t(y & 511) / 8, uint32_t(x & 511) / 8);
+    return pixel_of(video::tile_pixel(ram, entry, false, uint32_t(x & 7), uint32_t(y & 7)));
+}
+
+TEST(seen_memory, only_columns_16_to_479_are_recorded) {
+    auto board = layer2_board(0);
+    random_layer2(*board, 3);
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    const video::TileGen::SeenLayer& seen = gen.seen[2];
+    ASSERT_TRUE(seen.has_storage());
+    for (int line : {0, 100, 383})
+        for (auto [x, recorded] :
+             {std::pair{0, false}, {15, false}, {16, true}, {479, true}, {480, false}, {495, false}}) {
+            const int32_t mx = seen.base_x + x, my = seen.base_y + line;
+            EXPECT_EQ(seen.holds(video::SeenLayer::cell(mx, my), mx, my), recorded) << "line " << line << " x " << x;
+        }
+}
+
+TEST(seen_memory, a_layer_scrolling_right_shows_what_it_showed_in_its_left_margin) {
+    auto board = layer2_board(0);
+    random_layer2(*board, 5);
+    video::TileGen gen;
+    const int frames = 12;
+    for (int f = 0; f < frames; ++f) {
+        tiletest::set_reg(*board, 0x68, layer_on | uint32_t(100 + 8 * f));
+        tiletest::draw_frame(gen, *board);
+    }
+    const int32_t scroll = 100 + 8 * (frames - 1);
+    int checked = 0;
+    for (int line : {2, 77, 300})
+        for (int i = 1; i <= 8 * (frames - 1) - 16; ++i) {
+            EXPECT_EQ(wide_at(gen, line, -i), truth(*board, scroll - i, line)) << "line " << line << " x " << -i;
+            ++checked;
+        }
+    EXPECT_GT(checked, 200);
+}
+
+TEST(seen_memory, too_many_misses_empty_the_record_at_the_next_line_0) {
+    const struct {
+        int32_t compares, misses;
+        bool emptied;
+    } cases[] = {{4500, 1501, true}, {4500, 1500, false}, {4000, 3000, false}, {100, 100, false}};
+    for (const auto& c : cases) {
+        auto board = layer2_board();
+        random_layer2(*board, 7);
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        video::TileGen::SeenLayer& seen = gen.seen[2];
+        seen.compares = c.compares;
+        seen.misses = c.misses;
+        seen.shift_x = 2;
+        // Only line 0's steps: the layer is off, so nothing is recorded again.
+        tiletest::set_reg(*board, 0x68, 0);
+        gen.begin_frame();
+        video::LineRegs regs = video::LineRegs::of(*board);
+        gen.render_line(*board, 0, &regs);
+        const int32_t mx = seen.base_x + 100, my = seen.base_y + 50;
+        EXPECT_EQ(seen.holds(video::SeenLayer::cell(mx, my), mx, my), !c.emptied) << c.compares << "/" << c.misses;
+        EXPECT_EQ(seen.lost, c.emptied ? 1 : 0);
+        EXPECT_EQ(seen.shift_x, c.emptied ? 0 : 2);
+        EXPECT_EQ(seen.compares, 0);
+        EXPECT_EQ(seen.misses, 0);
+    }
+}
+
+TEST(seen_memory, remembered_pixels_that_differ_make_the_row_mirror_them) {
+    // Layer 2 is one opaque colour (tile 10), so the prediction repeats it. Cells past the
+    // right edge of line 8 are remembered with another colour.
+    const uint16_t drawn = rgb555(0, 10, 10);
+    const struct {
+        const char* name;
+        int hits;
+        uint16_t remembered;
+        bool mirrored;
+    } cases[] = {
+        {"24 hits 32 a pixel apart", 24, rgb555(4, 10, 10), true},
+        {"23 hits 32 a pixel apart", 23, rgb555(4, 10, 10), false},
+        {"24 hits 24 a pixel apart", 24, rgb555(3, 10, 10), false},
+        {"transparent cells are no hits", 30, uint16_t(0x8000 | rgb555(4, 10, 10)), false},
+    };
+    for (const auto& c : cases) {
+        auto board = layer2_board();
+        tiletest::set_palette(*board, 1, drawn);
+        column_tile(*board, 10, [](int, int) { return uint8_t(1); });
+        fill_rows(*board, 2, [](int, int) { return uint16_t(10); });
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        video::TileGen::SeenLayer& seen = gen.seen[2];
+        for (int i = 0; i < c.hits; ++i) {
+            const int32_t mx = seen.base_x + 496 + i, my = seen.base_y + 8;
+            const uint32_t at = video::SeenLayer::cell(mx, my);
+            seen.seen_x[at] = mx;
+            seen.seen_y[at] = my;
+            seen.seen_colour[at] = c.remembered;
+        }
+        tiletest::draw_frame(gen, *board);
+        const bool hit = !video::transparent(c.remembered);
+        EXPECT_EQ(wide_at(gen, 8, 496), pixel_of(hit ? c.remembered : drawn)) << c.name;
+        EXPECT_EQ(wide_at(gen, 8, 496 + c.hits), pixel_of(c.mirrored ? c.remembered : drawn)) << c.name;
+        EXPECT_EQ(wide_at(gen, 8, 751), pixel_of(c.mirrored ? c.remembered : drawn)) << c.name;
+        EXPECT_EQ(wide_at(gen, 9, 496), pixel_of(drawn)) << c.name;
+    }
+}
+
+TEST(seen_memory, an_ambiguous_record_takes_nothing_but_still_fills) {
+    auto board = layer2_board();
+    random_layer2(*board, 9);
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    video::TileGen::SeenLayer& seen = gen.seen[2];
+    const int32_t mx = seen.base_x - 5, my = seen.base_y + 40;  // left of the screen on line 40
+    const uint32_t at = video::SeenLayer::cell(mx, my);
+    seen.seen_x[at] = mx;
+    seen.seen_y[at] = my;
+    seen.seen_colour[at] = rgb555(31, 0, 31);
+    const std::vector<uint16_t> colours = seen.seen_colour;
+
+    random_layer2(*board, 10);  // a new name table: recording would change the colours
+    seen.ambiguous = 1;
+    const video::LineRegs regs = video::LineRegs::of(*board);
+    const video::LayerLine layer = video::layer_line(board->tile_ram.data(), regs.words, 2, 40);
+    const video::MarginGeometry g = gen.margin_geometry(layer, 2, 40, 0);
+    gen.record_seen(*board, g);
+    EXPECT_TRUE(colours == seen.seen_colour);
+    video::ColourTables tables;
+    tables.make_for(0);
+    gen.fill_from_seen(g, tables);
+    EXPECT_EQ(wide_at(gen, 40, -5), pixel_of(rgb555(31, 0, 31)));
+}
+
+// --- registration at line 0 --------------------------------------------------------------------
+
+// Layer 2's name table moved by whole tiles: entry (r, c) becomes the old entry (r - dy, c - dx),
+// so screen pixel (x, y) shows what pixel (x - 8 dx, y - 8 dy) showed.
+void move_name_table(tk::Tarsus& board, int dx, int dy) {
+    uint16_t old[64][64];
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c) old[r][c] = tiletest::entry(board, 2, r, c);
+    fill_rows(board, 2, [&](int r, int c) { return old[(r - dy) & 63][(c - dx) & 63]; });
+}
+
+TEST(registration, scroll_changes_and_name_tables_redrawn_by_whole_tiles) {
+    const struct {
+        const char* name;
+        uint32_t scroll_before, scroll_after;
+        int moved_x, moved_y;  // tiles the name table's content moves by
+        int32_t shift_x, shift_y, base_moves_x, base_moves_y;
+    } cases[] = {
+        {"a scroll of 5", 100, 105, 0, 0, 0, 0, 5, 0},
+        {"510 to 2 is +4", 510, 2, 0, 0, 0, 0, 4, 0},
+        {"2 to 510 is -4", 2, 510, 0, 0, 0, 0, -4, 0},
+        {"redrawn 2 tiles to the left", 100, 100, -2, 0, 2, 0, 16, 0},
+        {"redrawn 3 tiles right while scrolling 5", 100, 105, 3, 0, -3, 0, 5 - 24, 0},
+        {"redrawn a row down", 100, 100, 0, 1, 0, -1, 0, -8},
+        {"redrawn 7 tiles left: the wide search", 100, 100, -7, 0, 7, 0, 56, 0},
+    };
+    for (const auto& c : cases) {
+        auto board = layer2_board(c.scroll_before);
+        random_layer2(*board, 11);
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        const video::TileGen::SeenLayer& seen = gen.seen[2];
+        const int32_t base_x = seen.base_x, base_y = seen.base_y;
+        tiletest::set_reg(*board, 0x68, layer_on | c.scroll_after);
+        move_name_table(*board, c.moved_x, c.moved_y);
+        tiletest::draw_frame(gen, *board);
+        EXPECT_EQ(seen.shift_x, c.shift_x) << c.name;
+        EXPECT_EQ(seen.shift_y, c.shift_y) << c.name;
+        EXPECT_EQ(seen.base_x - base_x, c.base_moves_x) << c.name;
+        EXPECT_EQ(seen.base_y - base_y, c.base_moves_y) << c.name;
+        EXPECT_EQ(seen.lost, 0) << c.name;
+        EXPECT_EQ(seen.ambiguous, 0) << c.name;
+        EXPECT_EQ(int(seen.last_scroll_x), int(c.scroll_after & 511)) << c.name;
+    }
+}
+
+TEST(registration, a_far_redraw_is_found_by_the_global_search) {
+    auto board = layer2_board(100);
+    random_layer2(*board, 12);
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    move_name_table(*board, 20, 0);
+    tiletest::draw_frame(gen, *board);
+    const video::TileGen::SeenLayer& seen = gen.seen[2];
+    // The name table repeats every 64 tiles, so -20 and 44 both explain the pixels.
+    EXPECT_TRUE(seen.shift_x == -20 || seen.shift_x == 44) << seen.shift_x;
+    EXPECT_EQ(seen.shift_y, 0);
+    EXPECT_EQ(seen.lost, 0);
+}
+
+TEST(registration, a_new_picture_keeps_the_shift_at_zero_after_the_global_search_finds_nothing) {
+    auto board = layer2_board(100);
+    random_layer2(*board, 13);
+    video::TileGen gen;
+    tiletest::draw_frame(gen, *board);
+    move_name_table(*board, 2, 0);
+    tiletest::draw_frame(gen, *board);  // shift 2 learned
+    random_layer2(*board, 14);
+    tiletest::draw_frame(gen, *board);
+    EXPECT_EQ(gen.seen[2].shift_x, 0);
+    EXPECT_EQ(gen.seen[2].lost, 0);
+}
+
+TEST(registration, the_backdrop_waits_while_the_stage_map_serves_it) {
+    auto board = tiletest::make_tile_board();
+    random_layer2(*board, 15);
+    tiletest::set_reg(*board, 0x20, 0);
+    tiletest::set_reg(*board, 0x6C, layer_on | 40);
+    video::TileGen gen;
+    gen.seen[3].seen_x.assign(size_t(video::seen_width) * video::seen_height, video::seen_empty);
+    gen.seen[3].seen_y.assign(gen.seen[3].seen_x.size(), 0);
+    gen.seen[3].seen_colour.assign(gen.seen[3].seen_x.size(), 0);
+    gen.seen[3].lost = 0;
+    gen.seen[3].last_scroll_x = 10;
+    gen.seen[3].base_x = 500;
+    gen.backdrop.map_known = 1;
+    gen.search_maps(*board);
+    EXPECT_EQ(gen.seen[3].last_scroll_x, -1);
+    EXPECT_EQ(gen.seen[3].base_x, 500);
+    gen.backdrop.map_known = 0;
+    gen.search_maps(*board);
+    EXPECT_EQ(gen.seen[3].base_x, 40);
+    EXPECT_EQ(gen.seen[3].last_scroll_x, 40);
+}
+
+TEST(registration, the_near_search_prefers_the_previous_shift_unless_a_ratio_is_clearly_better) {
+    // Two offsets of the near window, A = (3, 2) and B = (-3, -2), whose remembered pixels do
+    // not share cells; B is searched first.
+    const struct {
+        const char* name;
+        int32_t shift_x, shift_y;
+        int a_wrong_in_1000, b_wrong_in_1000;  // remembered pixels that differ
+        int32_t best_dx;
+    } cases[] = {
+        {"equal ratios: A nearer the previous shift", 2, 1, 0, 0, 3},
+        {"equal ratios: B nearer the previous shift", -2, -1, 0, 0, -3},
+        {"A 3 points better, B nearer", -2, -1, 0, 30, 3},
+        {"A 0.9 points better, B nearer", -2, -1, 0, 8, -3},
+    };
+    for (const auto& c : cases) {
+        video::TileGen gen;
+        video::TileGen::SeenLayer& seen = gen.seen[0];
+        seen.seen_x.assign(size_t(video::seen_width) * video::seen_height, video::seen_empty);
+        seen.seen_y.assign(seen.seen_x.size(), 0);
+        seen.seen_colour.assign(seen.seen_x.size(), 0);
+        seen.shift_x = c.shift_x;
+        seen.shift_y = c.shift_y;
+        video::Registration& r = gen.registration;
+        r.layer = &seen;
+        r.px = 1000;
+        r.py = 300;
+        std::mt19937 random(17);
+        for (uint16_t& p : r.grid) p = uint16_t(random() & 0x7FFF);
+        for (auto [dx, dy, wrong] : {std::tuple{3, 2, c.a_wrong_in_1000}, std::tuple{-3, -2, c.b_wrong_in_1000}}) {
+            int n = 0;
+            for (int gy = 0; gy < video::registration_rows; ++gy)
+                for (int gx = 0; gx < video::registration_columns; ++gx, ++n) {
+                    const int32_t x = r.px + 8 * dx + 2 + 6 * gx, y = r.py + 8 * dy + 1 + 6 * gy;
+                    const uint32_t at = video::SeenLayer::cell(x, y);
+                    const uint16_t p = r.grid[size_t(gy * video::registration_columns + gx)];
+                    seen.seen_x[at] = x;
+                    seen.seen_y[at] = y;
+                    seen.seen_colour[at] = n % 1000 < wrong ? uint16_t(p ^ 0x7C00) : p;
+                }
+        }
+        gen.score_position(-3, 3, -2, 2, 6);
+        EXPECT_EQ(r.best.dx, c.best_dx) << c.name;
+        EXPECT_EQ(r.best.dy, c.best_dx > 0 ? 2 : -2) << c.name;
+    }
+}
+
+}  // namespace
