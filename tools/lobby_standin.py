@@ -189,11 +189,10 @@ async def serve_connection(lobby, reader, writer):
                 status, value = lobby.control(method, path, body.decode("utf-8", "replace"))
                 writer.write(response_bytes(status, json.dumps(value).encode()))
                 await writer.drain()
-                continue
-            if path in WEBSOCKET_PATHS and headers.get("upgrade", "").lower() == "websocket":
+            elif path in WEBSOCKET_PATHS and headers.get("upgrade", "").lower() == "websocket":
                 await serve_websocket(lobby, reader, writer, raw_head, path, query)
                 return
-            if not await serve_http(lobby, writer, method, path, query, body):
+            elif not await serve_http(lobby, writer, method, path, query, body):
                 return
             if headers.get("connection", "").lower() == "close":
                 break
