@@ -1,7 +1,9 @@
 #include "online/online_texts.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "online/pages/online_checks.h"
@@ -185,4 +187,24 @@ TEST(online_texts, the_alphabets_hold_exactly_their_characters) {
     EXPECT_EQ(std::strlen(online_menu::room_name_keys), 40u);
     for (const char* letter : {"I", "L", "O", "0", "1"})
         EXPECT_EQ(std::strstr(online_menu::code_alphabet, letter), nullptr);
+}
+
+TEST(online_texts, pasting_types_the_clipboard_through_the_same_rule) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    online_menu::Entry entry{"", "a problem"};
+    ASSERT_TRUE(SDL_SetClipboardText("abc-def")) << SDL_GetError();
+    online_menu::paste_into(entry, online_menu::code_alphabet, online_menu::code_length);
+    EXPECT_EQ(entry.text, "ABCDEF");
+    EXPECT_EQ(entry.message, "");
+    entry = {"", "a problem"};
+    ASSERT_TRUE(SDL_SetClipboardText("twenty letters long!!")) << SDL_GetError();
+    online_menu::paste_into(entry, online_menu::name_alphabet, online_menu::name_length);
+    EXPECT_EQ(entry.text, "TWENTY LET");
+    entry = {"AB", "a problem"};
+    ASSERT_TRUE(SDL_ClearClipboardData()) << SDL_GetError();
+    online_menu::paste_into(entry, online_menu::name_alphabet, online_menu::name_length);
+    EXPECT_EQ(entry.text, "AB");
+    EXPECT_EQ(entry.message, "a problem") << "nothing pasted, nothing changed";
+    SDL_Quit();
 }
