@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "net/link.h"
 #include "online/pages/online_checks.h"
 #include "online/pages/text_entry.h"
 
@@ -207,4 +210,31 @@ TEST(online_texts, pasting_types_the_clipboard_through_the_same_rule) {
     EXPECT_EQ(entry.text, "AB");
     EXPECT_EQ(entry.message, "a problem") << "nothing pasted, nothing changed";
     SDL_Quit();
+}
+
+namespace {
+
+struct CountedLink final : qznet::Link {
+    explicit CountedLink(int& gone_count) : gone(gone_count) {}
+    ~CountedLink() override { ++gone; }
+    void send(const char*, int) override {}
+    bool receive(std::vector<char>&) override { return false; }
+    void lock() override {}
+    int& gone;
+};
+
+}  // namespace
+
+TEST(online_checks, reset_link_destroys_the_link_it_replaces_and_empties_the_source) {
+    int gone = 0;
+    std::unique_ptr<qznet::Link> target = std::make_unique<CountedLink>(gone);
+    std::unique_ptr<qznet::Link> source = std::make_unique<CountedLink>(gone);
+    qznet::Link* replacement = source.get();
+    reset_link(target, std::move(source));
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(target.get(), replacement);
+    EXPECT_EQ(source, nullptr);
+    reset_link(target, nullptr);
+    EXPECT_EQ(gone, 2);
+    EXPECT_EQ(target, nullptr);
 }
