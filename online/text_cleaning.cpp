@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "online/pages/text_entry.h"
+
 namespace {
 
-const char name_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .-!?";
-const char room_name_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .-!?'";
-const char address_clean_alphabet[] = "0123456789.:abcdefghijklmnopqrstuvwxyz-[]";
+using online_menu::address_clean_alphabet;
+using online_menu::name_alphabet;
+using online_menu::room_name_alphabet;
 
 // ASCII case only, whatever the locale: bytes of other scripts are dropped by the alphabets.
 unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
@@ -35,8 +37,14 @@ std::string trim_blanks(std::string text) {
 
 }  // namespace
 
-std::string clean_player_name(const std::string& text) { return trim_blanks(keep(text, name_alphabet, 10, upper)); }
+std::string clean_player_name(const std::string& text) {
+    return trim_blanks(keep(text, name_alphabet, online_menu::name_length, upper));
+}
 
-std::string clean_room_name(const std::string& text) { return trim_blanks(keep(text, room_name_alphabet, 16, upper)); }
+std::string clean_room_name(const std::string& text) {
+    return trim_blanks(keep(text, room_name_alphabet, online_menu::room_name_length, upper));
+}
 
-std::string clean_address(const std::string& text) { return keep(text, address_clean_alphabet, 64, lower); }
+std::string clean_address(const std::string& text) {
+    return keep(text, address_clean_alphabet, online_menu::address_length, lower);
+}

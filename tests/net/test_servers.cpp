@@ -17,6 +17,9 @@
 #ifndef QZ3_NET_TEST_SERVER
 #error "QZ3_NET_TEST_SERVER names net_test_server.py"
 #endif
+#ifndef QZ3_LOBBY_STANDIN
+#error "QZ3_LOBBY_STANDIN names tools/lobby_standin.py"
+#endif
 
 namespace qz3test {
 
@@ -313,6 +316,80 @@ bool PyWsServer::start(const std::filesystem::path& log, const TestCertificates*
         }
         tls_port = std::stoi(line.substr(4));
     }
+    return true;
+}
+
+bool LobbyStandin::start(const TestCertificates* certificates, std::string& error) {
+    std::vector<std::string> argv = {"/usr/bin/python3", QZ3_LOBBY_STANDIN};
+    if (certificates) {
+        argv.insert(argv.end(),
+                    {"--cert", certificates->server_cert.string(), "--key", certificates->server_key.string()});
+    }
+    if (!process_.start(argv, error)) return false;
+    std::string line;
+    if (!process_.read_line(line, 20000) || line.rfind("http ", 0) != 0) {
+        error = "the stand-in lobby didn't start";
+        return false;
+    }
+    port = std::stoi(line.substr(5));
+    if (!process_.read_line(line, 20000) || line.rfind("https ", 0) != 0) {
+        error = "the stand-in lobby didn't start its TLS port";
+        return false;
+    }
+    tls_port = std::stoi(line.substr(6));
+    return true;
+}
+
+std::string LobbyStandin::url() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+std::string LobbyStandin::tls_url() const { return "https://localhost:" + std::to_string(tls_port); }
+
+bool LobbyStandin::set(const std::string& json, std::string& error) {
+    std::string answer;
+    return control("POST", "/standin/set", json, answer, error);
+}
+
+bool LobbyStandin::script(const std::string& json, std::string& error) {
+    std::string answer;
+    return control("POST", "/standin/script", json, answer, error);
+}
+
+bool LobbyStandin::clear(std::string& error) {
+    std::string answer;
+    return control("POST", "/standin/clear", "", answer, error);
+}
+
+bool LobbyStandin::log(std::string& json_array, std::string& error) {
+    return control("GET", "/standin/log", "", json_array, error);
+}
+
+// A plain blocking exchange of our own: the client's HTTP layer is what the tests try, and it
+// refuses every request once the program is quitting.
+bool LobbyStandin::control(const std::string& method, const std::string& path, const std::string& body,
+                           std::string& answer, std::string& error) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) close(fd);
+        error = "couldn't reach the stand-in lobby";
+        return false;
+    }
+    const std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    bool sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t got; sent && (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, size_t(got));
+    close(fd);
+    const size_t head_end = reply.find("\r\n\r\n");
+    if (!sent || head_end == std::string::npos || reply.compare(0, 12, "HTTP/1.1 200") != 0) {
+        error = "the stand-in lobby refused " + path + ": " + reply;
+        return false;
+    }
+    answer = reply.substr(head_end + 4);
     return true;
 }
 

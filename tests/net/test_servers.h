@@ -87,6 +87,35 @@ private:
     ChildProcess process_;
 };
 
+// tools/lobby_standin.py: the lobby's paths on a plain and a TLS port (the good certificate of
+// `certificates`, or one of its own without them), steered through its /standin/ paths.
+class LobbyStandin {
+public:
+    bool start(const TestCertificates* certificates, std::string& error);
+    void stop() { process_.stop(); }
+
+    // "http://127.0.0.1:PORT" and "https://localhost:PORT".
+    std::string url() const;
+    std::string tls_url() const;
+
+    // Replaces what some paths answer: {"online": ..., "turn": ..., "players": n, ...}.
+    bool set(const std::string& json, std::string& error);
+    // Scripts the next answers of a path: {"path": ..., "status": ..., "fault": ..., ...}.
+    bool script(const std::string& json, std::string& error);
+    // Empties the log and the scripts.
+    bool clear(std::string& error);
+    // The requests and messages received so far, one JSON object each.
+    bool log(std::string& json_array, std::string& error);
+
+    int port = 0;
+    int tls_port = 0;
+
+private:
+    bool control(const std::string& method, const std::string& path, const std::string& body, std::string& answer,
+                 std::string& error);
+    ChildProcess process_;
+};
+
 // A port on 127.0.0.1 that was free a moment ago.
 int free_port();
 

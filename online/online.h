@@ -1,0 +1,367 @@
+// The online driver: the one object that carries every online activity of the program (the
+// netplay adapter, the current match session and its links, the lobby flows, the notices for
+// the pages and the per-match bookkeeping). SDL_main builds it once, after the game has
+// loaded, and drives it from the main thread; only the request threads run beside it, and they
+// touch nothing but their own shared payloads.
+//
+// Implemented, by group, in:
+//   online.cpp             construction, connect_progress
+//   lobby_requests.cpp     jobs, fetches, farewells, the exit wait, the lobby's address and
+//                          the common request bodies, closing a hosted room
+//   gather.cpp             the relay servers from the lobby
+//   listing.cpp            the room listing and the players-online count
+//   online_texts.cpp       the text rules (online_texts.h), side_country, listed_code
+//   pages/online_codes.cpp room_code_text, watch_code_text
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "localisation/line.h"
+#include "net/adapter.h"
+#include "net/delay_advisor.h"
+#include "net/lan_addresses.h"
+#include "net/link.h"
+#include "net/room_link.h"
+#include "net/scene_watch.h"
+#include "net/session.h"
+#include "online/online_settings.h"
+
+namespace qznet::http {
+class Socket;
+}
+namespace qznet::json {
+struct Value;
+}
+
+class Online {
+public:
+    // 0 idle, 1 hosting, 2 joining or searching, 3 in a match, 4 watching.
+    using Mode = int32_t;
+    // What "try again" repeats: 1 host with a code, 2 join by code, 3 host directly, 4 join an
+    // address, 5 random opponent, 6 watch a code, 7 Zavid 2 create, 8 Zavid 2 enter.
+    using Activity = int32_t;
+    // The phase of the v1 lobby flow, 0 when none runs.
+    using LobbyPhase = int32_t;
+
+    // Kinds: 0 the match began, 1 a match's end, 2 a failure, 3 the match's terms, 4 watching
+    // began.
+    struct Notice {
+        int32_t kind = 0;
+        tr::line line;
+    };
+
+    struct LastMatch {
+        uint8_t valid = 0;
+        uint8_t was_host = 0;
+        uint8_t via_lobby = 0;
+        uint8_t lost = 0;
+        uint8_t random = 0;
+        uint8_t relayed = 0;
+        tr::line reason;
+        std::string opponent;
+        std::string room_code;
+        std::string address;
+        int32_t seconds = 0;
+        int32_t ping_ms = 0;
+        int32_t matches_won[2] = {};
+        std::string country[2];
+        uint8_t watched = 0;
+        std::string watched_names[2];
+        std::string watched_terms;
+    };
+
+    // A pick at the character select.
+    struct Pick {
+        int32_t row = -1;
+        int32_t column = -1;
+        uint16_t input = 0;
+        int32_t fighter = -1;
+    };
+
+    // One entry of the ring of run frames, indexed by frame modulo the ring's size.
+    struct FrameRecord {
+        uint32_t frame = 0xFFFFFFFFu;
+        uint8_t scene[3] = {};
+    };
+
+    // The payload of a lobby job. The job's thread writes every other field, then sets `done`
+    // last; the main thread reads them only after it saw `done`.
+    struct Job {
+        std::atomic<bool> done{false};
+        int32_t status = 0;  // 0 when no HTTP answer came
+        std::string body;
+        std::string error;  // the transport's text, "" on success
+        // Filled only by the gather job.
+        std::string stun;  // the public STUN server's address
+        std::string turn;  // the first relay server that resolves
+        std::string user;
+        std::string credential;
+        std::string country;  // this machine's country as the lobby sees it
+    };
+    using JobFn = std::function<void(Job&)>;
+
+    // The payload of one request of `fetch`, with the same rule for `done`.
+    struct Fetch {
+        std::atomic<bool> done{false};
+        int32_t status = 0;
+        std::string body;
+        std::string error;
+    };
+
+    // One room of the lobby's listing.
+    struct RoomRow {
+        bool playing = false;
+        bool older = false;
+        bool locked = false;
+        bool random = false;  // v1 rooms only
+        std::string name;
+        std::string code;   // 6 characters or empty
+        std::string watch;  // 6 characters or empty
+        std::string names[2];
+        std::string countries[2];
+        std::string region;  // 2 characters or empty
+        int32_t score[2] = {};
+        int32_t round = 0;
+        int32_t watchers = 0;
+        int32_t since = 0;
+        int32_t line = 0;
+        bool is_room2 = false;
+        int32_t streak = 0;  // Zavid 2 rooms only
+
+        bool operator==(const RoomRow&) const = default;
+    };
+
+    struct RefusedRoom {
+        std::string code;
+        double time = 0;
+    };
+
+    explicit Online(tk::Tarsus& board);
+    // Releases everything in reverse order and sends nothing; the request threads still
+    // running keep their own references and end on their own.
+    ~Online() = default;
+    Online(const Online&) = delete;
+    Online& operator=(const Online&) = delete;
+
+    // --- online.cpp ---------------------------------------------------------------------------
+    // For the host's screens: hosting or joining, the session's game has started; watching,
+    // until the watcher has caught up.
+    bool connect_progress() const;
+    // The last match went through the lobby (a v1 flow is running).
+    bool via_lobby() const { return lobby_active; }
+
+    // --- lobby_requests.cpp -------------------------------------------------------------------
+    // A new job in the job slot (the previous one's result is dropped), `fn` run on it on a
+    // detached thread.
+    void start_job(JobFn fn);
+    // One request on a detached thread; the caller keeps the result and tests `done`.
+    std::shared_ptr<Fetch> fetch(const std::string& method, const std::string& url, std::string body, int timeout_ms,
+                                 uint64_t cap);
+    // {"game","version","content"} without white space.
+    std::string lobby_head() const;
+    // The body that announces this machine, with `extra` (members each beginning with a comma)
+    // before the closing brace.
+    std::string listing_body(const std::string& extra) const;
+    // Drops the room WebSocket; as the host of a lobby room, says farewell with /v1/close.
+    void close_room();
+    // Lets the room WebSocket go on a thread of its own.
+    void room_ws_drop();
+
+    // --- gather.cpp ---------------------------------------------------------------------------
+    // The job that asks the lobby for a relay server and finds the public STUN server.
+    static JobFn gather(const std::string& lobby_base, const std::string& head,
+                        const std::string& stun_host = builtin_stun_host());
+    static std::string builtin_stun_host();
+
+    // --- listing.cpp --------------------------------------------------------------------------
+    // Takes a finished listing, starts the next request when one is due; the rows of the last
+    // answer.
+    const std::vector<RoomRow>& listing_poll(const OnlineSettings& settings, bool force);
+    // Players waiting for a random opponent: -1 until a first answer came.
+    int32_t players_online(const OnlineSettings& settings);
+    // The players-online request: stores the answer's "players" (0..1,000,000) into `count`,
+    // then clears `in_flight`, whatever came back.
+    static void players_thread(const std::string& url, const std::string& body,
+                               const std::shared_ptr<std::atomic<int32_t>>& count,
+                               const std::shared_ptr<std::atomic<bool>>& in_flight);
+
+    // --- online_texts.cpp ---------------------------------------------------------------------
+    // The country shown for a board side.
+    std::string side_country(int side) const;
+    // The code is a Zavid 2 room's code or watch code in the listing.
+    bool listed_code(const std::string& code) const;
+
+    // --- pages/online_codes.cpp ---------------------------------------------------------------
+    // XXX-XXX when the code has exactly 6 characters, else "".
+    std::string room_code_text() const;
+    std::string watch_code_text() const;
+
+    // The record, in order. Members that later parts of the driver own (the feed, the
+    // snapshots, the viewer and Zavid 2) join it with them, in their places.
+    qz3net::Adapter adapter;
+    std::string game_id, version;
+    uint64_t content_hash = 0;
+    std::string player_name, player_tag;
+    // Identity and terms: the build's version text; this machine's Ostrel option, stage-select
+    // option and edition flag as the version tag was made; the other side's Ostrel offer (-1
+    // when it gave no tag); the pool and accepted terms announced to the lobby; the terms of
+    // the coming match; a text that SDL_main sets.
+    std::string version_text;
+    bool tag_ostrel = false, tag_stage = false, tag_troupe = false;
+    int32_t peer_ostrel = -1;
+    std::string host_pool;
+    std::vector<std::string> accepted_terms;
+    std::string match_terms;
+    std::string host_note;
+    double room2_regather_ms = 18000000.0;
+    tk::Tarsus* board;
+    std::unique_ptr<qznet::Link> udp_link;
+    std::unique_ptr<qznet::RoomLink> room_link;
+    std::unique_ptr<qznet::Link> test_link;
+    std::unique_ptr<qznet::Link> drop_link;
+    std::unique_ptr<qznet::Session> session;
+    Mode mode = 0;
+    LobbyPhase lobby_phase = 0;
+    bool is_host = false;
+    bool auto_delay = true;
+    bool delay_reported = false;
+    bool lobby_active = false;
+    std::string direct_status, join_address;
+    std::vector<LanAddress> local_addresses;
+    double now_ms = 0;  // SDL milliseconds of the current update
+    double stats_time = 0;
+    double match_began_ms = 0;
+    LastMatch last_match;
+    tr::line status_line;
+    int32_t status_kind = 0;
+    tr::line join_failure;
+    qz3net::SceneWatch scene_now{};
+    std::shared_ptr<std::atomic<int32_t>> players_count;
+    std::shared_ptr<std::atomic<bool>> players_job;  // a players-online request is in flight
+    double players_asked = -1e18;
+    bool reopened = false;
+    int32_t random_retries = 0;
+    qznet::DelayAdvisor advisor;
+    int32_t scene_seen = 0, scene_seen_frame = 0;
+    bool both_seen = false;
+    int64_t start_log_marks[2] = {-1, -1};
+    uint16_t start_log_flags = 0;
+    int64_t left_input[2] = {-1, -1};
+    uint8_t in_game_bits = 0, latched_after_both = 3, last_latched = 0;
+    int32_t select_left_frame = -1;
+    int32_t select_byte = -1;
+    // The connection display's quality sample.
+    double quality_stall_ms = 0, quality_sampled_ms = -1.0, quality_stalls_per_s = 0;
+    Activity last_activity = 0;
+    std::string wanted_code, hosted_code, hosted_key, listed_as;
+    double join_deadline_ms = 0;
+    std::string rejoin_name;
+    bool random_mode = false;
+    std::string lobby_ticket;
+    std::string own_country, opponent_country;
+    int32_t players_searching = 0;
+    // The session's and the adapter's counters at the last statistics lines.
+    uint64_t stats_counts[9] = {};
+    int32_t stats_worst = 0;
+    double stats_times[4] = {};
+    std::deque<Notice> notices;
+    OnlineSettings settings;
+    int32_t activity_generation = 0;
+    std::shared_ptr<Job> lobby_job;
+    std::string lobby_url, room_code, room_key;
+    std::string opponent_name;
+    uint64_t lobby_token = 0;
+    double match_start_ms = 0, next_poll_ms = 0;
+    int32_t miss_count = 0;
+    std::string relay_server, relay_user, relay_credential, relay_stun_server;
+    int32_t relay_retries = 0;
+    bool ping_check = false;
+    double ping_check_since = 0;
+    std::string begin_text;
+    std::vector<RefusedRoom> refused_rooms;
+    std::string watch_code, watch_key;
+    std::shared_ptr<Fetch> hold_fetch;
+    double next_hold_ms = 0, decided_ms = 0, make_way_ms = 0, decided_sent_ms = 0;
+    int32_t line_reported = -2;
+    double next_watchers_ms = 0;
+    int32_t guest_watchers = -1;
+    double connection_shown_ms = -1e18;
+    std::shared_ptr<qznet::http::Socket> room_ws;
+    std::string room_ws_id;
+    bool ws_fallback = false;
+    int32_t ws_early_closes = 0;
+    double ws_retry_ms = 0, ws_opened_ms = 0;
+    bool watch_caught_up = false;
+    std::string watch_countries[2];  // the watched match's players'
+    std::shared_ptr<Fetch> listing_fetch;
+    std::vector<RoomRow> rooms;  // the last answer's, in the lobby's order, at most 100
+    double listing_asked_ms = -1e18;
+    // -1 never asked, 0 the first answer awaited, 1 listed, 2 the last request failed, 3 the
+    // last answer had no "rooms" array.
+    int32_t listing_state = -1;
+    int32_t listing_version = 0;  // raised whenever an answer changed what the pages show
+    int32_t listing_failures = 0;
+    bool watch_feature = false;
+    std::shared_ptr<Fetch> peek_fetch;
+    std::string peek_code;
+    std::string own_region;
+    int32_t line_position = 0, line_total = 0;
+    bool persist = false;
+    int32_t scene_log_key = -1;
+    int32_t start_held = 0, start_given = 0, join_pulse_count = 0;
+    uint8_t joined_bits = 0;
+    bool lost_match = false;
+    int32_t rounds_to_win = 0;
+    std::vector<FrameRecord> frame_ring;
+    qz3net::SceneWatch scene_confirmed{};
+    uint32_t confirmed_seen = 0;
+    bool both_confirmed = false;
+    int32_t match_result = -1;
+    bool scoring = false, draw_seen = false;
+    int32_t alone_count = 0;
+    Pick current_pick, last_pick, kept_pick;
+    int32_t pick_state = 0;
+    bool recording = false, keeping = false, won_last = false;
+    uint64_t select_start_inputs = 0;
+    int32_t decided_value = -1;
+    int32_t select_count = 0;
+    uint16_t last_synth_input = 0;
+    double persist_hold_ms = 0;
+
+    static constexpr size_t frame_ring_size = 1024;
+};
+
+// The exit wait: up to `ms` (in 20 ms sleeps) for the farewells, then the quitting flag, the
+// transport's quit, and up to 120 x 10 ms for requests still running.
+void farewell_wait(int ms);
+// A POST whose answer nobody reads; the exit waits for it.
+void farewell(const std::string& url, const std::string& body);
+// Farewell threads that have not finished.
+int32_t farewells_pending();
+// Set once by farewell_wait; background waits stop early when it is set.
+bool online_quitting();
+
+// QZ_LOBBY when set and not empty, else the built-in address; trailing slashes removed.
+std::string lobby_base_url();
+// The lobby address every user takes: the settings' when not empty, else lobby_base_url.
+std::string lobby_address(const OnlineSettings& settings);
+// 16 lower-case hexadecimal digits.
+std::string hex64(uint64_t value);
+// Reads one JSON value from the start of a lobby reply; the value is reset to null first.
+bool parse_json_reply(const char* text, size_t size, qznet::json::Value& out);
+// The push interval a feed reply asks for: its numeric "every" clamped to 200..30000 ms, else 200.
+double every_ms(const qznet::json::Value& reply);
+// The candidates a listing body announces: during a random search the private ones are left out.
+std::vector<std::string> announced_addresses(const std::vector<std::string>& own, bool random_search);
+
+// The job functions of the room flow: POST lobby + "/v1/host" or "/v1/join" with the body, and
+// a POST of a given URL (10000 ms for the reopen request, 30000 ms for the long polls).
+Online::JobFn host_job(const std::string& lobby_base, const std::string& body);
+Online::JobFn join_job(const std::string& lobby_base, const std::string& body);
+Online::JobFn posted_job(const std::string& url, const std::string& body, int timeout_ms);
