@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Every program that reads a file named on its command line or in QZ3_SCRIPT, given a folder:
-# each says it can't read the path and ends with its status for a file it cannot read, never
-# with an abort.
-#   folders_given_as_files_test.sh QZ3 JSON_CHECK BOARD_RUN PPC_RUN UI_LAYOUT_DUMP
+# Files that the programs must refuse when named on their command lines or in QZ3_SCRIPT: a
+# folder, given to each program that reads a named file, says it can't read the path and ends
+# with the program's status for an unreadable file, never with an abort; and json-check refuses
+# a file longer than any text that the online code hands to its JSON reader.
+#   named_files_refused_test.sh QZ3 JSON_CHECK BOARD_RUN PPC_RUN UI_LAYOUT_DUMP
 set -uo pipefail
 qz3=$1 json_check=$2 board_run=$3 ppc_run=$4 layout_dump=$5
 folder=$(mktemp -d)
@@ -28,4 +29,7 @@ expect 2 "json-check: can't read $folder" "$json_check" "$folder"
 expect 2 "board-run: can't read $folder" "$board_run" --rom fixed 0 "$folder"
 expect 2 "ppc-run: can't read $folder" "$ppc_run" --load 1000 "$folder"
 expect 1 "can't read $folder" "$layout_dump" "$folder" 100 100
+
+head -c 1048577 /dev/zero | tr '\0' ' ' >"$home/long.json"
+expect 2 "json-check: $home/long.json is larger than 1048576 bytes" "$json_check" "$home/long.json"
 exit $failed
