@@ -18,3 +18,8 @@ qz3_add_benchmark(bench_rom_set
 qz3_add_benchmark(bench_board_rollback
   SOURCES board_rollback_bench.cpp
   DEPENDS qz3_mini_game)
+
+# Input scripts: a script of 200,000 holds read from its file, and played frame by frame.
+qz3_add_benchmark(bench_input_script
+  SOURCES input_script_bench.cpp
+  DEPENDS qz3_board)

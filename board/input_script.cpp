@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+
+#include "platform/file_read.h"
 
 namespace tk {
 namespace {
@@ -39,7 +41,7 @@ unsigned digit_of(char c) {
                                   : 99;
 }
 
-// The leading digits of `text` in `base` (saturating); the rest is ignored.
+// The leading digits of `text` in `base`, saturating at the largest u64; the rest is ignored.
 uint64_t leading_number(std::string_view text, unsigned base) {
     uint64_t value = 0;
     for (char c : text) {
@@ -89,12 +91,8 @@ uint8_t* InputScript::input_byte(uint8_t (&inputs)[24], std::string_view name) {
 }
 
 bool InputScript::read(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "can't read " + path;
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!read_whole_file(path, text, error)) return false;
     return parse(text, path, error);
 }
 
@@ -103,6 +101,11 @@ bool InputScript::parse(std::string_view text, const std::string& path, std::str
     next = 0;
     holds.clear();
     random[0] = random[1] = RandomPlayer{};
+    hold_index.clear();
+    press_ends.clear();
+    // At most a command a line: one allocation instead of a copy of every command at each growth.
+    commands.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    constexpr uint64_t never = std::numeric_limits<uint64_t>::max();
     uint64_t previous = 0;
     uint64_t line_number = 0;
     while (!text.empty()) {
@@ -123,37 +126,56 @@ bool InputScript::parse(std::string_view text, const std::string& path, std::str
         }
         if (count < 2) continue;
 
+        auto fail = [&](std::string_view what) {
+            error = path + ":" + std::to_string(line_number) + ": " + std::string(what);
+            return false;
+        };
+        if (std::find(std::begin(command_names), std::end(command_names), tokens[1]) == std::end(command_names))
+            return fail("unknown command " + std::string(tokens[1]));
+        // A frame the counter can never reach (the largest u64 included: it is also what a
+        // number too long for 64 bits saturates to) is refused rather than silently never run.
+        uint64_t frame;
+        if (tokens[0][0] == '+') {
+            const uint64_t after = leading_number(tokens[0].substr(1), 10);
+            if (after >= never - previous) return fail("frame too large");
+            frame = previous + after;
+        } else {
+            frame = leading_number(tokens[0], 10);
+            if (frame == never) return fail("frame too large");
+        }
+        if (frame < previous) return fail("frame goes backwards");
+
         ScriptCommand command;
-        command.frame =
-            tokens[0][0] == '+' ? previous + leading_number(tokens[0].substr(1), 10) : leading_number(tokens[0], 10);
+        command.frame = frame;
         command.command = tokens[1];
         command.argument = tokens[2];
         command.value = value_of(tokens[3]);
-        const std::string where = path + ":" + std::to_string(line_number) + ": ";
-        if (std::find(std::begin(command_names), std::end(command_names), command.command) == std::end(command_names)) {
-            error = where + "unknown command " + command.command;
-            return false;
-        }
-        if (command.frame < previous) {
-            error = where + "frame goes backwards";
-            return false;
-        }
         previous = command.frame;
         commands.push_back(std::move(command));
     }
     return true;
 }
 
+void InputScript::drop_hold(size_t index, uint8_t (&inputs)[24]) {
+    set_byte(inputs, holds[index].name, 0);
+    hold_index.erase(holds[index].name);
+    if (index + 1 != holds.size()) {
+        holds[index] = std::move(holds.back());
+        hold_index[holds[index].name] = index;
+    }
+    holds.pop_back();
+}
+
 ScriptActions InputScript::frame(uint8_t (&inputs)[24], uint64_t frame) {
     ScriptActions actions;
+    const auto later_first = std::greater<>();
 
-    for (auto hold = holds.begin(); hold != holds.end();) {
-        if (hold->until <= frame) {
-            set_byte(inputs, hold->name, 0);
-            hold = holds.erase(hold);
-        } else {
-            ++hold;
-        }
+    while (!press_ends.empty() && press_ends.front().first <= frame) {
+        const auto [until, command] = press_ends.front();
+        std::pop_heap(press_ends.begin(), press_ends.end(), later_first);
+        press_ends.pop_back();
+        auto held = hold_index.find(commands[command].argument);
+        if (held != hold_index.end() && holds[held->second].until == until) drop_hold(held->second, inputs);
     }
 
     for (int player = 0; player < 2; ++player) {
@@ -182,14 +204,18 @@ ScriptActions InputScript::frame(uint8_t (&inputs)[24], uint64_t frame) {
         if (c.command == "press" || c.command == "hold") {
             uint64_t until = c.command == "hold" ? held_until_released
                                                  : frame + (c.value > 0 ? uint64_t(c.value) : default_press_frames);
-            auto hold =
-                std::find_if(holds.begin(), holds.end(), [&](const ScriptHold& h) { return h.name == c.argument; });
-            if (hold == holds.end())
+            auto [held, added] = hold_index.try_emplace(c.argument, holds.size());
+            if (added)
                 holds.push_back({c.argument, until});
             else
-                hold->until = until;
+                holds[held->second].until = until;
+            if (until != held_until_released) {
+                press_ends.emplace_back(until, size_t(next));
+                std::push_heap(press_ends.begin(), press_ends.end(), later_first);
+            }
         } else if (c.command == "release") {
-            std::erase_if(holds, [&](const ScriptHold& h) { return h.name == c.argument; });
+            auto held = hold_index.find(c.argument);
+            if (held != hold_index.end()) drop_hold(held->second, inputs);
             set_byte(inputs, c.argument, 0);
         } else if (c.command == "random") {
             RandomPlayer& r = random[c.argument == "p2" ? 1 : 0];
@@ -209,7 +235,9 @@ ScriptActions InputScript::frame(uint8_t (&inputs)[24], uint64_t frame) {
         }
     }
 
-    for (const ScriptHold& hold : holds) set_byte(inputs, hold.name, 1);
+    // Only these names have bytes; any other hold changes nothing.
+    for (const InputName& n : input_names)
+        if (hold_index.count(n.name)) inputs[n.index] = 1;
     return actions;
 }
 

@@ -18,9 +18,12 @@
 // and test and service alone. Implemented in input_script.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tk {
@@ -59,8 +62,16 @@ struct InputScript {
     std::vector<ScriptHold> holds;        // at most one per name
     RandomPlayer random[2];               // player 1, player 2
 
+    // Kept by `frame` beside `holds`, which only it changes, so that a frame's work does not grow
+    // with the number of names held: the index of each name's hold, and the ends of presses as a
+    // heap of (frame, index of the press in `commands`), earliest first. An end whose hold has
+    // since been replaced or released is stale and dropped when it comes.
+    std::unordered_map<std::string, size_t> hold_index;
+    std::vector<std::pair<uint64_t, size_t>> press_ends;
+
     // Reads and parses the whole file. False with the first error's message: "can't read PATH",
-    // "PATH:LINE: unknown command COMMAND" or "PATH:LINE: frame goes backwards".
+    // "PATH:LINE: unknown command COMMAND", "PATH:LINE: frame goes backwards" or
+    // "PATH:LINE: frame too large" (a frame of 2^64 - 1 or more, which could never come).
     bool read(const std::string& path, std::string& error);
     // The same for a script's text; `path` is only quoted in the messages.
     bool parse(std::string_view text, const std::string& path, std::string& error);
@@ -69,6 +80,10 @@ struct InputScript {
     ScriptActions frame(uint8_t (&inputs)[24], uint64_t frame);
     // The byte of `name` in `inputs`, or null for a name that maps to none.
     static uint8_t* input_byte(uint8_t (&inputs)[24], std::string_view name);
+
+private:
+    // Ends the hold at `index` of `holds`: its byte to 0, the last hold moved into its place.
+    void drop_hold(size_t index, uint8_t (&inputs)[24]);
 };
 
 }  // namespace tk

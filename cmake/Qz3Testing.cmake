@@ -45,6 +45,18 @@ _qz3_pch_launcher(qz3_gtest_pch)
 
 set(QZ3_TEST_LABELS unit slow gui)
 
+# Under the sanitizers every test reads the suppression files of tests/sanitizers, which name
+# only modules of the system's graphics drivers, never functions of ours.
+set(QZ3_SANITIZER_ENVIRONMENT)
+if(QZ3_SANITIZE STREQUAL "address")
+  set(QZ3_SANITIZER_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+elseif(QZ3_SANITIZE STREQUAL "thread")
+  set(QZ3_SANITIZER_ENVIRONMENT
+    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/thread.supp:second_deadlock_stack=1")
+endif()
+
 function(qz3_add_test name)
   cmake_parse_arguments(ARG "XVFB;GMOCK" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
@@ -58,6 +70,7 @@ function(qz3_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  list(APPEND ARG_ENVIRONMENT ${QZ3_SANITIZER_ENVIRONMENT})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qz3_test_support GTest::gtest_main)
@@ -99,6 +112,7 @@ function(qz3_add_script_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  list(APPEND ARG_ENVIRONMENT ${QZ3_SANITIZER_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${ARG_ENVIRONMENT}")

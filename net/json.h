@@ -42,6 +42,12 @@ struct Reader {
     bool literal(std::string_view word);
 };
 
+// The longest text that the online code hands to `parse`: the release list, the lobby's answers
+// and messages are cut or refused beyond it, and a match header is shorter still. Reading a
+// value takes up to some 260 bytes of memory per byte of text (an array of empty arrays), so this
+// also bounds the memory that one read can take.
+inline constexpr size_t max_text = 1048576;
+
 // Reads one value from the start of `text` into `out` (reset to null first). The bytes after
 // the value are not looked at. False when no value begins the text; `out` may then hold what was
 // read before the failure.

@@ -67,12 +67,11 @@ answer read_file(const std::string& path) {
         return out;
     }
     char chunk[16384];
-    for (;;) {
+    // Reading stops at the cap: a device that never ends (/dev/zero) is cut there too.
+    while (out.body.size() < answer_cap) {
         size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
         if (got == 0) break;
-        if (out.body.size() <= answer_cap - 1) {
-            out.body.append(chunk, std::min(got, answer_cap - out.body.size()));
-        }
+        out.body.append(chunk, std::min(got, answer_cap - out.body.size()));
     }
     out.status = 200;
     return out;

@@ -33,6 +33,10 @@ public:
         ws_.set_option(none);
         ws_.read_message_max(static_cast<size_t>(message_limit));
         ws_.auto_fragment(false);
+        // The handshake fills the answer only once a whole head has come; until then it must not
+        // read as the 200 that a fresh response starts with.
+        answer_ = {};
+        answer_.result(0);
         ws_.async_handshake(answer_, host_field, path, [done](boost::system::error_code e) { done(e); });
     }
 

@@ -4,8 +4,6 @@
 // frame.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "board/rom_set_loader.h"
 #include "board/tarsus.h"
 #include "cpu/ppcrec/rec.h"
+#include "platform/file_read.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tools/command_line.h"
 #include "tools/ppc_machine.h"
@@ -107,20 +106,6 @@ int parse(tooloptions::CommandLine& line, Options& options, bool& help) {
     return 0;
 }
 
-bool read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
-
 // The raw images placed into a whole ROM set; program ROM bytes become host-order words.
 bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
     set = qz3test::zeroed_rom_set();
@@ -146,7 +131,7 @@ bool make_raw_set(const Options& options, tk::RomSet& set, std::string& error) {
             return false;
         }
         std::vector<uint8_t> bytes;
-        if (!read_whole(image.path, bytes, error)) return false;
+        if (!read_whole_file(image.path, bytes, error)) return false;
         uint8_t* memory = region->memory;
         if (image.offset > region->size || bytes.size() > region->size - image.offset) {
             error = image.path + ": " + std::to_string(bytes.size()) + " bytes do not fit in the " + image.region +

@@ -2,7 +2,7 @@
 # and benchmarks), and ppc-run on top of it.
 add_library(qz3_ppc_machine STATIC "${CMAKE_CURRENT_LIST_DIR}/ppc_machine.cpp")
 target_include_directories(qz3_ppc_machine PUBLIC "${CMAKE_SOURCE_DIR}")
-target_link_libraries(qz3_ppc_machine PUBLIC qz3_cpu)
+target_link_libraries(qz3_ppc_machine PUBLIC qz3_cpu qz3_file_read)
 qz3_warnings(qz3_ppc_machine)
 
 qz3_program(ppc-run

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file_read.h"
 
 namespace ppctool {
 
@@ -107,16 +107,8 @@ bool Machine::load(uint32_t address, const std::vector<uint8_t>& bytes, std::str
 }
 
 bool Machine::load_file(uint32_t address, const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(path, bytes, error)) return false;
     if (!load(address, bytes, error)) {
         error = path + ": " + error;
         return false;

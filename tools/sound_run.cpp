@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "m68000/m68000_states.h"
+#include "platform/safe_save.h"
+#include "platform/wav_header.h"
 #include "sound/sound_board.h"
 
 namespace {
@@ -47,42 +49,22 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
     return !failed;
 }
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
+// The WAV goes through a temporary file beside it, so that a run stopped while writing (a full
+// disk, a file-size limit) leaves the file that was there before whole.
 bool write_wav(const std::string& path, const std::vector<int16_t>& stereo, std::string& error) {
     const uint32_t data_bytes = uint32_t(stereo.size() * 2);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(44 + data_bytes);
-    bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
-    put32(bytes, 36 + data_bytes);
-    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(bytes, 16);
-    put16(bytes, 1);  // PCM
-    put16(bytes, 2);  // stereo
-    put32(bytes, 44100);
-    put32(bytes, 44100 * 4);  // bytes a second
-    put16(bytes, 4);          // bytes a frame
-    put16(bytes, 16);
-    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
-    put32(bytes, data_bytes);
-    for (int16_t s : stereo) put16(bytes, uint16_t(s));
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
+    std::vector<uint8_t> bytes(44 + size_t(data_bytes));
+    make_wav_header(bytes.data(), data_bytes);
+    for (size_t i = 0; i < stereo.size(); ++i) {
+        bytes[44 + 2 * i] = uint8_t(stereo[i]);
+        bytes[45 + 2 * i] = uint8_t(uint16_t(stereo[i]) >> 8);
+    }
+    errno = 0;
+    if (!SafeSave(path, bytes.data(), bytes.size())) {
+        error = path + ": " + (errno ? std::strerror(errno) : "write error");
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) error = path + ": write error";
-    return written && closed;
+    return true;
 }
 
 // "[FRAME:]XX[,XX...]": hex bytes, sent before a board frame.

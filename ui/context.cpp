@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
+#include "platform/file_read.h"
 #include "ui/context_state.h"
 #include "ui/core_state.h"
 #include "ui/document_builder.h"
@@ -134,12 +133,11 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
 float Context::GetDensityIndependentPixelRatio() const { return state_->dp_ratio; }
 
 ElementDocument* Context::LoadDocument(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ui::log_line(Log::Type::Error, "the document " + path + " cannot be opened");
+    std::string markup, error;
+    if (!read_whole_file(path, markup, error)) {
+        ui::log_line(Log::Type::Error, "the document: " + error);
         return nullptr;
     }
-    const std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
     auto document = std::make_unique<ElementDocument>(this);

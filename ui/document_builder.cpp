@@ -1,10 +1,9 @@
 #include "ui/document_builder.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "ui/core_state.h"
 #include "ui/element_document.h"
 #include "ui/element_state.h"
@@ -123,12 +122,11 @@ private:
             if (a.name == "href") href = a.value;
         if (href.empty()) return;
         const std::string path = join_path(folder_, href);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            log_line(Rml::Log::Type::Warning, name_ + ": its style sheet " + path + " cannot be opened");
+        std::string text, error;
+        if (!read_whole_file(path, text, error)) {
+            log_line(Rml::Log::Type::Warning, name_ + ": its style sheet: " + error);
             return;
         }
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t slash = path.find_last_of('/');
         parse_sheet(text, slash == std::string::npos ? "" : path.substr(0, slash), path);
     }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,6 +11,7 @@
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/file_read.h"
 #include "ui/ascii.h"
 #include "ui/utf8.h"
 
@@ -95,19 +94,9 @@ bool FontEngine::load_face(const std::string& path, int face_index, const std::o
     // The faces of one collection share the file's bytes, read once.
     std::shared_ptr<const std::vector<uint8_t>>& file = files_[path];
     if (!file) {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (!in) {
+        std::vector<uint8_t> bytes;
+        if (!read_whole_file(path, bytes, error)) {
             files_.erase(path);
-            error = path + " cannot be opened";
-            return false;
-        }
-        // Read whole at its size: a collection of CJK faces is tens of MB.
-        const std::streamoff size = in.tellg();
-        std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
-        in.seekg(0);
-        if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-            files_.erase(path);
-            error = path + " cannot be read";
             return false;
         }
         file = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "platform/file_read.h"
 #include "ui/png_decoder.h"
 
 namespace {
@@ -162,12 +161,14 @@ bool RenderInterface_SDL::make_texture(Rml::TextureHandle& handle, const uint8_t
 
 bool RenderInterface_SDL::LoadTexture(Rml::TextureHandle& handle, Rml::Vector2i& dimensions,
                                       const std::string& source) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return false;
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!read_whole_file(source, file, error)) {
+        std::fprintf(stderr, "ui: %s\n", error.c_str());
+        return false;
+    }
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    std::string error;
     if (file.size() >= 8 && file[0] == 0x89 && file[1] == 'P') {
         if (!ui::decode_png(file, rgba, w, h, error)) {
             std::fprintf(stderr, "ui: %s: %s\n", source.c_str(), error.c_str());

@@ -44,6 +44,12 @@ TEST(InputScript, scripts_that_do_not_parse_give_their_message) {
         {"# a comment\n\n5 quit\n7 dance", "s.txt:4: unknown command dance"},
         {"20 quit\n10 press p1.kick", "s.txt:2: frame goes backwards"},
         {"5 hold p1.up\n+5 release p1.up\r\n9 quit", "s.txt:3: frame goes backwards"},
+        // Frames the counter can never reach; a "+" that would wrap round is one of them.
+        {"18446744073709551615 quit", "s.txt:1: frame too large"},
+        {"1 mark a\n99999999999999999999999 quit", "s.txt:2: frame too large"},
+        {"10 mark a\n+18446744073709551605 quit", "s.txt:2: frame too large"},
+        {"5 mark a\n+18446744073709551615 quit", "s.txt:2: frame too large"},
+        {"18446744073709551614 mark a\n+1 quit", "s.txt:2: frame too large"},
     };
     for (const Row& row : rows) {
         tk::InputScript script;
@@ -60,6 +66,8 @@ TEST(InputScript, scripts_that_do_not_parse_give_their_message) {
     EXPECT_EQ(error, "can't read ");
 
     qz3test::TempDir dir;
+    EXPECT_FALSE(script.read(dir.path().string(), error)) << "a folder";
+    EXPECT_EQ(error, "can't read " + dir.path().string());
     std::ofstream(dir / "s.txt") << "0 hold p1.up\n10 quit\n";
     ASSERT_TRUE(script.read((dir / "s.txt").string(), error)) << error;
     EXPECT_EQ(script.commands.size(), 2u);
@@ -87,6 +95,8 @@ TEST(InputScript, a_line_reads_as_frame_command_argument_and_value) {
         {"30 random p2 7z and more", 30, "random", "p2", 7},
         {"30 random p2 99999999999", 30, "random", "p2", 0x7FFFFFFF},
         {"\t30\tshot\tintro\t", 30, "shot", "intro", -1},
+        {"18446744073709551614 quit", 18446744073709551614u, "quit", "", -1},
+        {"+18446744073709551594 quit", 18446744073709551614u, "quit", "", -1},
     };
     for (const Row& row : rows) {
         const tk::InputScript script = parsed("20 mark before\n# skipped\n\n140\n" + std::string(row.line));
@@ -116,6 +126,14 @@ TEST(InputScript, presses_and_holds_frame_by_frame) {
         {"1 press test 2\n1 press service 1", 4, span(1, 2)},
         {"1 press test 2\n1 press service 1", 6, span(1, 1)},
         {"1 hold p1.test\n1 hold P1.coin", 4, {}},
+        // A press cut short or turned into a hold: the end of the first press ends nothing.
+        {"0 press p1.up 10\n2 press p1.up 3", 8, span(0, 4)},
+        {"0 press p1.up 3\n1 hold p1.up\n20 release p1.up", 8, span(0, 19)},
+        {"0 press p1.up 5\n2 release p1.up\n3 press p1.up 2", 8, {0, 1, 3, 4}},
+        // Releasing one hold among others leaves the others as they were.
+        {"0 hold p1.up\n0 hold x\n0 press p1.down 5\n2 release p1.up", 10, span(0, 4)},
+        {"0 hold p1.up\n0 hold x\n0 press p1.down 5\n2 release p1.up", 8, span(0, 1)},
+        {"0 hold p1.up\n0 press x 2\n0 hold p1.kick\n1 release p1.up\n9 release p1.kick", 18, span(0, 8)},
     };
     for (const Row& row : rows)
         EXPECT_EQ(frames_on(parsed(row.script), row.index), row.on) << row.script << ", byte " << row.index;

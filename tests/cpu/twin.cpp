@@ -49,13 +49,14 @@ void Twin::restart() {
 }
 
 void Twin::place(uint32_t address, const std::vector<uint32_t>& words) {
+    if (words.empty()) return;  // memcpy takes no null source, even for no bytes
     for (Side* side : {interpreted_.get(), native_.get()})
         std::memcpy(side->bus.ram.data() + address, words.data(), words.size() * 4);
 }
 
 bool Twin::compile(uint32_t image_end, const std::vector<uint32_t>& entries, ppcrec::Stats* stats) {
     std::vector<uint32_t> image(image_end / 4);
-    std::memcpy(image.data(), native_->bus.ram.data(), image.size() * 4);
+    if (!image.empty()) std::memcpy(image.data(), native_->bus.ram.data(), image.size() * 4);
     // Each case compiles a program of its own: what the previous one missed is not its code.
     rec_->missed_entries.clear();
     if (!rec_->compile(native_->cpu, image, entries.data(), entries.size(), stats)) return false;

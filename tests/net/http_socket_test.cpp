@@ -1,6 +1,10 @@
 // The lobby WebSocket against the Python websockets server on 127.0.0.1, plain and over TLS.
 #include "net/http_socket.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -222,4 +226,74 @@ TEST(WebSocket, bad_addresses_and_closed_ports_close_at_once) {
     while (refused.state() != 2 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(refused.error(), "couldn't reach the online service");
     EXPECT_EQ(refused.status(), 0);
+}
+
+namespace {
+
+// A server on 127.0.0.1 that takes one connection, reads the request's head, answers `answer`
+// (any bytes, or nothing) and closes.
+class OneAnswerServer {
+public:
+    explicit OneAnswerServer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            const int peer = accept(listener_, nullptr, nullptr);
+            if (peer < 0) return;
+            std::string head;
+            char chunk[512];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = read(peer, chunk, sizeof chunk);
+                if (got <= 0) break;
+                head.append(chunk, size_t(got));
+            }
+            if (!answer_.empty()) (void)!write(peer, answer_.data(), answer_.size());
+            close(peer);
+        });
+    }
+    ~OneAnswerServer() {
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        close(listener_);
+    }
+
+    int port = 0;
+
+private:
+    std::string answer_;
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(WebSocket, an_upgrade_without_a_whole_answer_head_has_no_status) {
+    struct Row {
+        const char* what;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"closed before answering", ""},
+        {"half a status line", "HTTP/1.1 10"},
+        {"half a head", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConn"},
+        {"garbage", "no HTTP here at all\r\n\r\n"},
+    };
+    for (const Row& row : rows) {
+        OneAnswerServer server(row.answer);
+        ASSERT_NE(server.port, 0);
+        Socket socket("http://127.0.0.1:" + std::to_string(server.port) + "/lobby");
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (socket.state() != 2 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(socket.state(), 2) << row.what;
+        EXPECT_EQ(socket.status(), 0) << row.what;
+        EXPECT_EQ(socket.error(), "couldn't reach the online service") << row.what;
+    }
 }

@@ -280,6 +280,8 @@ TEST_F(Http, the_release_fetch_reads_files_and_follows_safe_redirects) {
     update_check::answer two_mib_file = fetch((nginx->html / "big.bin").string());
     EXPECT_EQ(two_mib_file.status, 200);
     EXPECT_EQ(two_mib_file.body.size(), 1048576u);
+    update_check::answer endless = fetch("/dev/zero");
+    EXPECT_EQ(endless.body, std::string(1048576, '\0')) << "cut at the cap, not read for ever";
 
     update_check::answer over_tls = fetch(tls("/releases.json"));
     EXPECT_EQ(over_tls.status, 200);

@@ -97,6 +97,28 @@ TEST(SoundRun, writes_a_wav_of_the_board_frames_it_ran) {
     EXPECT_EQ(sox_stat(wav, "Samples read:"), 9200);
 }
 
+TEST(SoundRun, a_run_stopped_while_writing_leaves_the_old_wav_whole) {
+    qz3test::TempDir folder;
+    const std::filesystem::path wav = folder / "kept.wav";
+    std::string printed;
+    const std::string program = fixture("sound_board_idle.bin");
+    ASSERT_EQ(run(sound_run({"--program", program, "--seconds", "0.1", "--out", wav.string()}), printed), 0) << printed;
+    std::vector<uint8_t> before, after;
+    std::string error;
+    ASSERT_TRUE(qz3test::read_file(wav, before, error)) << error;
+
+    // A file-size limit of 512 bytes stops the longer run's write part way.
+    const std::string limited = "ulimit -f 1; exec \"$0\" \"$@\"";
+    EXPECT_NE(
+        run({"/bin/sh", "-c", limited, SOUND_RUN_PATH, "--program", program, "--seconds", "0.5", "--out", wav.string()},
+            printed),
+        0)
+        << printed;
+    ASSERT_TRUE(qz3test::read_file(wav, after, error)) << error;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read_wav(wav).size(), 2u * 4600);
+}
+
 TEST(SoundRun, refuses_bad_command_lines_and_missing_files) {
     const std::string program = fixture("sound_board_idle.bin");
     struct Case {

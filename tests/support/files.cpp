@@ -30,7 +30,10 @@ bool read_file(const std::filesystem::path& path, std::vector<uint8_t>& bytes, s
 
 bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // The last bytes reach the file only when the stream is closed; a full disk shows there.
+    out.close();
+    if (out.fail()) {
         error = "cannot write " + path.string();
         return false;
     }
