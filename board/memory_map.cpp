@@ -372,12 +372,22 @@ void Tarsus::write64(uint32_t address, uint64_t value) {
 
 // --- peeks --------------------------------------------------------------------------------------
 
+// The tile generator's line worker peeks while the CPU may store into the same words, so a peek
+// loads the whole aligned host-order word, relaxed, and takes its half: never a torn value.
+namespace {
+uint16_t peek_half(const uint8_t* memory, uint32_t offset) {
+    auto& word = *reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(memory) + (offset & ~3u));
+    const uint32_t v = std::atomic_ref<uint32_t>(word).load(std::memory_order_relaxed);
+    return uint16_t(offset & 2 ? v : v >> 16);
+}
+}  // namespace
+
 uint16_t Tarsus::peek16(uint32_t address) const {
     address &= ~1u;
-    if (address < ram_size) return host_half(ram.data(), address ^ 2);
+    if (address < ram_size) return peek_half(ram.data(), address);
     if (address >= bank_window_base) {
-        if (address < ppc::fixed_rom_address) return host_half(bank_window, (address & rom_offset_mask) ^ 2);
-        return host_half(fixed_rom.data(), (address & rom_offset_mask) ^ 2);
+        if (address < ppc::fixed_rom_address) return peek_half(bank_window, address & rom_offset_mask);
+        return peek_half(fixed_rom.data(), address & rom_offset_mask);
     }
     return 0;
 }

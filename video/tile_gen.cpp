@@ -218,7 +218,6 @@ void TileGen::test_line_masks(const uint8_t* ram) {
 // registration, the learned tile runs and their per-frame caches. Until they exist the
 // margins stay empty.
 void TileGen::check_seen_memory(const tk::Tarsus&) {}
-void TileGen::check_backdrop(const tk::Tarsus&, bool) {}
 void TileGen::register_seen_layers(const tk::Tarsus&) {}
 void TileGen::learn_tile_runs(const tk::Tarsus&) {}
 void TileGen::clear_margin_caches() {}

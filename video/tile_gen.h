@@ -13,14 +13,19 @@
 //   tile_gen.cpp        construction, the frame start, scan lines and the frame's line-0 steps
 //   layer_pictures.cpp  the layer pictures and the wide picture made at frame end
 //   select_screen.cpp   the select screen's change tracking, line fill and pictures
+//   backdrop_map.cpp    the stage's backdrop map found and placed under layer 3
+//   stage_report.cpp    the text about the stage maps
+//   map_margins.cpp     layer 3's margins read from the stage map
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/tarsus.h"
+#include "video/backdrop_map.h"
 
 namespace video {
 
@@ -155,6 +160,27 @@ public:
     // the tile there lies in a solid region.
     uint16_t select_pixel(SelectSetup& setup, int layer, uint16_t x, uint8_t& solid);
     void select_pictures(std::vector<uint32_t>& select, std::vector<uint32_t>& wide_select) const;
+
+    // --- backdrop_map.cpp, stage_report.cpp, map_margins.cpp: the stage's backdrop map ------
+    StageMap backdrop;
+    BackdropSearch backdrop_search;  // the current check's samples and best origin
+    // check_backdrop again, unless nothing it reads changed since a check that left it unplaced.
+    void recheck_backdrop(const tk::Tarsus& board, bool allow_full);
+    uint64_t backdrop_key(const tk::Tarsus& board, bool allow_full) const;
+    // The tile code of map cell (column, row): bits 0-13 (index + base) & 0x3FFF, bit 14 bit 7
+    // of the sum. Rows above the map read cell 0, rows below it the last row's first cell, and
+    // columns wrap. `game_bases` uses the game's bank bases even where learned ones exist.
+    uint32_t map_tile(const tk::Tarsus& board, int32_t column, int32_t row, bool game_bases) const;
+    // Whether more than a quarter of count + 1 cells of layer 3's name table row `name_row`
+    // (columns first_column .. first_column + count) differ from the map at the origin moved by
+    // (col_offset, row_offset).
+    bool note_backdrop(const tk::Tarsus& board, int32_t count, int32_t col_offset, int32_t row_offset,
+                       int32_t name_row, int32_t first_column, uint32_t line);
+    void try_origin(const tk::Tarsus& board, int32_t column, int32_t row);
+    void refine_origin(const tk::Tarsus& board);
+    void learn_bank_bases(const tk::Tarsus& board);
+    // Every stage map the game describes; with QZ3_TEST_BANKS the current map's banks too.
+    std::string stage_report(const tk::Tarsus& board) const;
 
 private:
     // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.
