@@ -16,18 +16,22 @@
 //   backdrop_map.cpp    the stage's backdrop map found and placed under layer 3
 //   stage_report.cpp    the text about the stage maps
 //   map_margins.cpp     layer 3's margins read from the stage map
+//   sky.cpp, sky_past.cpp  the stage's sky picture and the sky rows past the screen
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "board/tarsus.h"
 #include "video/backdrop_map.h"
 
 namespace video {
+
+struct SkyPicture;  // video/sky.h
 
 inline constexpr int screen_width = 496;
 inline constexpr int screen_lines = 384;
@@ -181,6 +185,22 @@ public:
     void learn_bank_bases(const tk::Tarsus& board);
     // Every stage map the game describes; with QZ3_TEST_BANKS the current map's banks too.
     std::string stage_report(const tk::Tarsus& board) const;
+
+    // --- sky.cpp, sky_past.cpp: the stage's sky (video/sky.h) and the rows past the screen ------
+    struct RomPicture;
+    std::shared_ptr<RomPicture> rom_picture;  // made on first use
+    ColourTables sky_tables;                  // the reference line's colours, for the next three
+    uint8_t sky_four_bit = 0;                 // the reference line's layer 3 uses 4-bit tiles
+    uint8_t sky_rom_pass = 0;                 // the last rebuild drew cells from the ROM picture
+    // Places the sky under the screen this frame and rebuilds its pixels when what they are made
+    // of changed; `valid` stays clear when no reference line agrees with the map.
+    void make_sky(const tk::Tarsus& board, SkyPicture& sky);
+    // The 64 pixels of a map tile code; false at the first transparent one.
+    bool tile_argb(const tk::Tarsus& board, uint32_t code, uint32_t pixels[64]) const;
+    // The colour of the fill above (row -1) or below (row map_height) the map; 0 = none.
+    uint32_t fill_colour(const tk::Tarsus& board, const SkyPicture& sky, int32_t row) const;
+    // Picture rows above and below the screen in the 1008 x 512 wide picture drawn from the map.
+    void sky_past(const tk::Tarsus& board, int rows_above, int rows_below, std::vector<uint32_t>& wide);
 
 private:
     // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.
