@@ -197,6 +197,10 @@ void TileGen::draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t lin
     }
 }
 
+// Layer 3's margins from the stage map. Until the map is read the prediction makes every list.
+bool TileGen::map_margin_list(const tk::Tarsus&, const MarginGeometry&, MarginList&) { return false; }
+void TileGen::map_edge_correction(const tk::Tarsus&, const MarginGeometry&, const ColourTables&) {}
+
 void TileGen::frame_steps(const tk::Tarsus& board) {
     check_seen_memory(board);
     check_backdrop(board, true);
@@ -213,14 +217,5 @@ void TileGen::test_line_masks(const uint8_t* ram) {
         if (tile_word(ram, line_mask_words + line) & 0x8001) ++edge_lines;
     mask_382 = 2 * edge_lines > screen_lines;
 }
-
-// The widescreen margins' steps: their seen memory, the stage's backdrop map, the layers'
-// registration, the learned tile runs and their per-frame caches. Until they exist the
-// margins stay empty.
-void TileGen::check_seen_memory(const tk::Tarsus&) {}
-void TileGen::register_seen_layers(const tk::Tarsus&) {}
-void TileGen::learn_tile_runs(const tk::Tarsus&) {}
-void TileGen::clear_margin_caches() {}
-void TileGen::draw_margins(const tk::Tarsus&, uint32_t, int) {}
 
 }  // namespace video

@@ -16,18 +16,21 @@
 //   backdrop_map.cpp    the stage's backdrop map found and placed under layer 3
 //   stage_report.cpp    the text about the stage maps
 //   map_margins.cpp     layer 3's margins read from the stage map
+//   margins.cpp, run_learning.cpp, seen_memory.cpp, registration.cpp  the widescreen margins
 //   sky.cpp, sky_past.cpp  the stage's sky picture and the sky rows past the screen
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <string>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/tarsus.h"
 #include "video/backdrop_map.h"
+#include "video/margins.h"
 
 namespace video {
 
@@ -185,6 +188,45 @@ public:
     void learn_bank_bases(const tk::Tarsus& board);
     // Every stage map the game describes; with QZ3_TEST_BANKS the current map's banks too.
     std::string stage_report(const tk::Tarsus& board) const;
+
+    // --- widescreen margins: predicted tiles, run learning, seen memory, registration ------------
+    using SeenLayer = video::SeenLayer;
+    std::array<TileModel, 4> tile_models;                        // per layer, lives with the generator
+    std::unordered_map<uint64_t, MarginList> margin_lists;       // per frame, by margin_key
+    std::unordered_map<uint64_t, std::map<int, int>> run_votes;  // per frame: list position -> votes
+    std::vector<uint8_t> opaque_done;     // per colour bank and depth: its transparent colours known
+    std::vector<uint32_t> opaque_banks;   // per colour bank and depth: 256 bits, colour transparent
+    std::vector<uint8_t> opaque_results;  // [entry x 2 + 4-bit]: 0 unknown, 1 opaque, 2 not
+    std::array<SeenLayer, 4> seen;
+    std::unordered_map<uint64_t, bool> mirror_decisions;  // per frame, by map row, layer and side
+
+    // margins.cpp
+    int32_t next_tile(int layer, int32_t code, int direction) const;
+    void record_run(int layer, int32_t first, int32_t length);
+    int32_t row_stride(const tk::Tarsus& board, const MarginGeometry& g, int map_row) const;
+    int find_chain_start(const tk::Tarsus& board, const MarginGeometry& g) const;
+    float seam_cost(const tk::Tarsus& board, uint16_t left, bool left_mirrored, uint16_t right, bool right_mirrored,
+                    bool four_bit) const;
+    bool tile_opaque(const tk::Tarsus& board, uint16_t entry, bool four_bit);
+    void draw_tile_span(const tk::Tarsus& board, uint32_t* line_at_x0, int x, uint16_t entry, bool four_bit,
+                        int pixel_row, int first, int count, bool mirrored, const ColourTables& tables) const;
+    MarginGeometry margin_geometry(const LayerLine& layer, int n, uint32_t line, int side) const;
+    void predict_margin(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
+    void keep_opaque_backdrop(const tk::Tarsus& board, const MarginGeometry& g, uint16_t edge, MarginList& list);
+    static int32_t walk_against(const std::map<int32_t, int32_t>& against, int32_t code, int32_t count, int step);
+    void learn_wrap(const tk::Tarsus& board, const MarginGeometry& g, int32_t after, int32_t wrap);
+    // The stage map's own list for layer 3 (map_margins.cpp): false when the map has none for the
+    // row and the prediction is to make it. With a list from the map, the part of the edge tile
+    // past the screen is then drawn again from the map (map_edge_correction).
+    bool map_margin_list(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
+    void map_edge_correction(const tk::Tarsus& board, const MarginGeometry& g, const ColourTables& tables);
+    // run_learning.cpp
+    void learn_runs(const tk::Tarsus& board);
+    // seen_memory.cpp
+    void record_seen(const tk::Tarsus& board, const MarginGeometry& g);
+    void fill_from_seen(const MarginGeometry& g, const ColourTables& tables);
+    // registration.cpp
+    void search_maps(const tk::Tarsus& board);
 
     // --- sky.cpp, sky_past.cpp: the stage's sky (video/sky.h) and the rows past the screen ------
     struct RomPicture;

@@ -230,8 +230,9 @@ TEST(render_line, wide_margins_cleared_only_on_an_empty_back_line) {
         video::LineRegs regs = video::LineRegs::of(*board);
         gen.render_line(*board, 5, &regs);
         const uint32_t* wide = gen.wide_buffer.data() + 5 * 1008;
-        EXPECT_EQ(wide[0], c.margins_kept ? 0x12345678u : 0u) << c.name;
-        EXPECT_EQ(wide[1007], c.margins_kept ? 0x12345678u : 0u) << c.name;
+        // A back layer that draws is continued into both margins (here its opaque black tile).
+        EXPECT_EQ(wide[0], c.margins_kept ? 0xFF000000u : 0u) << c.name;
+        EXPECT_EQ(wide[1007], c.margins_kept ? 0xFF000000u : 0u) << c.name;
         EXPECT_EQ(wide[256], c.margins_kept ? 0xFF000000u : 0u) << c.name;
     }
 }
