@@ -134,14 +134,29 @@ int sky_agreement(const TileGen& gen, const tk::Tarsus& board, int line, const C
 }
 
 bool TileGen::tile_argb(const tk::Tarsus& board, uint32_t code, uint32_t pixels[64]) const {
+    // A whole tile at a time: each pattern row is read once, then its pixels looked up.
     const uint8_t* ram = board.tile_ram.data();
-    const uint16_t entry = uint16_t(code & 0x7FFF);
-    for (uint32_t y = 0; y < 8; ++y)
+    const uint32_t tile = code & 0x3FFF;
+    for (uint32_t y = 0; y < 8; ++y) {
+        uint64_t row;
+        uint32_t bank;
+        int bits;
+        if (sky_four_bit) {
+            row = uint64_t(tile_word(ram, (tile << 1) * 8 + y)) << 32;
+            bank = code & 0x7FF0u;
+            bits = 4;
+        } else {
+            row = uint64_t(tile_word(ram, tile * 16 + y * 2)) << 32 | tile_word(ram, tile * 16 + y * 2 + 1);
+            bank = code & 0x7F00u;
+            bits = 8;
+        }
+        const uint32_t mask = (1u << bits) - 1;
         for (uint32_t x = 0; x < 8; ++x) {
-            const uint16_t palette = tile_pixel(ram, entry, sky_four_bit != 0, x, y);
+            const uint16_t palette = palette_entry(ram, (uint32_t(row >> (64 - bits * int(x + 1))) & mask) | bank);
             if (transparent(palette)) return false;
             pixels[y * 8 + x] = sky_tables.pixel(palette);
         }
+    }
     return true;
 }
 
