@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -397,3 +398,58 @@ TEST(sky, the_rom_picture_is_sought_once_per_map_and_changes_the_key) {
 }
 
 }  // namespace
+
+// ---- a sky to look at -------------------------------------------------------------------------
+
+// A stage of 128 x 24 tiles: a sky gradient with a sun (bank 1), hills that only the ROM picture
+// holds (bank 2), and ground whose bank is untrusted and so carries the hills' colour (bank 3).
+skytest::Shape landscape() {
+    skytest::Shape s = skytest::default_shape(128, 24);
+    s.y_scroll = 40;
+    s.cell = [](int row, int column) {
+        const int bank = row < 10 ? 1 : row < 16 ? 2 : 3;
+        return uint16_t(bank << 7 | (row % 8) << 4 | (column % 16));
+    };
+    s.pixel = [](int bank, int tile, int x, int y) {
+        const int row = tile >> 4, column = tile & 15;
+        if (bank == 1) {
+            const int dx = column * 8 + x - 60, dy = row * 8 + y - 30;
+            return uint8_t(dx * dx + dy * dy < 150 ? 200 : std::min(row * 8 + y, 63));
+        }
+        if (bank == 2) {
+            const int top = 20 + int(12 * std::sin((column * 8 + x) * 0.05));
+            return uint8_t((row % 6) * 8 + y < top ? 100 : 101 + (x + y) % 3);
+        }
+        return uint8_t(150 + (x * y) % 4);
+    };
+    s.colour = [](int bank, int index) {
+        if (index == 200) return tiletest::rgb555(31, 28, 12);
+        if (bank == 1 || index < 64) return tiletest::rgb555(uint32_t(8 + index / 8), uint32_t(14 + index / 6), 31);
+        if (index == 100) return tiletest::rgb555(20, 24, 31);
+        if (index < 150) return tiletest::rgb555(uint32_t(4 + index - 101), 18, 6);
+        return tiletest::rgb555(18, uint32_t(12 + index - 150), 6);
+    };
+    return s;
+}
+
+TEST(sky, writes_a_landscape_to_look_at) {
+    World world(landscape());
+    world.add_rom_picture(1, 1, [](int bank, std::vector<uint16_t>& palette) {
+        if (bank == 3) palette.assign(palette.size(), 0x8000);  // the ground is not in the ROM
+    });
+    world.trust(2, -1, -1, 512);
+    world.trust(3, -1, -1, 768);
+    world.draw();
+    video::SkyPicture sky;
+    world.make_sky(sky);
+    ASSERT_TRUE(sky.valid);
+    EXPECT_GT(sky.rom_tiles, 0);
+    EXPECT_GT(sky.empty_cells, 0);
+    std::filesystem::create_directories(QZ3_VIDEO_OUT_DIR);
+    EXPECT_TRUE(tiletest::write_picture(std::string(QZ3_VIDEO_OUT_DIR) + "/sky_landscape.png", sky.pixels, sky.width,
+                                        sky.height));
+    std::vector<uint32_t> wide;
+    world.gen.wide_picture(wide);
+    world.gen.sky_past(*world.board, 40, 40, wide);
+    EXPECT_TRUE(tiletest::write_picture(std::string(QZ3_VIDEO_OUT_DIR) + "/sky_past_wide.png", wide, 1008, 512));
+}
