@@ -399,6 +399,52 @@ TEST(sky, the_rom_picture_is_sought_once_per_map_and_changes_the_key) {
 
 }  // namespace
 
+TEST(sky, the_fill_colours_come_from_tile_ram_then_the_rom_then_the_edge_rows) {
+    struct Case {
+        const char* name;
+        bool rom;  // a ROM picture whose bank 1 (the fill cells' bank) is a little redder
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"the fill cells drawn from tile RAM", true, true},
+        {"from the ROM picture when tile RAM cannot", true, false},
+        {"from the picture's edge rows when neither can", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world(skytest::default_shape(64, 8));  // cells 0 and (7, 0) are bank 1's
+        if (c.rom) {
+            world.add_rom_picture(1, 1, [](int bank, std::vector<uint16_t>& palette) {
+                if (bank == 1)
+                    for (uint16_t& colour : palette) colour = uint16_t((colour & ~31) | 31);
+            });
+        }
+        if (!c.trusted) world.trust(1, -1, -1, 256);
+        world.draw();
+        video::SkyPicture sky;
+        world.make_sky(sky);
+        ASSERT_TRUE(sky.valid);
+        uint32_t top[64], bottom[64];
+        world.cell_pixels(0, 0, top);
+        world.cell_pixels(7, 0, bottom);
+        if (c.trusted) {
+            EXPECT_EQ(sky.top_colour, mean(top, 64));
+            EXPECT_EQ(sky.bottom_colour, mean(bottom, 64));
+        } else if (c.rom) {
+            ASSERT_GT(sky.rom_tiles, 0);
+            for (uint32_t* t : {top, bottom})
+                for (int i = 0; i < 64; ++i) t[i] |= 0xFF;
+            EXPECT_EQ(sky.top_colour, mean(top, 64));
+            EXPECT_EQ(sky.bottom_colour, mean(bottom, 64));
+        } else {
+            // Bank 1's rows carry one colour from their neighbours; the fill is that colour.
+            EXPECT_EQ(sky.top_colour, at(sky, 100, 10));
+            EXPECT_EQ(sky.top_colour, at(sky, 3, 0));
+            EXPECT_EQ(sky.bottom_colour, at(sky, 100, 53));
+        }
+    }
+}
+
 // ---- a sky to look at -------------------------------------------------------------------------
 
 // A stage of 128 x 24 tiles: a sky gradient with a sun (bank 1), hills that only the ROM picture
