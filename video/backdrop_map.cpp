@@ -68,12 +68,6 @@ bool size_valid(int32_t width, int32_t height) {
     return width >= map_min_width && width <= map_max_width && height >= map_min_height && height <= map_max_height;
 }
 
-uint64_t bank_fingerprint(const StageMap& map) {
-    uint64_t h = fnv_basis;
-    for (int k = 0; k < map_banks; ++k) h = fold(h, uint64_t(uint32_t(map.learned_banks[k])) << 16 | map.game_banks[k]);
-    return h;
-}
-
 }  // namespace
 
 // --- cells ------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "board/tarsus.h"
@@ -76,6 +78,48 @@ struct BackdropSearch {
     int32_t best_row = 0;
     int32_t best_bad = 0x7FFFFFFF;
 };
+
+// Layer 3's margins read from the map: where each screen row was last found in it, the rows whose
+// full search failed, and the outcome of the last row handled (kept for the row's other lines).
+struct MapMargins {
+    struct Row {
+        uint64_t desc = 0;                 // the map descriptor the record is valid for
+        int32_t x = -1;                    // the map position last found for the screen row; -1 none
+        int32_t y = 0;
+        uint64_t failed_frame = UINT64_MAX;  // the frame of its last failed full search; none
+    };
+    struct LastRow {
+        uint64_t frame = UINT64_MAX;
+        int32_t map_row = -1;
+        uint64_t hash = 0;
+        uint8_t found = 0;
+        uint8_t searched = 0;
+        int32_t found_x = 0;
+        int32_t found_y = 0;
+        std::vector<std::pair<int32_t, int32_t>> banks;  // (bank, base) inferred at the position found
+    };
+
+    uint64_t last_frame = UINT64_MAX;  // the frame of the last recheck from the margins
+    uint64_t edge_frame = UINT64_MAX;  // the frame the edge tiles are for
+    std::unordered_map<uint64_t, uint16_t> edge_tiles;  // by margin key: the map's tile at the edge column
+    std::array<Row, 64> rows = {};                       // by map row AND 63
+    std::unordered_map<uint64_t, uint64_t> failed_rows;  // row key -> the frame its full search failed
+    LastRow last;
+    int32_t full_searches = 0;        // full row searches made in `searches_frame`
+    int64_t searched_positions = 0;  // the map positions they tested between them
+    uint64_t searches_frame = UINT64_MAX;
+};
+
+inline constexpr size_t failed_rows_most = 4096;
+
+// 64-bit FNV-1a over the bank bases: (learned base, as 32 bits) << 16 | the game's base, per bank.
+inline uint64_t bank_fingerprint(const StageMap& map) {
+    uint64_t h = 14695981039346656037ull;
+    for (int k = 0; k < map_banks; ++k)
+        h = (h ^ (uint64_t(uint32_t(map.learned_banks[size_t(k)])) << 16 | map.game_banks[size_t(k)])) *
+            1099511628211ull;
+    return h;
+}
 
 // The board's values the line worker reads while the board's thread runs on: whole words loaded
 // relaxed, a stale value delaying the stage's recognition by a frame at most.

@@ -197,10 +197,6 @@ void TileGen::draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t lin
     }
 }
 
-// Layer 3's margins from the stage map. Until the map is read the prediction makes every list.
-bool TileGen::map_margin_list(const tk::Tarsus&, const MarginGeometry&, MarginList&) { return false; }
-void TileGen::map_edge_correction(const tk::Tarsus&, const MarginGeometry&, const ColourTables&) {}
-
 void TileGen::frame_steps(const tk::Tarsus& board) {
     check_seen_memory(board);
     check_backdrop(board, true);

@@ -188,6 +188,11 @@ public:
     void learn_bank_bases(const tk::Tarsus& board);
     // Every stage map the game describes; with QZ3_TEST_BANKS the current map's banks too.
     std::string stage_report(const tk::Tarsus& board) const;
+    MapMargins map_margins;
+    // Whether the screen row `codes` (count visible columns) shows map row y from column x on;
+    // on success the position and the bank bases it implies go into map_margins.last.
+    bool test_map_position(const uint16_t* codes, int32_t count, int32_t x, int32_t y);
+    bool locate_row(const MarginGeometry& g, const uint16_t* codes, int32_t count, int32_t& x, int32_t& y);
 
     // --- widescreen margins: predicted tiles, run learning, seen memory, registration ------------
     using SeenLayer = video::SeenLayer;
