@@ -17,11 +17,13 @@
 //   stage_report.cpp    the text about the stage maps
 //   map_margins.cpp     layer 3's margins read from the stage map
 //   margins.cpp, run_learning.cpp, seen_memory.cpp, registration.cpp  the widescreen margins
+//   sky.cpp, sky_past.cpp  the stage's sky picture and the sky rows past the screen
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +33,8 @@
 #include "video/margins.h"
 
 namespace video {
+
+struct SkyPicture;  // video/sky.h
 
 inline constexpr int screen_width = 496;
 inline constexpr int screen_lines = 384;
@@ -234,6 +238,22 @@ public:
     void score_position(int x_from, int x_to, int y_from, int y_to, int step);
     SeenCandidate sample_offset(int dx, int dy, int step) const;
     SeenCandidate sample_offset(int dx, int dy, int step, int32_t most_misses) const;
+
+    // --- sky.cpp, sky_past.cpp: the stage's sky (video/sky.h) and the rows past the screen ------
+    struct RomPicture;
+    std::shared_ptr<RomPicture> rom_picture;  // made on first use
+    ColourTables sky_tables;                  // the reference line's colours, for the next three
+    uint8_t sky_four_bit = 0;                 // the reference line's layer 3 uses 4-bit tiles
+    uint8_t sky_rom_pass = 0;                 // the last rebuild drew cells from the ROM picture
+    // Places the sky under the screen this frame and rebuilds its pixels when what they are made
+    // of changed; `valid` stays clear when no reference line agrees with the map.
+    void make_sky(const tk::Tarsus& board, SkyPicture& sky);
+    // The 64 pixels of a map tile code; false at the first transparent one.
+    bool tile_argb(const tk::Tarsus& board, uint32_t code, uint32_t pixels[64]) const;
+    // The colour of the fill above (row -1) or below (row map_height) the map; 0 = none.
+    uint32_t fill_colour(const tk::Tarsus& board, const SkyPicture& sky, int32_t row) const;
+    // Picture rows above and below the screen in the 1008 x 512 wide picture drawn from the map.
+    void sky_past(const tk::Tarsus& board, int rows_above, int rows_below, std::vector<uint32_t>& wide);
 
 private:
     // Line 0's steps, in order. The widescreen margins fill in the ones that are theirs.
