@@ -5,6 +5,9 @@ if(QZ3_SANITIZE STREQUAL "address")
   add_link_options(-fsanitize=address,undefined)
 elseif(QZ3_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # GCC warns that ThreadSanitizer does not model the fences Boost.Asio uses; with warnings as
+  # errors that warning alone would stop the build.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
   add_link_options(-fsanitize=thread)
 elseif(NOT QZ3_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QZ3_SANITIZE must be empty, address or thread, not '${QZ3_SANITIZE}'")
