@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -50,5 +51,14 @@ private:
     int at_ = 0;  // argv_[0] is the program
     int taken_ = 0;
 };
+
+// `text` as a whole decimal number within [low, high] into `out`; false leaves `out` alone.
+inline bool read_int(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || value < low || value > high) return false;
+    out = int(value);
+    return true;
+}
 
 }  // namespace tooloptions

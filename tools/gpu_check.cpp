@@ -24,14 +24,6 @@ namespace {
 
 constexpr const char* usage_text = "usage: gpu-check --out FOLDER [--width N] [--height N]\n";
 
-bool read_int(const char* text, int low, int high, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || value < low || value > high) return false;
-    out = int(value);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +40,7 @@ int main(int argc, char** argv) {
         if (!line.values(1)) return line.error("option " + std::string(option) + " needs a value");
         if (option == "--out") {
             out = line.value(0);
-        } else if (!read_int(line.value(0), 16, 2048, option == "--width" ? width : height)) {
+        } else if (!tooloptions::read_int(line.value(0), 16, 2048, option == "--width" ? width : height)) {
             return line.error("bad " + std::string(option.substr(2)));
         }
     }

@@ -26,14 +26,6 @@ constexpr int picture_width = 512;  // the 4:3 picture of 384 rows
 constexpr int picture_height = 384;
 constexpr int gap = 4;  // black columns between pictures
 
-bool read_int(const char* text, int low, int high, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || value < low || value > high) return false;
-    out = int(value);
-    return true;
-}
-
 // The previous frame: the golden scene's models where they were one frame earlier. Every
 // instance gets a model address of its own, as the display-list walk gives them.
 void move_back(video::Scene& scene) {
@@ -101,9 +93,9 @@ int main(int argc, char** argv) {
         if (!line.values(1)) {
             return line.error("option " + std::string(option) + " needs a value");
         } else if (option == "--pictures") {
-            if (!read_int(line.value(0), 2, 17, pictures)) return line.error("the pictures are 2 to 17");
+            if (!tooloptions::read_int(line.value(0), 2, 17, pictures)) return line.error("the pictures are 2 to 17");
         } else if (option == "--factor") {
-            if (!read_int(line.value(0), 1, 3, factor)) return line.error("the factor is 1 to 3");
+            if (!tooloptions::read_int(line.value(0), 1, 3, factor)) return line.error("the factor is 1 to 3");
         } else if (option == "--out") {
             out = line.value(0);
         } else {

@@ -24,14 +24,6 @@ constexpr const char* usage_text =
     "usage: raster-run [--scene golden|field] [--triangles N] [--scale N] [--factor N]\n"
     "                  [--aspect W:H] [--frames N] [--arcade-detail] --out FILE.png\n";
 
-bool read_int(const char* text, int low, int high, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || value < low || value > high) return false;
-    out = int(value);
-    return true;
-}
-
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -56,13 +48,13 @@ int main(int argc, char** argv) {
             scene_name = line.value(0);
             if (scene_name != "golden" && scene_name != "field") return line.error("no scene " + scene_name);
         } else if (option == "--triangles") {
-            if (!read_int(line.value(0), 1, 1000000, triangles)) return line.error("bad triangle count");
+            if (!tooloptions::read_int(line.value(0), 1, 1000000, triangles)) return line.error("bad triangle count");
         } else if (option == "--scale") {
-            if (!read_int(line.value(0), 1, 6, scale)) return line.error("the scale is 1 to 6");
+            if (!tooloptions::read_int(line.value(0), 1, 6, scale)) return line.error("the scale is 1 to 6");
         } else if (option == "--factor") {
-            if (!read_int(line.value(0), 1, 3, factor)) return line.error("the factor is 1 to 3");
+            if (!tooloptions::read_int(line.value(0), 1, 3, factor)) return line.error("the factor is 1 to 3");
         } else if (option == "--frames") {
-            if (!read_int(line.value(0), 1, 10000, frames)) return line.error("bad frame count");
+            if (!tooloptions::read_int(line.value(0), 1, 10000, frames)) return line.error("bad frame count");
         } else if (option == "--aspect") {
             if (std::sscanf(line.value(0), "%d:%d", &aspect_w, &aspect_h) != 2 || aspect_w < 1 || aspect_h < 1 ||
                 aspect_w > 10000 || aspect_h > 10000) {
