@@ -35,7 +35,7 @@
 
 #include "app/boot_state.h"
 #include "app/chime.h"
-#include "app/frame_pictures.h"
+#include "display/frame_pictures.h"
 #include "app/video_side.h"
 #include "board/tarsus.h"
 #include "cpu/ppcrec/rec.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/frame_pictures.h"
+#include "display/frame_pictures.h"
 #include "video/scene.h"
 
 namespace tk {
