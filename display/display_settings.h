@@ -8,10 +8,10 @@
 #include <string>
 
 struct DisplaySettings {
-    int32_t* scale = nullptr;          // 0..6; 0 the automatic render scale
-    int32_t* picture_shape = nullptr;  // 0 fit, 1 4:3, 2.. the wider shapes
-    int32_t* renderer_3d = nullptr;    // 0 CPU, 1 GPU, 2 Auto
-    int32_t* graphics = nullptr;       // 0 Auto (Vulkan first), 1 Direct3D 12
+    int32_t* scale = nullptr;              // 0..6; 0 the automatic render scale
+    int32_t* picture_shape = nullptr;      // 0 fit, 1 4:3, 2.. the wider shapes
+    int32_t* renderer_3d = nullptr;        // 0 CPU, 1 GPU, 2 Auto
+    int32_t* graphics = nullptr;           // 0 Auto (Vulkan first), 1 Direct3D 12
     std::string* gpu_3d_failed = nullptr;  // blank-separated GPU driver names
     uint8_t* fullscreen = nullptr;
     uint8_t* fullscreen_window = nullptr;
@@ -46,10 +46,30 @@ struct DisplaySettingValues {
     uint8_t window_maximised = 0, changed = 0;
 
     DisplaySettings view() {
-        return {&scale,         &picture_shape,  &renderer_3d,   &graphics,        &gpu_3d_failed,
-                &fullscreen,    &fullscreen_window, &fullscreen_exclusive, &smooth_motion, &hud,
-                &vsync,         &background_filter, &sharp_textures, &screen_filter, &crt_colours,
-                &brightness,    &gamma,          &antialiasing,  &window_scale,    &window_w,
-                &window_h,      &window_x,       &window_y,      &window_maximised, &changed};
+        return {&scale,
+                &picture_shape,
+                &renderer_3d,
+                &graphics,
+                &gpu_3d_failed,
+                &fullscreen,
+                &fullscreen_window,
+                &fullscreen_exclusive,
+                &smooth_motion,
+                &hud,
+                &vsync,
+                &background_filter,
+                &sharp_textures,
+                &screen_filter,
+                &crt_colours,
+                &brightness,
+                &gamma,
+                &antialiasing,
+                &window_scale,
+                &window_w,
+                &window_h,
+                &window_x,
+                &window_y,
+                &window_maximised,
+                &changed};
     }
 };

@@ -10,8 +10,8 @@ struct SDL_FRect;
 
 struct WindowState {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;  // set by the renderer choice
-    bool borderless = false;           // our own borderless full screen is on
+    SDL_Renderer* renderer = nullptr;                        // set by the renderer choice
+    bool borderless = false;                                 // our own borderless full screen is on
     int32_t kept_x = 0, kept_y = 0, kept_w = 0, kept_h = 0;  // the windowed geometry while borderless
     bool kept_maximised = false;
     bool fit = false;  // the last set_window_size gave exactly the pixel size asked

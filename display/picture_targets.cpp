@@ -1,0 +1,95 @@
+// The picture texture, its size from the render scale and antialiasing, and the copy of a
+// picture into a texture.
+#include "display/picture_targets.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "video/raster.h"
+
+int automatic_render_scale(int height, int threads) {
+    int cap = threads > 7 ? 4 : threads >= 6 ? 3 : 2;
+    int wanted = int(std::ceil(double(height) / 384.0 - 0.1));
+    return std::min(cap, std::max(2, wanted));
+}
+
+int effective_antialiasing(const DisplaySettings& settings, const RenderScale& scale, float aspect) {
+    int f = *settings.antialiasing - scale.antialias_cut;
+    if (f <= 1) return 1;
+    f = std::min(f, 3);
+    int s = scale.in_force;
+    for (;;) {
+        // Factor times scale at most 8, and the supersampled picture at most 16384 wide.
+        if (f * s <= 8 && 384.0 * s * f * aspect <= 16384.5) return f;
+        if (f == 2 || 2 * s > 8) return 1;
+        f = 2;
+    }
+}
+
+SDL_Texture* make_picture_texture(SDL_Renderer* renderer, int width, int height) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
+    return texture;
+}
+
+void upload_picture(SDL_Texture* texture, const uint32_t* pixels, int width, int height) {
+    if (!texture || !pixels) return;
+    void* out = nullptr;
+    int pitch = 0;
+    if (!SDL_LockTexture(texture, nullptr, &out, &pitch)) return;  // left as it was for this drawing
+    size_t row_bytes = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t*>(out) + size_t(y) * pitch, pixels + size_t(y) * width, row_bytes);
+    SDL_UnlockTexture(texture);
+}
+
+namespace {
+
+struct PictureSize {
+    int w, h, w43;
+};
+
+PictureSize picture_size(int scale, float aspect) {
+    int h = 384 * scale;
+    int w = int(std::lroundf(float(h) * aspect)) & ~1;
+    int w43 = int(std::lround(h * 4.0 / 3.0));
+    return {std::max(w, w43), h, w43};
+}
+
+}  // namespace
+
+bool make_picture_targets(SDL_Renderer* renderer, PictureTextures& textures, RenderScale& scale,
+                          const DisplaySettings& settings, float aspect, video::Raster& raster) {
+    PictureSize size = picture_size(scale.in_force, aspect);
+    int a = effective_antialiasing(settings, scale, aspect);
+    raster.set_size(size.w * a, size.h * a, size.w43 * a);
+    if (textures.picture && textures.picture_w == size.w && textures.picture_h == size.h) return true;
+    if (textures.picture) SDL_DestroyTexture(textures.picture);
+    textures.picture = nullptr;
+    textures.picture_w = textures.picture_h = 0;
+    for (;;) {
+        size = picture_size(scale.in_force, aspect);
+        textures.picture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
+        if (textures.picture) break;
+        if (scale.in_force <= 1) return false;
+        // Lowered for the run; the setting stays as the user chose it.
+        std::fprintf(stderr, "a %d x %d picture is too large here (%s): trying %dx\n", size.w, size.h, SDL_GetError(),
+                     scale.in_force - 1);
+        scale.in_force -= 1;
+    }
+    a = effective_antialiasing(settings, scale, aspect);
+    raster.set_size(size.w * a, size.h * a, size.w43 * a);
+    SDL_SetTextureBlendMode(textures.picture, SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+    SDL_SetTextureScaleMode(textures.picture, SDL_SCALEMODE_LINEAR);
+    textures.picture_w = size.w;
+    textures.picture_h = size.h;
+    return true;
+}
