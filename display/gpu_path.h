@@ -37,10 +37,22 @@ struct GpuPathFrame {
     double interp_prepare_ms = 0;  // in: the interpolation's time; out: with the prepare added
 };
 
+// The check's switches, read once per process: the forced-miss count (QZ3_GPU_CHECK_MISS) and
+// the folder the check writes its two pictures to (QZ3_GPU_CHECK_DIR; empty: none written).
+struct GpuCheckSwitches {
+    int forced_misses = 0;
+    std::string picture_folder;
+
+    static const GpuCheckSwitches& from_environment();
+};
+
 class GpuPath {
 public:
     GpuPath(RendererState& state, RendererChooser& chooser, video::GpuRaster& gpu, RenderScale& scale,
-            const DisplaySettings& settings);
+            const DisplaySettings& settings, const GpuCheckSwitches& switches = GpuCheckSwitches::from_environment());
+    ~GpuPath();
+    GpuPath(const GpuPath&) = delete;
+    GpuPath& operator=(const GpuPath&) = delete;
 
     // True when the GPU's picture stands for this pass; false: draw it on the CPU.
     bool draw(GpuPathFrame& frame);
@@ -56,4 +68,20 @@ private:
     video::GpuRaster& gpu;
     RenderScale& scale;
     DisplaySettings settings;
+    int forced_misses;
+    std::string picture_folder;
+    bool cut_note = false;  // a fall-back cut the render scale or the antialiasing
+
+    // The texture RAM as the GPU renderer takes it, kept in step with the shown copy through the
+    // upload list (whole when the renderer uploads whole).
+    std::vector<uint16_t> texels;
+    std::vector<uint32_t> gpu_pixels;  // the GPU's picture, read back for the window
+    std::vector<uint32_t> cpu_pixels;  // the CPU's picture of a check
+
+    bool make_texture(SDL_Renderer* renderer, int width, int height, int factor);
+    void follow_texture_copy(const std::vector<uint8_t>& copy, const std::vector<tk::TextureUpload>& uploads);
+    // The check; true when the GPU's picture stands, false: this picture goes to the CPU.
+    bool check(GpuPathFrame& frame, int factor);
+    void fall_back(const std::string& reason, bool record);
+    void drop_texture();
 };
