@@ -106,14 +106,16 @@ bool GpuPath::draw(GpuPathFrame& frame) {
         return false;
     }
 
-    follow_texture_copy(*frame.texture_copy, *frame.uploads);
+    std::vector<tk::TextureUpload> no_uploads;
+    std::vector<tk::TextureUpload>& uploads = frame.uploads != nullptr ? *frame.uploads : no_uploads;
+    follow_texture_copy(*frame.texture_copy, uploads);
     uint64_t start = SDL_GetTicksNS();
     frame.cpu->prepare(*frame.scene);
     const double prepare = ms_since(start);
     frame.prepare_ms += prepare;
     frame.interp_prepare_ms += prepare;
     start = SDL_GetTicksNS();
-    const bool rendered = gpu.render(*frame.scene, *frame.cpu, texels, *frame.uploads);
+    const bool rendered = gpu.render(*frame.scene, *frame.cpu, texels, uploads);
     const double drawing = ms_since(start);
     frame.gpu_draw_ms += drawing;
     state.gpu_time += prepare + drawing;

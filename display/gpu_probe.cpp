@@ -96,8 +96,11 @@ int RendererChooser::probe(SDL_Renderer* renderer) {
     bool drawn = false;
     if (calls_.probe_draw) {
         drawn = calls_.probe_draw(gpu, scene, cpu, texture_ram, uploads, from_gpu);
+    } else if (gpu.target(probe_width, probe_height, 1) == nullptr) {
+        std::fprintf(stderr, "SDL's gpu renderer: the probe: %s\n", gpu.error.c_str());
+        gpu.release();
+        return -1;  // no picture to draw into: nothing learned about the driver
     } else {
-        gpu.target(probe_width, probe_height, 1);
         drawn = gpu.render(scene, cpu, texture_ram, uploads);
         if (drawn && !gpu.read_back(from_gpu)) from_gpu.clear();
     }

@@ -94,6 +94,8 @@ public:
                     const RendererSwitches& switches = RendererSwitches::from_environment());
     RendererChooser(const DisplaySettings& settings, RendererHost host, const RendererSwitches& switches,
                     RendererCalls calls);
+    RendererChooser(const RendererChooser&) = delete;
+    RendererChooser& operator=(const RendererChooser&) = delete;
 
     // The start-up choice: the window's renderer (null after the failure message: the run ends
     // with 1) and `state`; the GPU's 3D is started on `gpu` when it is chosen.
