@@ -147,8 +147,8 @@ TEST_F(GovernedPictures, calm_pictures_give_a_step_back_after_a_wait_that_grows_
         int episodes;
         uint64_t wait;
     };
-    for (Case c : {Case{0, 10 * s}, Case{1, 10 * s}, Case{2, 20 * s}, Case{3, 40 * s}, Case{4, 60 * s},
-                   Case{7, 60 * s}}) {
+    for (Case c :
+         {Case{0, 10 * s}, Case{1, 10 * s}, Case{2, 20 * s}, Case{3, 40 * s}, Case{4, 60 * s}, Case{7, 60 * s}}) {
         SCOPED_TRACE(c.episodes);
         governor.hold(0);
         scale.in_force = 2;
