@@ -387,6 +387,16 @@ TEST_F(Window, full_screen_events_from_the_system_keep_the_setting) {
     EXPECT_EQ(values.fullscreen, 1);
 }
 
+TEST_F(Window, a_window_that_cannot_open_fails_the_start_with_sdls_reason) {
+    // SDL's video is not started here.
+    tr::line error;
+    EXPECT_FALSE(create_window(context, "no video", {}, error));
+    EXPECT_EQ(state.window, nullptr);
+    EXPECT_EQ(error.id, tr::FAIL_WINDOW.id);
+    EXPECT_EQ(error.english().rfind("Couldn't open the window: ", 0), 0u) << error.english();
+    EXPECT_GT(error.english().size(), std::string("Couldn't open the window: ").size());
+}
+
 TEST(WindowPlacement, the_saved_geometry_is_restored_on_the_display_it_is_on) {
     const SDL_Rect primary_usable{0, 0, 1920, 1040};
     const std::vector<DisplayArea> two = {{1, {0, 0, 1920, 1040}, true}, {2, {1920, 0, 1280, 984}, true}};
