@@ -118,11 +118,15 @@ void run(const std::function<void()>& hook) {
 }  // namespace
 
 bool make_start_textures(SDL_Renderer* renderer, PictureTextures& textures, RenderScale& scale,
-                         const DisplaySettings& settings, float aspect, video::Raster& raster) {
+                         const DisplaySettings& settings, float aspect, video::Raster& raster,
+                         const std::function<void()>& release_gpu_3d, tr::line& error) {
     make_streaming_textures(renderer, textures, settings);
     // Textures are filtered when sharp textures are off.
     video::arcade_texture_detail = !*settings.sharp_textures;
-    return make_picture_targets(renderer, textures, scale, settings, aspect, raster);
+    if (make_picture_targets(renderer, textures, scale, settings, aspect, raster)) return true;
+    run(release_gpu_3d);
+    error = tr::line(tr::FAIL_TEXTURE);
+    return false;
 }
 
 void on_render_reset(bool device, SDL_Renderer* renderer, PictureTextures& textures, RendererState& renderer_state,

@@ -10,6 +10,7 @@
 
 #include "display/display_settings.h"
 #include "display/renderer_state.h"
+#include "localisation/line.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -73,10 +74,11 @@ bool make_picture_targets(SDL_Renderer* renderer, PictureTextures& textures, Ren
 
 // The start-up textures: the wide texture (its scaling from `background_filter`), the 3D's
 // texture-sharpness switch from `sharp_textures`, the front-layer texture and a first picture
-// texture. False when not even a 1x picture texture can be made: the start then fails with
-// the texture failure.
+// texture. False when not even a 1x picture texture can be made: the GPU's 3D is given up
+// (`release_gpu_3d`, may be empty) and `error` holds the failure that ends the start.
 bool make_start_textures(SDL_Renderer* renderer, PictureTextures& textures, RenderScale& scale,
-                         const DisplaySettings& settings, float aspect, video::Raster& raster);
+                         const DisplaySettings& settings, float aspect, video::Raster& raster,
+                         const std::function<void()>& release_gpu_3d, tr::line& error);
 
 // After SDL_EVENT_RENDER_TARGETS_RESET (device false) or SDL_EVENT_RENDER_DEVICE_RESET (device
 // true): drops every texture that the renderer lost and makes the streaming ones again; the

@@ -23,16 +23,20 @@ TEST(Antialiasing, the_factor_in_force_keeps_the_supersampled_picture_within_bou
         int expected;
     };
     const Case cases[] = {
-        {1, 0, 1, 4.0f / 3, 1},  {3, 0, 2, 4.0f / 3, 3},  {3, 0, 3, 4.0f / 3, 2},  // 3 x 3 > 8, 2 x 3 <= 8
-        {3, 0, 4, 4.0f / 3, 2},                                                    // 2 x 4 = 8 still
-        {3, 0, 5, 4.0f / 3, 1},                                                    // 2 x 5 > 8
-        {2, 0, 5, 4.0f / 3, 1},  {3, 0, 2, 80.0f / 9, 2},  // 384 x 2 x 3 x 8.889 = 20480 is too wide, x 2 = 13653 is
-                                                           // not
-        {3, 0, 3, 80.0f / 9, 1},                           // even 2x would be 20480 wide
-        {3, 0, 1, 80.0f / 9, 3},                           // 10240
-        {3, 1, 2, 4.0f / 3, 2},                            // the governor's cut
-        {3, 2, 2, 4.0f / 3, 1},  {2, 5, 1, 4.0f / 3, 1},   // a cut larger than the setting
-        {5, 0, 1, 4.0f / 3, 3},                            // never above 3
+        {1, 0, 1, 4.0f / 3, 1},
+        {3, 0, 2, 4.0f / 3, 3},
+        {3, 0, 3, 4.0f / 3, 2},  // 3 x 3 > 8, 2 x 3 <= 8
+        {3, 0, 4, 4.0f / 3, 2},  // 2 x 4 = 8 still
+        {3, 0, 5, 4.0f / 3, 1},  // 2 x 5 > 8
+        {2, 0, 5, 4.0f / 3, 1},
+        {3, 0, 2, 80.0f / 9, 2},  // 384 x 2 x 3 x 8.889 = 20480 is too wide, x 2 = 13653 is
+                                  // not
+        {3, 0, 3, 80.0f / 9, 1},  // even 2x would be 20480 wide
+        {3, 0, 1, 80.0f / 9, 3},  // 10240
+        {3, 1, 2, 4.0f / 3, 2},   // the governor's cut
+        {3, 2, 2, 4.0f / 3, 1},
+        {2, 5, 1, 4.0f / 3, 1},  // a cut larger than the setting
+        {5, 0, 1, 4.0f / 3, 3},  // never above 3
         {3, 0, 6, 16.0f / 9, 1},
     };
     for (const Case& c : cases) {
@@ -160,17 +164,23 @@ TEST_F(Renderer, no_picture_texture_at_1x_is_a_failure_and_a_start_failure) {
     EXPECT_EQ(log, "a 1024 x 768 picture is too large here (wider than 100): trying 1x\n") << "no line for 1x";
     EXPECT_EQ(textures.picture, nullptr);
     EXPECT_EQ(scale.in_force, 1);
-    EXPECT_FALSE(make_start_textures(renderer, textures, scale, values.view(), 4.0f / 3, raster));
+    int released = 0;
+    tr::line error;
+    EXPECT_FALSE(make_start_textures(
+        renderer, textures, scale, values.view(), 4.0f / 3, raster, [&released] { ++released; }, error));
+    EXPECT_EQ(released, 1) << "the GPU's 3D is given up";
+    EXPECT_EQ(error.english(), "Couldn't make the picture's texture.");
 }
 
 TEST_F(Renderer, the_start_textures_take_their_filters_from_the_settings) {
+    tr::line error;
     for (uint8_t on : {0, 1}) {
         SCOPED_TRACE(int(on));
         values.background_filter = on;
         values.sharp_textures = on;
         for (SDL_Texture*& t : {std::ref(textures.wide), std::ref(textures.front)})
             if (t) SDL_DestroyTexture(t), t = nullptr;
-        ASSERT_TRUE(make_start_textures(renderer, textures, scale, values.view(), 4.0f / 3, raster));
+        ASSERT_TRUE(make_start_textures(renderer, textures, scale, values.view(), 4.0f / 3, raster, {}, error));
         ASSERT_NE(textures.wide, nullptr);
         ASSERT_NE(textures.front, nullptr);
         ASSERT_NE(textures.picture, nullptr);
@@ -201,7 +211,8 @@ std::vector<uint32_t> pattern(int w, int h, uint32_t seed) {
 }
 
 TEST_F(Renderer, a_device_reset_drops_every_texture_in_order_and_the_next_picture_is_complete) {
-    ASSERT_TRUE(make_start_textures(renderer, textures, scale, values.view(), 4.0f / 3, raster));
+    tr::line error;
+    ASSERT_TRUE(make_start_textures(renderer, textures, scale, values.view(), 4.0f / 3, raster, {}, error));
     RendererState state;
     state.gpu_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 8, 8);
     state.gpu_texture_w = state.gpu_texture_h = 8;
