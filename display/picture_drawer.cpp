@@ -36,8 +36,7 @@ bool covers_screen(const Picture& front) {
 
 GpuPathHooks gpu_path_hooks(GpuPath& path) {
     return {[&path](GpuPathFrame& frame) { return path.draw(frame); },
-            [&path](std::vector<tk::TextureUpload>& uploads) { path.skip(uploads); },
-            [&path] { path.drawn_on_cpu(); }};
+            [&path](std::vector<tk::TextureUpload>& uploads) { path.skip(uploads); }, [&path] { path.drawn_on_cpu(); }};
 }
 
 PictureDrawer::PictureDrawer(DrawerLinks links) : links(std::move(links)) {}
@@ -159,8 +158,8 @@ void PictureDrawer::draw_sky() {
             sky_stamp = 0;
             if (sky) {
                 SDL_SetTextureBlendMode(sky, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(sky, *links.settings.background_filter ? SDL_SCALEMODE_LINEAR
-                                                                               : SDL_SCALEMODE_NEAREST);
+                SDL_SetTextureScaleMode(
+                    sky, *links.settings.background_filter ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
             }
         }
         if (sky && picture.stamp != sky_stamp) {
@@ -196,7 +195,6 @@ void PictureDrawer::log_picture(double t, const video::Scene& scene, bool blende
     size_t models = 0;
     for (const video::Viewport& viewport : scene.viewports) models += viewport.instances.size();
     std::fprintf(stderr, "pic f %llu t %.2f blended %d models %zu vps %zu full %d sky %d side %08x blank %d\n",
-                 static_cast<unsigned long long>(links.pass.frame), t, blended ? 1 : 0, models,
-                 scene.viewports.size(), links.shown.full ? 1 : 0, links.out.side_fill ? 1 : 0,
-                 links.out.side_colours[0], scene.blank ? 1 : 0);
+                 static_cast<unsigned long long>(links.pass.frame), t, blended ? 1 : 0, models, scene.viewports.size(),
+                 links.shown.full ? 1 : 0, links.out.side_fill ? 1 : 0, links.out.side_colours[0], scene.blank ? 1 : 0);
 }

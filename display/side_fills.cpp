@@ -204,7 +204,8 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
         links.wide_select.reset();
 
     if (sides_on) {
-        if (shown.wide.size() == wide_pixels) upload_picture(links.textures.wide, shown.wide.data(), wide_width, wide_height);
+        if (shown.wide.size() == wide_pixels)
+            upload_picture(links.textures.wide, shown.wide.data(), wide_width, wide_height);
         out.fallback_colour = wide_row_colour(shown.wide, out.fallback_colour);
         upload_picture(links.textures.front, front.data(), layer_width, layer_height);
         return;
@@ -225,16 +226,16 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
     }
 }
 
-void SideFills::select_fill(const FramePictures& shown, Picture& select_wide, const Picture& front,
-                            const Picture& back, const DrawPass& pass, float aspect, SideFillLinks& links) {
+void SideFills::select_fill(const FramePictures& shown, Picture& select_wide, const Picture& front, const Picture& back,
+                            const DrawPass& pass, float aspect, SideFillLinks& links) {
     if (select_edge_sum(front, back) < select_fill_darkest) return;  // too dark to continue
     CompositionInputs& out = links.out;
     const auto start = std::chrono::steady_clock::now();
     const int side = select_side(aspect);
     if (select_wide.size() != select_wide_pixels) select_wide.assign(select_wide_pixels, 0);
     if (links.wide_select.update)
-        links.wide_select.update(pass.wide_select, shown.mode, shown.select_inputs, select_wide, side + 2, front,
-                                 back, pass.frame);
+        links.wide_select.update(pass.wide_select, shown.mode, shown.select_inputs, select_wide, side + 2, front, back,
+                                 pass.frame);
     select_front_picture = front;
     if (pass.wide_select != 4 && links.wide_select.edge_rows)
         links.wide_select.edge_rows(select_front_picture, shown.select_inputs[0], select_wide, side + 2,

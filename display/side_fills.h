@@ -82,8 +82,8 @@ struct SideFillLinks {
 class SideFills {
 public:
     // The 2D step of one picture: the decisions above, the textures uploaded.
-    void step(const FramePictures& shown, Picture& select_wide, const DrawPass& pass, bool free_camera,
-              float aspect, SideFillLinks links);
+    void step(const FramePictures& shown, Picture& select_wide, const DrawPass& pass, bool free_camera, float aspect,
+              SideFillLinks links);
 
     SideFillState state;
     const Picture& wide_buffer() const { return wide; }
