@@ -89,14 +89,14 @@ struct FramePictures {
     uint32_t select_sub = 0;
     Picture select_picture;  // copied only while select_shown
     Picture select_wide;
-    float shift[2] = {};  // the back layer's scroll since the previous frame, x and y
+    float shift[2] = {};         // the back layer's scroll since the previous frame, x and y
     float shift_before[2] = {};  // the same of the frame before
     bool sky_lag_valid = false;
-    float sky_lag_offset[2] = {};  // how far the sky lags the layers, x and y
-    bool full = false;             // a full-screen viewport of the scene has models
-    bool side_off = false;         // the game's mode wants no side fill
-    bool band = false;             // rows 266 to 369 of the select screen are the game's own
-    int32_t mode = 0;              // the game's mode number; 18, 19 and 20 are the select screen's
+    float sky_lag_offset[2] = {};    // how far the sky lags the layers, x and y
+    bool full = false;               // a full-screen viewport of the scene has models
+    bool side_off = false;           // the game's mode wants no side fill
+    bool band = false;               // rows 266 to 369 of the select screen are the game's own
+    int32_t mode = 0;                // the game's mode number; 18, 19 and 20 are the select screen's
     uint32_t select_inputs[2] = {};  // the select screen's two inputs for its widescreen fill
     Picture back;
     Picture front;
