@@ -23,6 +23,8 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+constexpr size_t texture_sheet_bytes = size_t(2048) * 2048 * sizeof(uint16_t);
+
 bool picture_log() {
     static const bool on = std::getenv("QZ3_PIC_LOG") != nullptr;
     return on;
@@ -124,7 +126,7 @@ bool PictureDrawer::draw(double t, bool with_2d) {
             }
         }
         if (!on_gpu) {
-            draw_on_cpu(*chosen);
+            draw_on_cpu(*chosen, aspect);
             if (state.gpu_3d && gpu.drawn_on_cpu) gpu.drawn_on_cpu();
         }
     }
@@ -173,17 +175,19 @@ void PictureDrawer::draw_sky() {
     out.sky_h = sky_h;
 }
 
-void PictureDrawer::draw_on_cpu(const video::Scene& scene) {
+void PictureDrawer::draw_on_cpu(const video::Scene& scene, float aspect) {
     FramePictures& shown = links.shown;
     shown.texture_changes.clear();
-    const uint16_t* texels =
-        shown.texture_copy.empty() ? nullptr : reinterpret_cast<const uint16_t*>(shown.texture_copy.data());
+    // The rasteriser reads the whole sheet; a copy short of it (none yet) reads as texels of 0.
+    const uint16_t* texels = shown.texture_copy.size() >= texture_sheet_bytes
+                                 ? reinterpret_cast<const uint16_t*>(shown.texture_copy.data())
+                                 : nullptr;
     links.raster.render(scene, texels);
     const Clock::time_point start = Clock::now();
     void* pixels = nullptr;
     int pitch = 0;
     if (links.textures.picture && SDL_LockTexture(links.textures.picture, nullptr, &pixels, &pitch)) {
-        const int factor = effective_antialiasing(links.settings, links.scale, picture_aspect(links.window));
+        const int factor = effective_antialiasing(links.settings, links.scale, aspect);
         links.raster.to_premultiplied(static_cast<uint32_t*>(pixels), size_t(pitch), factor);
         SDL_UnlockTexture(links.textures.picture);
     }

@@ -74,7 +74,7 @@ public:
 
 private:
     void draw_sky();
-    void draw_on_cpu(const video::Scene& scene);
+    void draw_on_cpu(const video::Scene& scene, float aspect);
     void log_picture(double t, const video::Scene& scene, bool blended) const;
 
     DrawerLinks links;
