@@ -64,6 +64,16 @@ struct FrameFacts {
     int32_t select_sub_run = 0;  // frames in a row that select_sub stayed the same
 };
 
+// The stage's sky as the free camera sees it: made for the shown frame when the free camera is on.
+// `stamp` changes whenever the pixels do.
+struct FreeCameraSky {
+    bool valid = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    Picture pixels;
+    uint64_t stamp = 0;
+};
+
 // The display side, written and read only by the main thread.
 struct FramePictures {
     // The current shown scene is in `shown_slot`; the other keeps the previous one for
@@ -79,7 +89,15 @@ struct FramePictures {
     uint32_t select_sub = 0;
     Picture select_picture;  // copied only while select_shown
     Picture select_wide;
-    float shift[2] = {};  // the back layer's scroll since the previous frame, x and y
+    float shift[2] = {};         // the back layer's scroll since the previous frame, x and y
+    float shift_before[2] = {};  // the same of the frame before
+    bool sky_lag_valid = false;
+    float sky_lag_offset[2] = {};    // how far the sky lags the layers, x and y
+    bool full = false;               // a full-screen viewport of the scene has models
+    bool side_off = false;           // the game's mode wants no side fill
+    bool band = false;               // rows 266 to 369 of the select screen are the game's own
+    int32_t mode = 0;                // the game's mode number; 18, 19 and 20 are the select screen's
+    uint32_t select_inputs[2] = {};  // the select screen's two inputs for its widescreen fill
     Picture back;
     Picture front;
     Picture wide;
@@ -92,6 +110,7 @@ struct FramePictures {
     uint8_t sky_extra[8] = {};
     uint64_t sky_key = 0;  // of the pixels held
     Picture sky_pixels;
+    FreeCameraSky free_camera_sky;
     std::vector<uint8_t> texture_copy;  // the board's texture RAM: 2048 rows of 4,096 bytes
     // Rectangles of texture_copy changed since the picture drawer last took them; it empties the
     // list after uploading.

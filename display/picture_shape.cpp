@@ -10,8 +10,10 @@ constexpr float shape_ratios[5] = {0.0f, 4.0f / 3.0f, 1.6f, 16.0f / 9.0f, 64.0f 
 
 }  // namespace
 
+float shape_ratio(int shape) { return shape >= 0 && shape < 5 ? shape_ratios[shape] : 0.0f; }
+
 float picture_aspect(const WindowState& window) {
-    float ratio = window.shape >= 0 && window.shape < 5 ? shape_ratios[window.shape] : 0.0f;
+    float ratio = shape_ratio(window.shape);
     // A fixed shape in a window sized exactly to it follows the window, so that no bar of a
     // pixel or two is left by the rounding of the window's size.
     if (ratio > 0 && !window.fit) return ratio;

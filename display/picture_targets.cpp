@@ -76,14 +76,16 @@ bool make_picture_targets(SDL_Renderer* renderer, PictureTextures& textures, Ren
     textures.picture_w = textures.picture_h = 0;
     for (;;) {
         size = picture_size(scale.in_force, aspect);
-        textures.picture =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
+        textures.picture = textures.create_picture ? textures.create_picture(renderer, size.w, size.h)
+                                                   : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888,
+                                                                       SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
         if (textures.picture) break;
         if (scale.in_force <= 1) return false;
         // Lowered for the run; the setting stays as the user chose it.
         std::fprintf(stderr, "a %d x %d picture is too large here (%s): trying %dx\n", size.w, size.h, SDL_GetError(),
                      scale.in_force - 1);
         scale.in_force -= 1;
+        scale.texture_limit = scale.in_force;
     }
     a = effective_antialiasing(settings, scale, aspect);
     raster.set_size(size.w * a, size.h * a, size.w43 * a);
@@ -92,4 +94,58 @@ bool make_picture_targets(SDL_Renderer* renderer, PictureTextures& textures, Ren
     textures.picture_w = size.w;
     textures.picture_h = size.h;
     return true;
+}
+
+namespace {
+
+void make_streaming_textures(SDL_Renderer* renderer, PictureTextures& textures, const DisplaySettings& settings) {
+    textures.wide = make_picture_texture(renderer, 1008, 512);
+    if (textures.wide)
+        SDL_SetTextureScaleMode(textures.wide,
+                                *settings.background_filter ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
+    textures.front = make_picture_texture(renderer, 496, 384);
+}
+
+void destroy(SDL_Texture*& texture) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+}
+
+void run(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+}  // namespace
+
+bool make_start_textures(SDL_Renderer* renderer, PictureTextures& textures, RenderScale& scale,
+                         const DisplaySettings& settings, float aspect, video::Raster& raster,
+                         const std::function<void()>& release_gpu_3d, tr::line& error) {
+    make_streaming_textures(renderer, textures, settings);
+    // Textures are filtered when sharp textures are off.
+    video::arcade_texture_detail = !*settings.sharp_textures;
+    if (make_picture_targets(renderer, textures, scale, settings, aspect, raster)) return true;
+    run(release_gpu_3d);
+    error = tr::line(tr::FAIL_TEXTURE);
+    return false;
+}
+
+void on_render_reset(bool device, SDL_Renderer* renderer, PictureTextures& textures, RendererState& renderer_state,
+                     const DisplaySettings& settings, const RenderResetHooks& hooks) {
+    if (device) {
+        run(hooks.forget_crt_state);
+        run(hooks.drop_flag_textures);
+    }
+    std::fprintf(stderr, "the renderer's %s reset: its textures made again\n", device ? "device" : "targets");
+    destroy(textures.picture);
+    textures.picture_w = textures.picture_h = 0;
+    destroy(renderer_state.gpu_texture);
+    renderer_state.gpu_texture_w = renderer_state.gpu_texture_h = renderer_state.gpu_texture_factor = 0;
+    destroy(textures.wide);
+    destroy(textures.front);
+    run(hooks.drop_rom_side_texture);
+    run(hooks.drop_sky_texture);
+    make_streaming_textures(renderer, textures, settings);
+    run(hooks.drop_screen_filter);
+    run(hooks.release_menu_textures);
+    textures.redraw = true;
 }

@@ -1,0 +1,59 @@
+// What the picture drawer asks of parts that live above display/ or beside it: the free camera,
+// the select screen's widescreen fill and the GPU path. Each is a handful of callbacks, so the
+// host binds the real thing and tests bind fakes; an empty callback means the part is absent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "board/texture_upload.h"
+#include "display/frame_pictures.h"
+
+namespace video {
+struct Scene;
+}
+
+class GpuPath;
+struct GpuPathFrame;
+
+struct FreeCameraHooks {
+    // The free camera is switched on.
+    std::function<bool()> on;
+    // Places the free camera in `scene` (`previous` the scene before when `scene` lies between
+    // two frames, else null); true when it moved the scene, with the change of the 2D offset.
+    std::function<bool(video::Scene& scene, const video::Scene* previous, float t, float& dx, float& dy)> follow;
+};
+
+struct WideSelectHooks {
+    // The fill's state holds a select screen.
+    std::function<bool()> in_use;
+    // Forgets that select screen: the state is made anew.
+    std::function<void()> reset;
+    // Fills the select wide picture (1008 x 384) beside the board's 496 columns.
+    std::function<void(int option, int32_t mode, const uint32_t inputs[2], Picture& select_wide, int side,
+                       const Picture& front, const Picture& back, uint64_t frame)>
+        update;
+    // Mends the rows at the screen's edges of the select front picture; `first`..`end` the rows
+    // left to the game, or 0 and 0.
+    std::function<void(Picture& select_front, uint32_t input, Picture& select_wide, int side, int first, int end)>
+        edge_rows;
+};
+
+struct GpuPathHooks {
+    // True when the GPU's picture stands for this pass; false: draw it on the CPU.
+    std::function<bool(GpuPathFrame& frame)> draw;
+    // No 3D is drawn this pass (the front layer covers it).
+    std::function<void(std::vector<tk::TextureUpload>& uploads)> skip;
+    // This pass's picture went to the CPU while the 3D is still on the GPU.
+    std::function<void()> drawn_on_cpu;
+};
+
+// The hooks of a real GPU path (display/gpu_path.h); it must outlive them.
+GpuPathHooks gpu_path_hooks(GpuPath& path);
+
+struct DrawerHooks {
+    FreeCameraHooks free_camera;
+    WideSelectHooks wide_select;
+    GpuPathHooks gpu;
+};
