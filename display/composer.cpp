@@ -26,7 +26,13 @@ void set_colour(SDL_Renderer* renderer, uint32_t colour) {
     SDL_SetRenderDrawColor(renderer, Uint8(colour), Uint8(colour >> 8), Uint8(colour >> 16), 255);
 }
 
+// Fills have whole-pixel edges: renderers differ in how they cover a pixel that a fractional
+// edge cuts, and the software renderer drops the last row or column of such a rectangle.
 void fill(SDL_Renderer* renderer, float x0, float y0, float x1, float y1, uint32_t colour) {
+    x0 = std::round(x0);
+    y0 = std::round(y0);
+    x1 = std::round(x1);
+    y1 = std::round(y1);
     if (x1 - x0 <= 0 || y1 - y0 <= 0) return;
     set_colour(renderer, colour);
     const SDL_FRect r = {x0, y0, x1 - x0, y1 - y0};
