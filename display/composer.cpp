@@ -230,11 +230,14 @@ void PictuduDodioser::draw_sky(const Frame& f) {
 
     SDL_Texture* sky = inputs.sky_texture;
     SDL_SetTextureBlendMode(sky, SDL_BLENDMODE_BLEND);
-    const float c = float(place.x0) - inputs.sky_shift[0] + sky_per_radian * camera_angles[0] + f.L;
+    const double turned = double(place.x0) - inputs.sky_shift[0] + double(sky_per_radian) * camera_angles[0] + f.L;
+    float c = float(turned);
     const float width = f.R - f.L;
     const int whole = inputs.sky_w;
     if (int(sky_turn) % whole == 0) {
-        // The sky repeats around the turn: strips of it side by side.
+        // The sky repeats around the turn: strips of it side by side. The start is taken into
+        // one width first, so that a camera turned many times keeps whole-column precision.
+        c = float(std::fmod(turned, double(Ws)));
         for (float x = 0; x < width;) {
             float column = std::fmod(c + x, Ws);
             if (column < 0) column += Ws;

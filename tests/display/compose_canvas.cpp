@@ -9,7 +9,7 @@
 
 namespace composetest {
 
-Canvas::Canvas(const char* renderer_name, int w, int h, std::string assets_folder)
+Canvas::Canvas(const char* renderer_name, int w, int h, std::string assets_folder, int pool_workers)
     : width(w), height(h), shown(std::make_unique<FramePictures>()) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_InitSubSystem(SDL_INIT_VIDEO)) {
         error = std::string("SDL video does not start: ") + SDL_GetError();
@@ -28,7 +28,7 @@ Canvas::Canvas(const char* renderer_name, int w, int h, std::string assets_folde
     window_state.window = window;
     window_state.renderer = renderer;
     composer = std::make_unique<PictuduDodioser>(window_state, values.view(), textures, renderer_state, inputs,
-                                                 std::move(assets_folder), 2);
+                                                 std::move(assets_folder), pool_workers);
     composer->shown = shown.get();
 }
 

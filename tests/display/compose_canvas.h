@@ -24,7 +24,8 @@ namespace composetest {
 inline const char* const renderer_names[] = {"software", "opengl", "gpu"};
 
 struct Canvas {
-    Canvas(const char* renderer_name, int width, int height, std::string assets_folder = "");
+    // The composer's row pool has `pool_workers` workers.
+    Canvas(const char* renderer_name, int width, int height, std::string assets_folder = "", int pool_workers = 2);
     ~Canvas();
 
     // Empty when the window and its renderer were made.

@@ -358,6 +358,32 @@ TEST_P(ComposerTest, screen_filter_rows) {
     EXPECT_LT(corner & 0xFF00, centre & 0xFF00) << "darker corners";
 }
 
+// The Display row's change of vsync: the setting flips, the settings are marked changed, and
+// the renderer takes it (or the log says why not).
+TEST_P(ComposerTest, toggle_vsync_flips_the_setting_and_the_renderer) {
+    c->values.vsync = 1;
+    for (const char* state : {"off", "on"}) {
+        SCOPED_TRACE(state);
+        c->values.changed = 0;
+        testing::internal::CaptureStderr();
+        toggle_vsync(c->renderer, c->values.view());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c->values.vsync, std::string(state) == "on");
+        EXPECT_EQ(c->values.changed, 1);
+        const std::string line = std::string("Display > V-Sync: ") + state;
+        if (log == line + "\n") {
+            // The software renderer takes the call but keeps presenting as the window surface does.
+            if (std::string(GetParam()) == "software") continue;
+            int vsync = -1;
+            ASSERT_TRUE(SDL_GetRenderVSync(c->renderer, &vsync));
+            EXPECT_EQ(vsync, c->values.vsync);
+        } else {
+            EXPECT_EQ(log.rfind(line + " (not taken: ", 0), 0u) << log;
+            EXPECT_EQ(log.substr(log.size() - 2), ")\n") << log;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, ComposerTest, ::testing::ValuesIn(renderer_names),
                          [](const auto& info) { return std::string(info.param); });
 
