@@ -189,17 +189,21 @@ TEST_P(ComposerTest, wide_fill_mirrors_and_fades) {
         float sx, sy;
         bool free_camera;
         double fade;  // the wide picture's share over the fallback colour
+        bool select_fill = false;
     };
     for (const Case& k : {Case{"plain", 0, 0, false, 1}, Case{"left-top", 300, 100, false, 1},
                           Case{"right-bottom", -300, -100, false, 1}, Case{"clamped", 2000, 0, false, 1},
-                          Case{"half-faded", -297.33f, 0, true, 128 / 255.0}, Case{"faded-out", -1007, 0, true, 0}}) {
+                          Case{"half-faded", -297.33f, 0, true, 128 / 255.0}, Case{"faded-out", -1007, 0, true, 0},
+                          Case{"select-unshifted", 300, 100, false, 1, true}}) {
         SCOPED_TRACE(k.name);
         c->inputs.wide_shift[0] = k.sx;
         c->inputs.wide_shift[1] = k.sy;
         c->inputs.free_camera = k.free_camera;
+        c->inputs.select_fill = k.select_fill;
         ASSERT_TRUE(c->compose()) << c->error;
         c->save(name(std::string("wide-") + k.name));
-        const float sx = std::clamp(k.sx, -1007.0f, 1007.0f), sy = std::clamp(k.sy, -383.0f, 383.0f);
+        const float sx = k.select_fill ? 0 : std::clamp(k.sx, -1007.0f, 1007.0f);
+        const float sy = k.select_fill ? 0 : std::clamp(k.sy, -383.0f, 383.0f);
         int wrong = 0;
         for (int y = 3; y < 720; y += 29) {
             for (int x = 2; x < 1280; x += 37) {
@@ -356,6 +360,35 @@ TEST_P(ComposerTest, screen_filter_rows) {
     c->save(name("stripe-mask"));
     const uint32_t centre = c->at(641, 361), corner = c->at(2, 1);
     EXPECT_LT(corner & 0xFF00, centre & 0xFF00) << "darker corners";
+}
+
+// After SDL reset the renderer's targets, every texture of the composer is made again on the
+// next composition and the window looks the same.
+TEST_P(ComposerTest, textures_made_again_after_a_renderer_reset) {
+    write_flag_sheet(assets.path(), 13);
+    c->set_picture(centre_block(64, 36, magenta), 64, 36);
+    c->set_wide(solid(1008, 512, grey));
+    c->set_front(solid(496, 384, 0));
+    c->shown->rom_box_drawn = true;
+    c->shown->rom_box_picture.assign(73 * 96, cyan);
+    set_plate_box(*c->shown, 0, 17, 49);
+    c->composer->country_codes[0] = "de";
+    c->values.screen_filter = 1;
+    c->values.gamma = 90;
+    ASSERT_TRUE(c->compose()) << c->error;
+    const std::vector<uint32_t> before = c->pixels;
+    ASSERT_NE(c->composer->crt_target, nullptr);
+    ASSERT_NE(c->composer->side_texture, nullptr);
+    ASSERT_NE(c->composer->flags.textures[0], nullptr);
+    ASSERT_NE(c->composer->filter.texture, nullptr);
+    c->composer->on_render_reset(false);
+    EXPECT_EQ(c->composer->crt_target, nullptr);
+    EXPECT_EQ(c->composer->side_texture, nullptr);
+    EXPECT_EQ(c->composer->flags.textures[0], nullptr);
+    EXPECT_EQ(c->composer->flags.shown[0], -1);
+    EXPECT_EQ(c->composer->filter.texture, nullptr);
+    ASSERT_TRUE(c->compose()) << c->error;
+    EXPECT_EQ(c->pixels, before);
 }
 
 // The Display row's change of vsync: the setting flips, the settings are marked changed, and
