@@ -83,21 +83,21 @@ void BM_compose_with_crt(benchmark::State& state) { compose(state, true); }
 BENCHMARK(BM_compose)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_compose_with_crt)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The pass's own work: every pixel through the tables, rows shared by 8 threads.
+// The pass's own work: every pixel through the tables, rows shared by 1 or 8 threads.
 void BM_crt_pixels_1080(benchmark::State& state) {
     const int w = 1920, h = 1080;
     std::vector<uint32_t> in(size_t(w) * h), out(in.size());
     for (size_t i = 0; i < in.size(); ++i) in[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
     CrtTables tables;
     tables.build(crt_uniforms(1, 110, 90));
-    row_pool pool(threads - 1);
+    row_pool pool(int(state.range(0)) - 1);
     for (auto _ : state) {
         pool.run(
             h, [&](int first, int end) { tables.apply_rows(in.data(), w * 4, out.data(), w * 4, w, first, end); }, 4);
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_crt_pixels_1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_crt_pixels_1080)->Arg(1)->Arg(threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The stripe mask's pixels, made again when the picture's size changes.
 void BM_screen_filter_pixels_1080(benchmark::State& state) {

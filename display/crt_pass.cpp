@@ -79,20 +79,24 @@ uint32_t crt_pixel_exact(int crt_colours, int brightness, int gamma, uint32_t pi
 
 void CrtTables::build(const CrtUniforms& uniforms) {
     const double e = uniforms.m[0][3];
-    for (int v = 0; v < 256; ++v) decode[v] = float(e > 0 ? std::pow(v / 255.0, e) : srgb_decode(v / 255.0));
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) matrix[row * 3 + col] = uniforms.m[row][col];
+    const double scale = double(encode_steps << share_bits);
+    for (int v = 0; v < 256; ++v) {
+        const double linear = e > 0 ? std::pow(v / 255.0, e) : srgb_decode(v / 255.0);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                shares[row][col][v] = int32_t(std::lround(double(uniforms.m[row][col]) * linear * scale));
+    }
     for (int i = 0; i <= encode_steps; ++i)
         encode[i] = uint8_t(std::lround(srgb_encode(double(i) / encode_steps) * 255));
 }
 
 uint32_t CrtTables::apply(uint32_t pixel) const {
-    const float r = decode[pixel & 0xFF], g = decode[(pixel >> 8) & 0xFF], b = decode[(pixel >> 16) & 0xFF];
+    const uint32_t r = pixel & 0xFF, g = (pixel >> 8) & 0xFF, b = (pixel >> 16) & 0xFF;
     uint32_t out = pixel & 0xFF000000u;
     for (int row = 0; row < 3; ++row) {
-        float o = matrix[row * 3] * r + matrix[row * 3 + 1] * g + matrix[row * 3 + 2] * b;
-        o = std::clamp(o, 0.0f, 1.0f);
-        out |= uint32_t(encode[int(o * encode_steps + 0.5f)]) << (8 * row);
+        const int32_t sum = shares[row][0][r] + shares[row][1][g] + shares[row][2][b];
+        const int32_t step = std::clamp((sum + (1 << (share_bits - 1))) >> share_bits, 0, encode_steps);
+        out |= uint32_t(encode[step]) << (8 * row);
     }
     return out;
 }

@@ -35,11 +35,13 @@ CrtUniforms crt_uniforms(int crt_colours, int brightness, int gamma);
 // reference the table-driven pass is held to.
 uint32_t crt_pixel_exact(int crt_colours, int brightness, int gamma, uint32_t pixel);
 
-// The pass as tables: the curve from bytes to linear light, the matrix, and the sRGB encoding
-// from linear light back to bytes over a fine grid.
+// The pass as tables: for each output channel, each input byte's share of its linear light
+// (the curve times the matrix entry) in fixed point, and the sRGB encoding from linear light
+// back to bytes over a fine grid.
 class CrtTables {
 public:
     static constexpr int encode_steps = 8192;
+    static constexpr int share_bits = 3;  // shares carry 8 times the grid's resolution
 
     void build(const CrtUniforms& uniforms);
     uint32_t apply(uint32_t pixel) const;
@@ -48,8 +50,7 @@ public:
     void apply_rows(const void* in, int in_pitch, void* out, int out_pitch, int width, int first, int end) const;
 
 private:
-    float decode[256] = {};
-    float matrix[9] = {};
+    int32_t shares[3][3][256] = {};  // output channel, input channel, byte
     uint8_t encode[encode_steps + 1] = {};
 };
 
