@@ -47,15 +47,25 @@ set(QZ3_TEST_LABELS unit slow gui)
 
 # Under the sanitizers every test reads the suppression files of tests/sanitizers, which name
 # only modules of the system's graphics drivers, never functions of ours.
-set(QZ3_SANITIZER_ENVIRONMENT)
+#
+# A sanitizer slows a test down by its own factor (ThreadSanitizer's shadow memory and history
+# cost far more than AddressSanitizer's checks), so every timeout grows by that factor there; a
+# test is never skipped for being slow under a sanitizer.
+# Both are kept in the cache: tools/ adds its script tests from outside this folder's scope.
+set(_environment)
+set(_factor 1)
 if(QZ3_SANITIZE STREQUAL "address")
-  set(QZ3_SANITIZER_ENVIRONMENT
+  set(_factor 3)
+  set(_environment
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/leaks.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(QZ3_SANITIZE STREQUAL "thread")
-  set(QZ3_SANITIZER_ENVIRONMENT
+  set(_factor 10)
+  set(_environment
     "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/thread.supp:second_deadlock_stack=1")
 endif()
+set(QZ3_SANITIZER_ENVIRONMENT "${_environment}" CACHE INTERNAL "what every test runs with under the sanitizer")
+set(QZ3_SANITIZER_TIMEOUT_FACTOR ${_factor} CACHE INTERNAL "how much longer every test may run under the sanitizer")
 
 function(qz3_add_test name)
   cmake_parse_arguments(ARG "XVFB;GMOCK" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
@@ -70,6 +80,7 @@ function(qz3_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${QZ3_SANITIZER_TIMEOUT_FACTOR}")
   list(APPEND ARG_ENVIRONMENT ${QZ3_SANITIZER_ENVIRONMENT})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
@@ -112,6 +123,7 @@ function(qz3_add_script_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${QZ3_SANITIZER_TIMEOUT_FACTOR}")
   list(APPEND ARG_ENVIRONMENT ${QZ3_SANITIZER_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}

@@ -49,7 +49,8 @@ bool SafeSave(const std::string& path, const void* data, size_t length) {
 bool SafeSave(const std::string& path, const std::string& tmp, const void* data, size_t length) {
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(data, 1, length, f) == length;
+    // fwrite takes no null buffer, even for no bytes: an empty file is written by writing nothing.
+    bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
     ok = ok && std::fflush(f) == 0;
     ok = ok && fsync(fileno(f)) == 0;
     // Closing can report a write that the flush left to the kernel; it counts as a failure too.

@@ -594,14 +594,3 @@ bool TileGen::note_backdrop(const tk::Tarsus& board, int32_t count, int32_t col_
 }
 
 }  // namespace video
-
-// The line worker reads game memory and the board's frame counter while the board's thread
-// writes them, by design (a stale word only delays the stage's recognition); ThreadSanitizer is
-// told so for exactly those reads.
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:tk::Tarsus::peek16\n"
-           "race:video::board_r13\n"
-           "race:video::board_frame\n";
-}
-#endif
