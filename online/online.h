@@ -34,6 +34,7 @@
 
 namespace qznet::http {
 class Socket;
+struct Result;
 }
 namespace qznet::json {
 struct Value;
@@ -202,6 +203,81 @@ public:
     std::string room_code_text() const;
     std::string watch_code_text() const;
 
+    // --- match sessions, direct play, the update and the match step (session.cpp,
+    // direct_play.cpp, online_update.cpp, match_step.cpp, match_presence.cpp, match_terms.cpp,
+    // link_stats.cpp, match_names.cpp) -----------------------------------------------------------
+    // What the connection display draws, refilled once per frame of an online pass.
+    struct LinkStats {
+        std::string name;
+        int32_t quality = 0;  // 0 green, 1 yellow, 2 red
+        int32_t ping_ms = 0;
+        int32_t delay = 0;
+        int32_t rollback = 0;
+        bool relay = false;
+        bool interrupted = false;
+        bool detailed = false;
+        double jitter_ms = 0;
+        double rollback_avg = 0;
+        double ahead = 0;
+        double frame_cost_ms = 0;
+        int32_t watchers = -1;
+        bool watching = false;
+        std::string score;
+        std::string next_up;
+        bool next_up_is_me = false;
+    };
+
+    // session.cpp: starts the session on the room link; failures come later as its events.
+    void connect_session(bool host);
+    // Ends the current session and wraps `link` in the test links the environment asks for;
+    // the link the new session must use.
+    qznet::Link* test_links(qznet::Link* link);
+    // Releases the session.
+    void end_session();
+    void match_begins(const std::string& peer);
+    void log_match_end(const tr::line& reason, bool lost);
+    // `quiet`: the caller recorded the match's end itself; `reason` goes in the leave message.
+    void stop_activity(bool quiet, unsigned char reason);
+    void stop();
+    void search_again(const tr::line& why);
+    bool next_notice(Notice& out);
+    // The session options every match starts with.
+    qznet::Session::Options session_options(const OnlineSettings& from) const;
+
+    // direct_play.cpp
+    bool host_direct(const OnlineSettings& from, tr::line& error);
+    bool join_direct(const OnlineSettings& from, tr::line& error);
+    bool host_on_port(tr::line& error);
+
+    // online_update.cpp: the online side's clock, once per pass; `now` in milliseconds.
+    void update(double now);
+
+    // match_step.cpp: one board frame of a match with the local input; true when a frame ran.
+    bool step(uint16_t input);
+
+    // match_presence.cpp
+    bool select_cursor(int side, int& row, int& column) const;
+    int picked_fighter(int side) const;
+    bool side_in_game(int side) const;
+    int start_press_log();
+    bool log_terms(const std::string& as, const std::string& them);
+    void random_search();
+    void apply_input_delay(int setting);
+    bool room_ws_open() const;
+
+    // match_terms.cpp
+    tr::line terms_line() const;
+
+    // link_stats.cpp: false when there is nothing to show (`out` is left as it was).
+    bool link_stats(LinkStats& out, bool detailed);
+
+    // match_names.cpp
+    std::string peer_name() const;
+    std::string opponent_shown_name() const;
+    std::string side_name(int side) const;
+    std::string status_text() const;
+    std::string playing_value() const;
+
     // The record, in order. Members that later parts of the driver own (the feed, the
     // snapshots, the viewer and Zavid 2) join it with them, in their places.
     qz3net::Adapter adapter;
@@ -333,6 +409,17 @@ public:
     int32_t select_count = 0;
     uint16_t last_synth_input = 0;
     double persist_hold_ms = 0;
+    // Sessions, direct play and the match step.
+    int32_t direct_port = 7700;
+    // Start tracking, per board side.
+    bool start_seen[2] = {};
+    uint64_t start_scan[2] = {};
+    int64_t out_position[2] = {-1, -1};
+    bool pressed_since_out[2] = {};
+    uint64_t seen_at[2] = {};
+    uint8_t survivors_bits = 0;
+    std::string watch_names[2];  // the watched match's players'
+    bool frame_done_installed = false;
 
     static constexpr size_t frame_ring_size = 1024;
 };
@@ -344,6 +431,8 @@ void farewell_wait(int ms);
 void farewell(const std::string& url, const std::string& body);
 // Farewell threads that have not finished.
 int32_t farewells_pending();
+// For a farewell thread made elsewhere: +1 before it starts, -1 when it ends.
+void farewell_count(int delta);
 // Set once by farewell_wait; background waits stop early when it is set.
 bool online_quitting();
 
@@ -359,6 +448,14 @@ bool parse_json_reply(const char* text, size_t size, qznet::json::Value& out);
 double every_ms(const qznet::json::Value& reply);
 // The candidates a listing body announces: during a random search the private ones are left out.
 std::vector<std::string> announced_addresses(const std::vector<std::string>& own, bool random_search);
+
+// The option difference between two version tags of one base; an empty line when there is none.
+tr::line version_apart_line(const std::string& theirs, const std::string& mine);
+// The line for a lobby answer that did not succeed; `code` as XXX-XXX, `mine` this build's tag.
+tr::line lobby_error_line(const qznet::http::Result& answer, const std::string& code, const std::string& mine);
+// For a session's refusal text that names the other side's version, the option difference;
+// otherwise the text itself as a raw line.
+tr::line version_error_line(const std::string& text, const std::string& mine);
 
 // The job functions of the room flow: POST lobby + "/v1/host" or "/v1/join" with the body, and
 // a POST of a given URL (10000 ms for the reopen request, 30000 ms for the long polls).
