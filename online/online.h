@@ -248,12 +248,28 @@ public:
     bool host_direct(const OnlineSettings& from, tr::line& error);
     bool join_direct(const OnlineSettings& from, tr::line& error);
     bool host_on_port(tr::line& error);
+    // What both entry points do first: stop, clear the last match's records, copy the settings.
+    void direct_start(const OnlineSettings& from, bool hosting);
+    void start_direct_session(bool hosting);
 
     // online_update.cpp: the online side's clock, once per pass; `now` in milliseconds.
     void update(double now);
+    // The statistics lines every 10 s of a match, and the marks they count from.
+    void match_statistics(double now);
+    // The end of a session that ended on its own (its event of kind 3).
+    void session_ended(const qznet::Session::Event& event);
+    // Everything of the activity released; mode 0.
+    void teardown();
 
     // match_step.cpp: one board frame of a match with the local input; true when a frame ran.
     bool step(uint16_t input);
+    // The select screen's byte: its log lines and the end of the select-screen delay mode.
+    void select_probe();
+    // The versus rounds setting of backup RAM, 0 when the game has none.
+    int32_t read_rounds_to_win() const;
+    // Feeds the newly confirmed frames of the ring to the confirmed scene and the scoring.
+    void confirm_frames();
+    void after_frame();
 
     // match_presence.cpp
     bool select_cursor(int side, int& row, int& column) const;
@@ -270,6 +286,8 @@ public:
 
     // link_stats.cpp: false when there is nothing to show (`out` is left as it was).
     bool link_stats(LinkStats& out, bool detailed);
+    // The quality sample: `stalled` ms of stalls so far, at `now` on the steady clock.
+    void sample_stalls(double now, double stalled);
 
     // match_names.cpp
     std::string peer_name() const;
@@ -449,6 +467,8 @@ double every_ms(const qznet::json::Value& reply);
 // The candidates a listing body announces: during a random search the private ones are left out.
 std::vector<std::string> announced_addresses(const std::vector<std::string>& own, bool random_search);
 
+// The connection display's dot from the numbers: 0 green, 1 yellow, 2 red.
+int32_t link_quality(int32_t delay, int32_t rollback, bool interrupted, double stalls_per_s);
 // The option difference between two version tags of one base; an empty line when there is none.
 tr::line version_apart_line(const std::string& theirs, const std::string& mine);
 // The line for a lobby answer that did not succeed; `code` as XXX-XXX, `mine` this build's tag.
