@@ -296,6 +296,46 @@ public:
     std::string status_text() const;
     std::string playing_value() const;
 
+    // --- lobby_flows.cpp: the lobby activities the menus start ----------------------------------
+    // Each stops what ran and returns at once; false with `error` set when it could not start.
+    bool random_begin(const OnlineSettings& from, tr::line& error);
+    // `wanted`: the code to keep, or "" for a new one.
+    bool host_with_code(const OnlineSettings& from, tr::line& error, const std::string& wanted);
+    // A rejoin (the play-again of a match joined by code) keeps trying 60 s while the host
+    // opens the room again.
+    bool join_by_code(const OnlineSettings& from, const std::string& code, tr::line& error, bool rejoin);
+    // Asks the lobby what the code is; peek_poll takes the answer and joins.
+    bool peek(const OnlineSettings& from, const std::string& code, tr::line& error);
+    void peek_poll();
+    // The last activity again, by its kind.
+    bool again(const OnlineSettings& from, tr::line& error);
+    // The last match again, the way it was played.
+    bool again_match(const OnlineSettings& from, tr::line& error);
+    // The Leave and Stop watching rows of the in-game pages.
+    void leave_from_menu();
+    // Closes the menu that holds those rows; installed by whoever shows it.
+    std::function<void()> close_menu;
+
+    // --- room_poll.cpp: the lobby flows from the start to the connected players ---------------
+    // One step, once per pass while a lobby flow runs.
+    void room_poll();
+    // Ends the flow: the line shown and logged, the room, session, link and request released.
+    void room_fail(const tr::line& why);
+    // The guest side of a successful join, from the lobby's answer.
+    void found_room(const qznet::json::Value& reply);
+
+    // --- room_socket.cpp: the room socket, reopening and the room's line -----------------------
+    // True when the room socket brought a state (status 200) or "no_room" (404) into `result`.
+    bool room_ws_poll(qznet::http::Result& result);
+    // Back to waiting after the player the lobby sent could not play or never came.
+    void host_again(const tr::line& why);
+    // Once a persisting room's match is decided, makes the guest give up the seat when someone
+    // waits in the room's line.
+    void room_line_poll();
+    // The end of a session's activity: torn down, and a persisting room that this side hosts
+    // opened again under its code for the next player (not after a desync, `reason` 4).
+    void reopen_or_teardown(int32_t reason);
+
     // The record, in order. Members that later parts of the driver own (the feed, the
     // snapshots, the viewer and Zavid 2) join it with them, in their places.
     qz3net::Adapter adapter;

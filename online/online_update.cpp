@@ -16,9 +16,16 @@ tr::line with_name(tr::text id, const std::string& name) { return tr::line(id, {
 void Online::update(double now) {
     now_ms = now;
     if (mode == 4) return;
+    if (peek_fetch) {
+        peek_poll();
+        return;
+    }
+    if (lobby_active) room_poll();
     if (!session) return;
 
     session->poll(now);
+    room_line_poll();
+    if (!session) return;
 
     qznet::Session::Event event;
     bool ended = false;
@@ -189,7 +196,7 @@ void Online::session_ended(const qznet::Session::Event& event) {
             log_match_end(line, reason == 3);
             notices.push_back({1, last_match.reason});
         }
-        teardown();
+        reopen_or_teardown(reason);
         return;
     }
 
@@ -198,14 +205,12 @@ void Online::session_ended(const qznet::Session::Event& event) {
             if (room_link) online_log("didn't connect: " + room_link->describe(short_address));
             if (reason != 1)
                 notices.push_back({2, status_line.empty() ? tr::line::from_text(event.text) : status_line});
-            teardown();
+            reopen_or_teardown(reason);
             return;
         }
         if (lobby_active) {
-            // A lobby room opens again for the next player; without that flow nothing is left to
-            // wait on.
-            notices.push_back({2, tr::line(tr::PLAYER_COULDNT_JOIN, {{"why", tr::line::from_text(event.text)}})});
-            teardown();
+            // The room opens again for the next player.
+            host_again(tr::line::from_text(event.text));
             return;
         }
         const tr::line why = reason == 5 ? version_error_line(event.text, version) : tr::line::from_text(event.text);
