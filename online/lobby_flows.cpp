@@ -186,19 +186,12 @@ void Online::peek_poll() {
 
 bool Online::again(const OnlineSettings& settings_in, tr::line& error) {
     switch (last_activity) {
-    case 1:
-        return host_with_code(settings_in, error, wanted_code);
-    case 2:
-        return join_by_code(settings_in, room_code, error, false);
-    case 3:
-        return host_direct(settings_in, error);
-    case 4:
-        return join_direct(settings_in, error);
-    case 5:
-        return random_begin(settings_in, error);
-    default:
-        error = tr::line(tr::NOTHING_TO_TRY);
-        return false;
+    case 1: return host_with_code(settings_in, error, wanted_code);
+    case 2: return join_by_code(settings_in, room_code, error, false);
+    case 3: return host_direct(settings_in, error);
+    case 4: return join_direct(settings_in, error);
+    case 5: return random_begin(settings_in, error);
+    default: error = tr::line(tr::NOTHING_TO_TRY); return false;
     }
 }
 

@@ -46,9 +46,12 @@ uint64_t read_token(const std::string& text) {
     for (size_t i = 0; i < text.size() && i < 16; ++i) {
         const char c = text[i];
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) break;
         value = value * 16 + uint64_t(digit);
     }
@@ -181,8 +184,10 @@ void room_opened(Online& online, const Value& reply) {
     if (listed.kind == 5) {
         const std::string room = clean_room_name(listed["room"].str());
         const std::string name = clean_player_name(listed["name"].str());
-        if (!room.empty()) online.listed_as = room;
-        else if (!name.empty()) online.listed_as = clean_room_name(name + "'S ROOM");
+        if (!room.empty())
+            online.listed_as = room;
+        else if (!name.empty())
+            online.listed_as = clean_room_name(name + "'S ROOM");
         if (!online.listed_as.empty()) {
             online_log("listed in Rooms as " + online.listed_as +
                        (room.empty() && !online.settings.room_name.empty()
@@ -249,9 +254,12 @@ void room_open(Online& online) {
     qznet::http::Result result;
     bool have = false;
     if (!online.random_mode && !online.ws_fallback) {
-        if (online.room_ws_poll(result)) have = true;
-        else if (online.ws_fallback) online.next_poll_ms = online.now_ms;  // the socket just gave up
-        else return;
+        if (online.room_ws_poll(result))
+            have = true;
+        else if (online.ws_fallback)
+            online.next_poll_ms = online.now_ms;  // the socket just gave up
+        else
+            return;
     }
     if (!have) {
         if (online.lobby_job) {
@@ -294,8 +302,7 @@ void room_open(Online& online) {
     ++online.miss_count;
     online.next_poll_ms = online.now_ms + 2000;
     if (online.miss_count == 3) online.join_failure = tr::line(tr::LOBBY_TROUBLE);
-    online_log("waiting: " +
-               (result.status != 0 ? "the service said " + std::to_string(result.status) : result.error));
+    online_log("waiting: " + (result.status != 0 ? "the service said " + std::to_string(result.status) : result.error));
 }
 
 // --- phase 4 ---------------------------------------------------------------------------------
@@ -314,8 +321,10 @@ void joining(Online& online) {
     const bool reads = parse_json_reply(result.body.data(), result.body.size(), reply);
     if (result.status == 404 || result.status == 429) {
         // The host may open the room again, or the lobby may be busy.
-        if (online.join_deadline_ms > online.now_ms) online.next_poll_ms = online.now_ms + 4000;
-        else online.room_fail(lobby_error(online, result, online.room_code_text()));
+        if (online.join_deadline_ms > online.now_ms)
+            online.next_poll_ms = online.now_ms + 4000;
+        else
+            online.room_fail(lobby_error(online, result, online.room_code_text()));
         return;
     }
     if (result.status == 409 && reads && reply["queued"].kind == 2) {
@@ -405,8 +414,8 @@ void searching(Online& online) {
                                             online.listing_body(",\"ticket\":" + quote(online.lobby_ticket)),
                                             long_poll_ms));
             } else {
-                online.start_job(posted_job(online.lobby_url + "/v1/random",
-                                            online.listing_body(avoid_extra(online)), long_poll_ms));
+                online.start_job(posted_job(online.lobby_url + "/v1/random", online.listing_body(avoid_extra(online)),
+                                            long_poll_ms));
             }
         }
         return;
@@ -466,26 +475,13 @@ void Online::room_poll() {
         }
     }
     switch (lobby_phase) {
-    case 1:
-        gathering(*this);
-        break;
-    case 2:
-        host_answer(*this);
-        break;
-    case 3:
-        room_open(*this);
-        break;
-    case 4:
-        joining(*this);
-        break;
-    case 5:
-        searching(*this);
-        break;
-    case 6:
-        matched(*this);
-        break;
-    default:
-        break;
+    case 1: gathering(*this); break;
+    case 2: host_answer(*this); break;
+    case 3: room_open(*this); break;
+    case 4: joining(*this); break;
+    case 5: searching(*this); break;
+    case 6: matched(*this); break;
+    default: break;
     }
 }
 

@@ -37,7 +37,8 @@ bool Online::room_ws_poll(qznet::http::Result& result) {
             ws_fallback = true;
             return false;
         }
-        room_ws = std::make_shared<qznet::http::Socket>(lobby_url + "/v1/room/ws?code=" + room_code + "&key=" + room_key);
+        room_ws =
+            std::make_shared<qznet::http::Socket>(lobby_url + "/v1/room/ws?code=" + room_code + "&key=" + room_key);
         room_ws_id = identity;
         ws_opened_ms = now_ms;
     }

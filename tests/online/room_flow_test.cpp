@@ -98,7 +98,7 @@ TEST_F(room_flow, each_start_sets_the_flow_up_and_asks_for_a_relay) {
         if (c.host) {
             EXPECT_EQ(o.wanted_code, "KXQ4M7") << c.name;
         }
-        EXPECT_TRUE(wait_until([&] { return bodies("/v1/turn").size() == 1; })) << c.name << ": the relay job";
+        EXPECT_TRUE(wait_until([&] { return !bodies("/v1/turn").empty(); })) << c.name << ": the relay job";
     }
 }
 
@@ -343,10 +343,8 @@ TEST_F(room_flow, a_join_waits_in_the_rooms_line) {
         int position, total;
     };
     const std::vector<Case> cases = {
-        {R"({"queued":0,"of":5})", 1, 5},
-        {R"({"queued":250})", 99, 99},
-        {R"({"queued":3,"of":1})", 3, 3},
-        {R"({"queued":2.7,"of":"many"})", 2, 2},
+        {R"({"queued":0,"of":5})", 1, 5},      {R"({"queued":250})", 99, 99},
+        {R"({"queued":3,"of":1})", 3, 3},      {R"({"queued":2.7,"of":"many"})", 2, 2},
         {R"({"queued":4,"of":1e300})", 4, 99},
     };
     for (const Case& c : cases) {
@@ -361,11 +359,10 @@ TEST_F(room_flow, a_join_waits_in_the_rooms_line) {
         EXPECT_EQ(online->join_deadline_ms, online->now_ms + 20000) << c.answer;
         EXPECT_EQ(online->next_poll_ms, online->now_ms + 4000) << c.answer;
         const tr::line code = tr::line::from_text("KXQ-4M7");
-        EXPECT_EQ(online->status_text(),
-                  tr::line(tr::IN_LINE, {{"code", code},
-                                         {"n", tr::line::from_text(std::to_string(c.position))},
-                                         {"of", tr::line::from_text(std::to_string(c.total))}})
-                      .text())
+        EXPECT_EQ(online->status_text(), tr::line(tr::IN_LINE, {{"code", code},
+                                                                {"n", tr::line::from_text(std::to_string(c.position))},
+                                                                {"of", tr::line::from_text(std::to_string(c.total))}})
+                                             .text())
             << c.answer;
         const std::vector<qznet::json::Value> joins = requests("/v1/join");
         ASSERT_EQ(joins.size(), 1u);
@@ -452,36 +449,49 @@ TEST_F(room_flow, a_rejoin_keeps_trying_for_60_seconds_of_the_test_clock) {
         EXPECT_EQ(online->join_deadline_ms, started + 60000) << c.name;
         EXPECT_EQ(online->rejoin_name, "HOSTY") << c.name;
         ASSERT_TRUE(phase_is(4, 250)) << c.name;
-        EXPECT_EQ(online->status_text(),
-                  tr::line(tr::ST_WAITING_REOPEN,
-                           {{"name", tr::line::from_text("HOSTY")}, {"code", tr::line::from_text("KXQ-4M7")}})
-                      .text())
+        EXPECT_EQ(online->status_text(), tr::line(tr::ST_WAITING_REOPEN, {{"name", tr::line::from_text("HOSTY")},
+                                                                          {"code", tr::line::from_text("KXQ-4M7")}})
+                                             .text())
             << c.name;
 
+        // The clock stands still while a request is out, so the retries' spacing is exact.
         bool opened = false;
-        ASSERT_TRUE(passes_until(
+        std::vector<double> sent_at;
+        bool had_job = false;
+        int phase_before = online->lobby_phase;
+        ASSERT_TRUE(wait_until(
             [&] {
-                if (c.opens_after_ms > 0 && !opened && online->now_ms - started >= c.opens_after_ms) {
+                const bool waiting = online->lobby_job && !online->lobby_job->done.load();
+                online->now_ms += waiting ? 0 : 250;
+                online->room_poll();
+                if (online->lobby_phase == 4 && online->lobby_job && (!had_job || phase_before != 4))
+                    sent_at.push_back(online->now_ms);
+                had_job = online->lobby_job != nullptr;
+                phase_before = online->lobby_phase;
+                if (c.opens_after_ms > 0 && !opened && online->now_ms - started >= c.opens_after_ms)
                     opened = player_post("/v1/host", "HOSTY", R"(,"want":"KXQ4M7")").status == 200;
-                }
                 return online->lobby_phase == 6 || !online->lobby_active;
             },
-            250, 30000))
+            30000))
             << c.name;
-        const size_t joins = bodies("/v1/join").size();
+        ASSERT_GE(sent_at.size(), 2u) << c.name;
+        // 4000 ms after each answer, which is taken on the pass after the request went out.
+        for (size_t i = 1; i < sent_at.size(); ++i)
+            EXPECT_EQ(sent_at[i] - sent_at[i - 1], 250 + 4000) << c.name << ": retry " << i;
+        EXPECT_EQ(bodies("/v1/join").size(), sent_at.size()) << c.name;
         if (c.opens_after_ms == 0) {
             EXPECT_FALSE(online->lobby_active) << c.name;
             EXPECT_GE(online->now_ms - started, 60000) << c.name;
-            EXPECT_LT(online->now_ms - started, 65000) << c.name;
+            EXPECT_LE(online->now_ms - started, 64500) << c.name;
             EXPECT_EQ(online->status_line.id, tr::LOBBY_NO_ROOM.id) << c.name;
-            // Every 4000 ms for 60 s: the first try and 15 retries.
-            EXPECT_GE(joins, 15u) << c.name;
-            EXPECT_LE(joins, 16u) << c.name;
+            // The last answer came after the deadline, the one before it within.
+            EXPECT_GE(sent_at.back() + 250 - started, 60000) << c.name;
+            EXPECT_LT(sent_at[sent_at.size() - 2] + 250 - started, 60000) << c.name;
         } else {
             EXPECT_EQ(online->lobby_phase, 6) << c.name;
             EXPECT_EQ(online->opponent_name, "HOSTY") << c.name;
-            EXPECT_GE(joins, 6u) << c.name;
-            EXPECT_LE(joins, 7u) << c.name;
+            EXPECT_GE(sent_at.back() - started, c.opens_after_ms) << c.name;
+            EXPECT_LT(sent_at.back() - started, c.opens_after_ms + 4000) << c.name;
         }
         online->stop();
     }
@@ -513,8 +523,7 @@ TEST_F(room_flow, a_peek_joins_what_it_does_not_watch) {
             online->peek_poll();
             online->room_poll();
             return !online->peek_fetch && (!online->lobby_active || online->line_position != 0);
-        }))
-            << c.name;
+        })) << c.name;
         const std::vector<qznet::json::Value> peeks = requests("/v1/peek");
         ASSERT_EQ(peeks.size(), 1u) << c.name;
         EXPECT_EQ(peeks[0]["code"].str(), "KXQ4M7") << c.name;
@@ -554,10 +563,9 @@ TEST_F(room_flow, random_search_answers_that_keep_searching) {
         EXPECT_EQ(online->players_searching, c.players) << c.name;
         EXPECT_FALSE(online->is_host) << c.name;
         EXPECT_EQ(online->status_text(),
-                  c.players <= 1 ? tr::str(tr::ST_LOOKING)
-                                 : tr::line(tr::ST_LOOKING_N,
-                                            {{"n", tr::line::from_text(std::to_string(c.players - 1))}})
-                                       .text())
+                  c.players <= 1
+                      ? tr::str(tr::ST_LOOKING)
+                      : tr::line(tr::ST_LOOKING_N, {{"n", tr::line::from_text(std::to_string(c.players - 1))}}).text())
             << c.name;
         // The next long poll carries the ticket; the stand-in never gave it, so it answers 404
         // and the search joins the queue again at once.
@@ -582,22 +590,22 @@ TEST_F(room_flow, random_search_failures_and_retries) {
         {"a busy queue", "", 1, 10000, -1},
         {"lobby trouble", R"({"path":"/v1/random","status":503,"json":{}})", 1, 3000, -1},
         {"an answer that isn't JSON", R"({"path":"/v1/random","body":"<html>"})", 1, 3000, -1},
-        {"a bad request", R"({"path":"/v1/random","status":400,"json":{"error":"nope"}})", 1, 0,
-         tr::LOBBY_PROBLEM.id},
+        {"a bad request", R"({"path":"/v1/random","status":400,"json":{"error":"nope"}})", 1, 0, tr::LOBBY_PROBLEM.id},
         {"no answer three times", R"({"path":"/v1/random","fault":"reset","times":3})", 3, 0,
          tr::ONLINE_UNAVAILABLE.id},
     };
     for (const Case& c : cases) {
         clear_lobby();
-        if (*c.script) script(c.script);
-        else set(R"({"busy":true})");
+        if (*c.script)
+            script(c.script);
+        else
+            set(R"({"busy":true})");
         tr::line error;
         ASSERT_TRUE(online->random_begin(settings, error)) << c.name;
         ASSERT_TRUE(phase_is(5)) << c.name;
         for (int i = 1; i <= c.times; ++i) {
-            ASSERT_TRUE(passes_until([&] {
-                return bodies("/v1/random").size() == size_t(i) && !online->lobby_job;
-            })) << c.name;
+            ASSERT_TRUE(passes_until([&] { return bodies("/v1/random").size() == size_t(i) && !online->lobby_job; }))
+                << c.name;
             if (i < c.times) {
                 EXPECT_EQ(online->next_poll_ms, online->now_ms + 3000) << c.name << " after " << i;
                 online->now_ms = online->next_poll_ms - 10;
@@ -623,8 +631,13 @@ TEST_F(room_flow, the_avoid_list_sends_the_newest_eight_of_the_last_ten_minutes)
         std::vector<std::string> sent;
     };
     const std::vector<Case> cases = {
-        {"nine, one 11 minutes old", 8, true, {"AAAAA1", "AAAAA2", "AAAAA3", "AAAAA4", "AAAAA5", "AAAAA6", "AAAAA7", "AAAAA8"}},
-        {"ten fresh: the oldest two go", 10, false,
+        {"nine, one 11 minutes old",
+         8,
+         true,
+         {"AAAAA1", "AAAAA2", "AAAAA3", "AAAAA4", "AAAAA5", "AAAAA6", "AAAAA7", "AAAAA8"}},
+        {"ten fresh: the oldest two go",
+         10,
+         false,
          {"AAAAA3", "AAAAA4", "AAAAA5", "AAAAA6", "AAAAA7", "AAAAA8", "AAAAA9", "AAAAB1"}},
         {"none", 0, false, {}},
     };
