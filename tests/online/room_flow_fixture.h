@@ -27,6 +27,13 @@ protected:
         set(R"({"wait_ms":300})");
     }
 
+    // The stand-in as it was at the start, once the farewells of the case before (a room
+    // closed with the same code and key) have reached it.
+    void clear_lobby() {
+        EXPECT_TRUE(wait_until([] { return farewells_pending() == 0; }));
+        LobbyTest::clear_lobby();
+    }
+
     // One pass of the flow: the clock moves on by `step_ms`, then the machine takes its step.
     void pass(double step_ms = 10) {
         online->now_ms += step_ms;

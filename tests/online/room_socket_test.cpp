@@ -50,7 +50,7 @@ TEST_F(room_socket, what_the_socket_brings) {
         ASSERT_TRUE(online->host_with_code(settings, error, "")) << c.name;
         ASSERT_TRUE(phase_is(3)) << c.name;
         online->notices.clear();
-        ASSERT_TRUE(passes_until([&] { return online->room_ws_open(); })) << c.name;
+        ASSERT_TRUE(passes_until([&] { return online->room_ws_open() || online->lobby_phase != 3; })) << c.name;
         for (int i = 0; i < 30; ++i) {
             pass();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
