@@ -694,3 +694,49 @@ TEST_F(room_flow, a_random_pairing_makes_the_first_searcher_the_host) {
     EXPECT_FALSE(online->persist) << "a random room never persists";
     EXPECT_TRUE(upgrades().empty()) << "a random host waits over HTTPS";
 }
+
+// --- stops ------------------------------------------------------------------------------------
+
+TEST_F(room_flow, a_stop_leaves_nothing_open_at_the_lobby) {
+    struct Case {
+        const char* name;
+        std::function<bool(tr::line&)> start;
+        const char* script;  // a late answer, or ""
+        std::function<bool()> stop_when;
+        const char* path;  // the farewell expected
+        const char* member;
+        const char* value;  // "" for the ticket the flow held
+    };
+    const std::vector<Case> cases = {
+        {"a host answer that comes after the stop",
+         [&](tr::line& e) { return online->host_with_code(settings, e, ""); },
+         R"({"path":"/v1/host","delay_ms":400,"json":{"code":"LATE22","key":"abcd","token":"1"}})",
+         [&] { return online->lobby_phase == 2; }, "/v1/close", "key", "abcd"},
+        {"a random search with its ticket", [&](tr::line& e) { return online->random_begin(settings, e); }, "",
+         [&] { return !online->lobby_ticket.empty(); }, "/v1/random/leave", "ticket", ""},
+        {"a random answer that comes after the stop", [&](tr::line& e) { return online->random_begin(settings, e); },
+         R"({"path":"/v1/random","delay_ms":400,"json":{"ticket":"LATETICKET","players":2}})",
+         [&] { return online->lobby_phase == 5 && online->lobby_job != nullptr; }, "/v1/random/leave", "ticket",
+         "LATETICKET"},
+    };
+    for (const Case& c : cases) {
+        clear_lobby();
+        if (*c.script) script(c.script);
+        tr::line error;
+        ASSERT_TRUE(c.start(error)) << c.name;
+        ASSERT_TRUE(passes_until(c.stop_when)) << c.name;
+        const std::string held = online->lobby_ticket;
+        online->stop();
+        EXPECT_FALSE(online->lobby_active) << c.name;
+        EXPECT_EQ(online->room_link, nullptr) << c.name;
+        const std::string expected = *c.value ? c.value : held;
+        ASSERT_TRUE(wait_until([&] {
+            for (const qznet::json::Value& body : requests(c.path))
+                if (body[c.member].str() == expected) return true;
+            return false;
+        })) << c.name;
+        if (std::string(c.path) == "/v1/close") {
+            EXPECT_EQ(requests(c.path)[0]["code"].str(), "LATE22") << c.name;
+        }
+    }
+}
