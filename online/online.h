@@ -234,6 +234,8 @@ public:
     qznet::Link* test_links(qznet::Link* link);
     // Releases the session.
     void end_session();
+    // QZ3_TEST_DESYNC_AT spoils the desync check of the run's first session only.
+    void desync_test();
     void match_begins(const std::string& peer);
     void log_match_end(const tr::line& reason, bool lost);
     // `quiet`: the caller recorded the match's end itself; `reason` goes in the leave message.
