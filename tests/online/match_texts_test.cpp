@@ -523,6 +523,17 @@ TEST(LinkStats, a_match_fills_the_record_and_detail_only_when_asked) {
     EXPECT_EQ(out.jitter_ms, 0);
     EXPECT_EQ(out.frame_cost_ms, 0);
     EXPECT_EQ(out.watchers, -1);
+    // A watchable match on the guest's side shows the lobby's count, never below 0.
+    o.watch_code = "WATCH1";
+    o.is_host = false;
+    o.guest_watchers = -1;
+    ASSERT_TRUE(o.link_stats(out, false));
+    EXPECT_EQ(out.watchers, 0);
+    o.guest_watchers = 4;
+    ASSERT_TRUE(o.link_stats(out, false));
+    EXPECT_EQ(out.watchers, 4);
+    o.is_host = true;
+    o.watch_code.clear();
 
     s.interrupted = true;
     ASSERT_TRUE(o.link_stats(out, true));
