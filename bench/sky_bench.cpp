@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/video/patch_world.h"
 #include "tests/video/sky_world.h"
 #include "tests/video/tile_scenes.h"
 #include "video/layer_shift.h"
@@ -13,28 +14,14 @@
 
 namespace {
 
-uint32_t world(int x, int y) {
-    uint32_t h = uint32_t(x + 4096) * 73856093u ^ uint32_t(y + 4096) * 19349663u;
-    h ^= h >> 13;
-    return 0xFF000000u | (h * 2654435761u >> 8);
-}
-
-std::vector<uint32_t> view(int x0, int y0) {
-    std::vector<uint32_t> picture(size_t(video::screen_width) * video::screen_lines);
-    for (int y = 0; y < video::screen_lines; ++y)
-        for (int x = 0; x < video::screen_width; ++x)
-            picture[size_t(y) * video::screen_width + size_t(x)] = world(x + x0, y + y0);
-    return picture;
-}
-
 // Arg: 1 when the picture moved as the scroll says (the first candidate wins), 0 when it moved
 // by something no candidate reaches (all 49 are compared and none is good).
 void layer_shift_of_two_frames(benchmark::State& state) {
     video::LayerScrolls previous = {}, current = {};
     previous.back_blocks[3] = current.back_blocks[3] = 6144;
     for (int line = 0; line < video::screen_lines; ++line) current.x[3][line] = 5;
-    const std::vector<uint32_t> before = view(0, 0);
-    const std::vector<uint32_t> now = state.range(0) != 0 ? view(5, 0) : view(300, 300);
+    const std::vector<uint32_t> before = patchworld::view(0, 0);
+    const std::vector<uint32_t> now = state.range(0) != 0 ? patchworld::view(5, 0) : patchworld::view(300, 300);
     for (auto _ : state) {
         float dx = 0, dy = 0;
         benchmark::DoNotOptimize(video::layer_shift(previous, current, before, now, dx, dy));

@@ -384,10 +384,13 @@ uint16_t peek_half(const uint8_t* memory, uint32_t offset) {
 
 uint16_t Tarsus::peek16(uint32_t address) const {
     address &= ~1u;
-    if (address < ram_size) return peek_half(ram.data(), address);
+    // A board whose game was never loaded has no memories yet: everything reads 0.
+    if (address < ram_size) return ram.size() >= ram_size ? peek_half(ram.data(), address) : 0;
     if (address >= bank_window_base) {
-        if (address < ppc::fixed_rom_address) return peek_half(bank_window, address & rom_offset_mask);
-        return peek_half(fixed_rom.data(), address & rom_offset_mask);
+        if (address < ppc::fixed_rom_address)
+            return bank_window ? peek_half(bank_window, address & rom_offset_mask) : 0;
+        return fixed_rom.size() > (address & rom_offset_mask) ? peek_half(fixed_rom.data(), address & rom_offset_mask)
+                                                              : 0;
     }
     return 0;
 }

@@ -140,6 +140,7 @@ bool Online::join_direct(const OnlineSettings& from, tr::line& error) {
 }
 
 void Online::start_direct_session(bool hosting) {
+    desync_test();
     qznet::Session::Options options = session_options(settings);
     options.session_id = 0;
     options.give_up_ms = 15000.0;

@@ -45,6 +45,8 @@ bool Online::link_stats(LinkStats& out, bool detailed) {
 
     out = LinkStats{};
     const qznet::Session& s = *session;
+    // The host's count comes with its feed to watchers; the guest's is the lobby's last word.
+    if (!watch_code.empty() && !is_host) out.watchers = std::max(0, guest_watchers);
     out.name = peer_name();
     out.relay = room_link && room_link->settled_on_relay();
     out.interrupted = s.interrupted;

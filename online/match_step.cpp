@@ -41,6 +41,7 @@ void Online::select_probe() {
             }
         }
     }
+    if (value < 0) return;  // a game without the byte stays in the select's delay mode
     if (value == 5) {
         select_left_frame = -1;
         return;

@@ -12,6 +12,15 @@
 //   listing.cpp            the room listing and the players-online count
 //   online_texts.cpp       the text rules (online_texts.h), side_country, listed_code
 //   pages/online_codes.cpp room_code_text, watch_code_text
+//   session.cpp            starting and ending match sessions, the test links, stopping
+//   direct_play.cpp        hosting on a UDP port and joining an address
+//   online_update.cpp      update: the session's events, the ping check, the statistics
+//                          lines, the rollback allowance and the automatic delay
+//   match_step.cpp         step: the select's probe, the confirmed-frame ring and scoring
+//   match_presence.cpp     game-RAM probes, Start tracking, the match's terms, the input delay
+//   match_terms.cpp        the terms line and the version and lobby error lines
+//   link_stats.cpp         the connection display's record and its quality dot
+//   match_names.cpp        peer_name, side_name, status_text, the Playing row's value
 #pragma once
 
 #include <atomic>
@@ -234,6 +243,8 @@ public:
     qznet::Link* test_links(qznet::Link* link);
     // Releases the session.
     void end_session();
+    // QZ3_TEST_DESYNC_AT spoils the desync check of the run's first session only.
+    void desync_test();
     void match_begins(const std::string& peer);
     void log_match_end(const tr::line& reason, bool lost);
     // `quiet`: the caller recorded the match's end itself; `reason` goes in the leave message.

@@ -61,15 +61,7 @@ qznet::Session::Options Online::session_options(const OnlineSettings& from) cons
 void Online::connect_session(bool host) {
     if (adapter.wait_idle) adapter.wait_idle();
 
-    const char* desync = std::getenv("QZ3_TEST_DESYNC_AT");
-    adapter.test_desync_frame = 0;
-    if (desync && *desync) {
-        if (desync_test_count++ == 0) {
-            adapter.test_desync_frame = uint32_t(std::max(1, std::atoi(desync)));
-            online_log("(test) this session's desync check out of step from frame " +
-                       std::to_string(adapter.test_desync_frame));
-        }
-    }
+    desync_test();
 
     qznet::Session::Options options = session_options(settings);
     std::vector<uint8_t> blob = host ? qz3net::host_settings(adapter) : std::vector<uint8_t>();
@@ -77,6 +69,16 @@ void Online::connect_session(bool host) {
     qznet::Link* link = test_links(room_link.get());
     session = std::make_unique<qznet::Session>(link, adapter, identity, options, host, std::move(blob));
     session->log = online_log;
+}
+
+void Online::desync_test() {
+    const char* desync = std::getenv("QZ3_TEST_DESYNC_AT");
+    adapter.test_desync_frame = 0;
+    if (desync && *desync && desync_test_count++ == 0) {
+        adapter.test_desync_frame = uint32_t(std::max(1, std::atoi(desync)));
+        online_log("(test) this session's desync check out of step from frame " +
+                   std::to_string(adapter.test_desync_frame));
+    }
 }
 
 qznet::Link* Online::test_links(qznet::Link* link) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,19 @@ inline bool read_int(const char* text, int low, int high, int& out) {
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != 0 || value < low || value > high) return false;
     out = int(value);
+    return true;
+}
+
+// `text` as "<w>x<h>", both whole numbers within [low, high], into `w` and `h`; false leaves
+// them alone.
+inline bool read_size(const char* text, int low, int high, int& w, int& h) {
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    const std::string width(text, x);
+    int a = 0, b = 0;
+    if (!read_int(width.c_str(), low, high, a) || !read_int(x + 1, low, high, b)) return false;
+    w = a;
+    h = b;
     return true;
 }
 

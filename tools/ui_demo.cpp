@@ -15,6 +15,7 @@
 
 #include "tests/ui/demo_pages.h"
 #include "tests/ui/window_canvas.h"
+#include "tools/command_line.h"
 #include "ui/menu_font_files.h"
 #include "ui/rml.h"
 
@@ -28,40 +29,39 @@ struct Options {
     std::string renderer = "software";
 };
 
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc) return false;
-        const std::string value = argv[++i];
-        if (arg == "--out")
-            o.out = value;
-        else if (arg == "--fixtures")
-            o.fixtures = value;
-        else if (arg == "--assets")
-            o.assets = value;
-        else if (arg == "--renderer")
-            o.renderer = value;
-        else if (arg == "--size") {
-            if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 64 || o.height < 64 ||
-                o.width > 8192 || o.height > 8192)
-                return false;
-        } else
-            return false;
+constexpr const char* usage_text =
+    "usage: ui-demo [--out <folder>] [--fixtures <folder>] [--assets <folder>] [--size <w>x<h>] [--renderer <name>]\n";
+
+// -1 to go on, else the status to exit with.
+int parse(int argc, char** argv, Options& o) {
+    tooloptions::CommandLine line("ui-demo", usage_text, argc, argv);
+    while (line.next()) {
+        if (line.help()) {
+            line.print_usage();
+            return 0;
+        }
+        if (line.option() == "--size" && line.values(1)) {
+            if (!tooloptions::read_size(line.value(0), 64, 8192, o.width, o.height))
+                return line.error("--size wants <w>x<h>, each 64 to 8192");
+        } else if (line.option() == "--out" && line.values(1))
+            o.out = line.value(0);
+        else if (line.option() == "--fixtures" && line.values(1))
+            o.fixtures = line.value(0);
+        else if (line.option() == "--assets" && line.values(1))
+            o.assets = line.value(0);
+        else if (line.option() == "--renderer" && line.values(1))
+            o.renderer = line.value(0);
+        else
+            return line.unknown_option();
     }
-    return true;
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parse(argc, argv, o)) {
-        std::fputs(
-            "usage: ui-demo [--out <folder>] [--fixtures <folder>] [--assets <folder>] [--size <w>x<h>] "
-            "[--renderer <name>]\n",
-            stderr);
-        return 2;
-    }
+    if (int status = parse(argc, argv, o); status >= 0) return status;
     if (!SDL_getenv("SDL_VIDEO_DRIVER")) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     uitest::WindowCanvas canvas(o.width, o.height, o.renderer);
     if (!canvas.ok()) {

@@ -307,6 +307,12 @@ TEST(AddressDecode, peeks_read_ram_and_rom_without_side_effects) {
     EXPECT_EQ(board->peek32(0xF1000000), 0u);
 }
 
+TEST(AddressDecode, peeks_of_a_board_never_loaded_read_0) {
+    auto board = std::make_unique<tk::Tarsus>();
+    for (uint32_t address : {0x0u, 0x7FFFFEu, 0xFF000010u, 0xFF800000u, 0xFFFFFFFEu})
+        EXPECT_EQ(board->peek32(address), 0u) << std::hex << address;
+}
+
 class FakeDudodiiler : public ppc::Dudodiiler {
 public:
     std::vector<uint8_t> flags;

@@ -8,24 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/video/patch_world.h"
 #include "video/layer_shift.h"
 
 namespace {
-
-// An opaque world of small patches, so that a shifted picture matches only at its own shift.
-uint32_t world(int x, int y) {
-    uint32_t h = uint32_t(x + 4096) * 73856093u ^ uint32_t(y + 4096) * 19349663u;
-    h ^= h >> 13;
-    return 0xFF000000u | (h * 2654435761u >> 8);
-}
-
-std::vector<uint32_t> view(int x0, int y0) {
-    std::vector<uint32_t> picture(size_t(video::screen_width) * video::screen_lines);
-    for (int y = 0; y < video::screen_lines; ++y)
-        for (int x = 0; x < video::screen_width; ++x)
-            picture[size_t(y) * video::screen_width + size_t(x)] = world(x + x0, y + y0);
-    return picture;
-}
 
 // Two frames of one dominant layer scrolling over the world.
 struct Frames {
@@ -36,8 +22,8 @@ struct Frames {
 
     // The picture moves by (dx, dy); layer `layer`'s scroll registers by (sx, sy) from (x0, y0).
     Frames(int dx, int dy, int sx, int sy, int layer = 3, uint32_t blocks = 3000, int x0 = 100, int y0 = 50) {
-        previous_back = view(0, 0);
-        current_back = view(dx, dy);
+        previous_back = patchworld::view(0, 0);
+        current_back = patchworld::view(dx, dy);
         for (int line = 0; line < video::screen_lines; ++line) {
             previous.x[layer][line] = uint16_t(x0 & 0x3FF);
             previous.y[layer][line] = uint16_t(y0 & 0x1FF);
@@ -93,7 +79,8 @@ TEST(layer_shift, finds_the_picture_motion_or_refuses) {
          3, 1, 9, 9, true, 3, 1},
         {"a previous picture missing", [](Frames& f) { f.previous_back.clear(); }, 2, 2, 2, 2, false, 0, 0},
         {"a picture of the wrong size", [](Frames& f) { f.current_back.resize(496 * 383); }, 2, 2, 2, 2, false, 0, 0},
-        {"an unrelated picture", [](Frames& f) { f.current_back = view(1000, 1000); }, 0, 0, 0, 0, false, 0, 0},
+        {"an unrelated picture", [](Frames& f) { f.current_back = patchworld::view(1000, 1000); }, 0, 0, 0, 0, false, 0,
+         0},
     };
     for (const ShiftCase& c : cases) {
         SCOPED_TRACE(c.name);
