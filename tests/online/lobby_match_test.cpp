@@ -84,8 +84,8 @@ TEST_F(lobby_match, a_room_by_code_is_played_and_both_stop_cleanly) {
         tr::line error;
         ASSERT_TRUE(guest.online->join_by_code(guest.settings, code, error, false)) << c.name;
         ASSERT_TRUE(both_playing(200)) << c.name << ": host mode " << host.online->mode << " phase "
-                                       << host.online->lobby_phase << ", guest mode " << guest.online->mode
-                                       << " phase " << guest.online->lobby_phase;
+                                       << host.online->lobby_phase << ", guest mode " << guest.online->mode << " phase "
+                                       << guest.online->lobby_phase;
         Online& h = *host.online;
         Online& g = *guest.online;
         EXPECT_TRUE(h.is_host) << c.name;

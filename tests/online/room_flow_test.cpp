@@ -6,6 +6,9 @@
 
 #include "localisation/tr.h"
 #include "net/json.h"
+#include "net/link_clock.h"
+#include "net/room_link_impl.h"
+#include "net/udp_link.h"
 #include "online/online.h"
 #include "tests/online/room_flow_fixture.h"
 
@@ -17,6 +20,10 @@ class room_flow : public RoomFlowTest {};
 namespace {
 
 const char* const key_hex = "0123456789abcdef0123456789abcdef";
+
+// The link's clock in these tests: moved on by hand.
+double link_now = 1e6;
+double link_clock() { return link_now; }
 
 }  // namespace
 
@@ -738,5 +745,74 @@ TEST_F(room_flow, a_stop_leaves_nothing_open_at_the_lobby) {
         if (std::string(c.path) == "/v1/close") {
             EXPECT_EQ(requests(c.path)[0]["code"].str(), "LATE22") << c.name;
         }
+    }
+}
+
+// --- the relay --------------------------------------------------------------------------------
+
+TEST_F(room_flow, hide_my_ip_with_a_relay_that_never_answers) {
+    // A relay that takes the requests and never answers.
+    qznet::UdpLink silent;
+    std::string error_text;
+    ASSERT_TRUE(silent.host(0, error_text)) << error_text;
+    set(R"({"turn":{"country":"SE","servers":[{"host":"127.0.0.1","port":)" + std::to_string(silent.local_port()) +
+        R"(,"username":"u","credential":"c"}]}})");
+    qznet::set_link_clock_for_tests(link_clock);
+    settings.hide_ip = 1;
+    tr::line error;
+    ASSERT_TRUE(online->host_with_code(settings, error, ""));
+    std::vector<std::string> servers;  // the relay asked at each try
+    int seen_retries = -1;
+    const bool ended = passes_until([&] {
+        link_now += 100;
+        if (online->room_link && !online->room_link->state().relay_server.empty() &&
+            online->relay_retries != seen_retries) {
+            seen_retries = online->relay_retries;
+            servers.push_back(online->room_link->state().relay_server);
+        }
+        return !online->lobby_active;
+    });
+    qznet::set_link_clock_for_tests(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(online->status_line.id, tr::HIDE_IP_NO_RELAY.id);
+    EXPECT_EQ(online->status_kind, 1);
+    EXPECT_EQ(online->relay_retries, 2);
+    EXPECT_EQ(online->own_country, "SE");
+    EXPECT_TRUE(bodies("/v1/host").empty()) << "no room without a relay";
+    const std::string relay = "127.0.0.1:" + std::to_string(silent.local_port());
+    ASSERT_EQ(servers.size(), 3u);
+    EXPECT_EQ(servers[0], relay);
+    EXPECT_EQ(servers[1], relay) << "again from a new port";
+    EXPECT_EQ(servers[2], "127.0.0.1:53") << "then on its port 53";
+}
+
+TEST_F(room_flow, without_a_relay_server) {
+    struct Case {
+        const char* name;
+        bool hide_ip;
+        const char* log;  // the line about the relay
+    };
+    const std::vector<Case> cases = {
+        {"Hide my IP: nothing to retry", true, "online: no relay: the online service gave none (500)"},
+        {"the room opens without a relay", false, "online: no relay: the online service gave none (500)"},
+    };
+    for (const Case& c : cases) {
+        clear_lobby();
+        script(R"({"path":"/v1/turn","status":500,"json":{"servers":[]}})");
+        settings.hide_ip = c.hide_ip;
+        tr::line error;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(online->host_with_code(settings, error, ""));
+        const bool settled = passes_until([&] { return !online->lobby_active || online->lobby_phase == 3; });
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(settled) << c.name;
+        EXPECT_NE(log.find(c.log), std::string::npos) << c.name << log;
+        if (c.hide_ip) {
+            EXPECT_EQ(online->status_line.id, tr::HIDE_IP_NO_RELAY.id) << c.name;
+            EXPECT_EQ(online->relay_retries, 0) << c.name;
+        } else {
+            EXPECT_EQ(online->lobby_phase, 3) << c.name;
+        }
+        online->stop();
     }
 }
