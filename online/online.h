@@ -21,6 +21,9 @@
 //   match_terms.cpp        the terms line and the version and lobby error lines
 //   link_stats.cpp         the connection display's record and its quality dot
 //   match_names.cpp        peer_name, side_name, status_text, the Playing row's value
+//   lobby_flows.cpp        the lobby activities the menus start, peek, again, the Leave row
+//   room_poll.cpp          room_poll, room_fail, found_room
+//   room_socket.cpp        the room socket, host_again, the room's line, reopening
 #pragma once
 
 #include <atomic>

@@ -59,6 +59,18 @@ TEST_F(room_flow, the_entry_points_refuse_what_they_cannot_start) {
     EXPECT_EQ(error.id, tr::NO_LOBBY.id);
     if (from_environment) setenv("QZ_LOBBY", kept.c_str(), 1);
 
+    // The Leave row: the activity stops and the menu closes.
+    ASSERT_TRUE(online->join_by_code(settings, "KXQ4M7", error, false));
+    int closed = 0;
+    online->close_menu = [&] { ++closed; };
+    const int32_t generation = online->activity_generation;
+    online->leave_from_menu();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(online->activity_generation, generation + 1);
+    EXPECT_FALSE(online->lobby_active);
+    EXPECT_EQ(online->mode, 0);
+    EXPECT_EQ(online->room_link, nullptr);
+
     Online fresh(board);
     EXPECT_FALSE(fresh.again(settings, error));
     EXPECT_EQ(error.id, tr::NOTHING_TO_TRY.id);
@@ -429,6 +441,10 @@ TEST_F(room_flow, join_refusals_end_the_flow_with_the_lobbys_words) {
         }
         tr::line error;
         ASSERT_TRUE(online->join_by_code(settings, code, error, false)) << c.name;
+        ASSERT_TRUE(phase_is(4)) << c.name;
+        EXPECT_EQ(online->status_text(),
+                  tr::line(tr::ST_FINDING_ROOM, {{"code", tr::line::from_text(online->room_code_text())}}).text())
+            << c.name;
         ASSERT_TRUE(passes_until([&] { return !online->lobby_active; })) << c.name;
         EXPECT_EQ(online->status_line.id, c.line) << c.name << ": " << online->status_line.english();
         EXPECT_EQ(online->status_kind, 4) << c.name;
