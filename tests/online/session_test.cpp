@@ -37,6 +37,7 @@ void arrange(MatchSide& host, MatchSide& guest) {
         o.player_name = side->settings.name;
         o.lobby_active = true;
         o.lobby_phase = 6;
+        o.match_start_ms = match_test::steady_ms();  // matched now: the host's 30 s wait starts
         o.room_code = "ABCDEF";
         o.lobby_token = 0x1234567890ABCDEFull;
         ASSERT_TRUE(o.log_terms("", ""));
