@@ -231,11 +231,17 @@ TEST_F(DirectMatch, a_ping_over_the_limit_searches_again_and_one_within_it_plays
         ASSERT_TRUE(g.online->join_direct(g.settings, error));
         unsetenv("QZ3_NET_LAG");
         ASSERT_NE(g.online->test_link, nullptr);
-        g.online->lobby_active = true;
-        g.online->random_mode = true;
+        // Both sides of a random match check the ping before they play; the host's limit is
+        // far above this ping, so the guest's decides.
+        for (MatchSide* side : {&h, &g}) {
+            side->online->lobby_active = true;
+            side->online->random_mode = true;
+        }
+        h.online->settings.max_ping = 5000;
         g.online->settings.max_ping = c.limit;
 
-        ASSERT_TRUE(run_until(h, g, [&] { return g.online->ping_check; }));
+        ASSERT_TRUE(run_until(
+            h, g, [&] { return g.online->ping_check; }, 40000));
         EXPECT_NE(g.online->mode, 3);  // held until the ping is known
         ASSERT_TRUE(run_until(
             h, g, [&] { return !g.online->ping_check; }, 15000));

@@ -51,13 +51,17 @@ struct MatchSide {
     }
     bool ok() const { return online != nullptr; }
 
-    // One pass: the update, then a frame when the match runs.
-    void pass() {
+    // One pass: the update, then a frame when the match runs; true when a frame ran.
+    bool pass() {
         online->update(steady_ms() + offset_ms);
         if (online->mode == 3 && online->session) {
             const uint16_t input = uint16_t((inputs_given * 37u) & 0x0FF);
-            if (online->step(input)) ++inputs_given;
+            if (online->step(input)) {
+                ++inputs_given;
+                return true;
+            }
         }
+        return false;
     }
 
     OnlineSettings settings;
@@ -68,9 +72,8 @@ inline bool run_until(MatchSide& a, MatchSide& b, const std::function<bool()>& d
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return done();
-        a.pass();
-        b.pass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool ran = a.pass();
+        if (!b.pass() && !ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

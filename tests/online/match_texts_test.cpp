@@ -282,7 +282,7 @@ TEST(LobbyErrorLine, reads_the_lobbys_error_word) {
         const char* arg_name;
         const char* arg_value;
     };
-    const std::string sixty(60, 'a');
+    const std::string sixty(60, 'a'), forty(40, 'a');
     const std::string long_version = "{\"error\":\"version\",\"host_version\":\"" + sixty + "\"}";
     const Case cases[] = {
         {0, "{\"error\":\"full\"}", tr::ONLINE_DOWN.id, nullptr, nullptr},
@@ -295,7 +295,7 @@ TEST(LobbyErrorLine, reads_the_lobbys_error_word) {
          "v0.1.23-alpha+stage"},
         {400, "{\"error\":\"version\",\"host_version\":\"v0.1 <b>23</b>\"}", tr::LOBBY_HOST_VERSION.id, "theirs",
          "v0.1b23b"},
-        {400, long_version.c_str(), tr::LOBBY_HOST_VERSION.id, "theirs", sixty.substr(0, 40).c_str()},
+        {400, long_version.c_str(), tr::LOBBY_HOST_VERSION.id, "theirs", forty.c_str()},
         {400, "{\"error\":\"version\",\"host_version\":\"<>\"}", tr::LOBBY_HOST_OTHER_VERSION.id, "mine",
          "v0.1.22-alpha"},
         {400, "{\"error\":\"rom\"}", tr::LOBBY_HOST_OTHER_ROM.id, nullptr, nullptr},
