@@ -165,3 +165,5 @@ Online::JobFn join_job(const std::string& lobby_base, const std::string& body) {
 Online::JobFn posted_job(const std::string& url, const std::string& body, int timeout_ms) {
     return post_job(url, body, timeout_ms);
 }
+
+void farewell_count(int delta) { pending_farewells.fetch_add(delta); }

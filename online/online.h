@@ -12,6 +12,18 @@
 //   listing.cpp            the room listing and the players-online count
 //   online_texts.cpp       the text rules (online_texts.h), side_country, listed_code
 //   pages/online_codes.cpp room_code_text, watch_code_text
+//   session.cpp            starting and ending match sessions, the test links, stopping
+//   direct_play.cpp        hosting on a UDP port and joining an address
+//   online_update.cpp      update: the session's events, the ping check, the statistics
+//                          lines, the rollback allowance and the automatic delay
+//   match_step.cpp         step: the select's probe, the confirmed-frame ring and scoring
+//   match_presence.cpp     game-RAM probes, Start tracking, the match's terms, the input delay
+//   match_terms.cpp        the terms line and the version and lobby error lines
+//   link_stats.cpp         the connection display's record and its quality dot
+//   match_names.cpp        peer_name, side_name, status_text, the Playing row's value
+//   lobby_flows.cpp        the lobby activities the menus start, peek, again, the Leave row
+//   room_poll.cpp          room_poll, room_fail, found_room
+//   room_socket.cpp        the room socket, host_again, the room's line, reopening
 #pragma once
 
 #include <atomic>
@@ -34,6 +46,7 @@
 
 namespace qznet::http {
 class Socket;
+struct Result;
 }
 namespace qznet::json {
 struct Value;
@@ -202,6 +215,141 @@ public:
     std::string room_code_text() const;
     std::string watch_code_text() const;
 
+    // --- match sessions, direct play, the update and the match step (session.cpp,
+    // direct_play.cpp, online_update.cpp, match_step.cpp, match_presence.cpp, match_terms.cpp,
+    // link_stats.cpp, match_names.cpp) -----------------------------------------------------------
+    // What the connection display draws, refilled once per frame of an online pass.
+    struct LinkStats {
+        std::string name;
+        int32_t quality = 0;  // 0 green, 1 yellow, 2 red
+        int32_t ping_ms = 0;
+        int32_t delay = 0;
+        int32_t rollback = 0;
+        bool relay = false;
+        bool interrupted = false;
+        bool detailed = false;
+        double jitter_ms = 0;
+        double rollback_avg = 0;
+        double ahead = 0;
+        double frame_cost_ms = 0;
+        int32_t watchers = -1;
+        bool watching = false;
+        std::string score;
+        std::string next_up;
+        bool next_up_is_me = false;
+    };
+
+    // session.cpp: starts the session on the room link; failures come later as its events.
+    void connect_session(bool host);
+    // Ends the current session and wraps `link` in the test links the environment asks for;
+    // the link the new session must use.
+    qznet::Link* test_links(qznet::Link* link);
+    // Releases the session.
+    void end_session();
+    // QZ3_TEST_DESYNC_AT spoils the desync check of the run's first session only.
+    void desync_test();
+    void match_begins(const std::string& peer);
+    void log_match_end(const tr::line& reason, bool lost);
+    // `quiet`: the caller recorded the match's end itself; `reason` goes in the leave message.
+    void stop_activity(bool quiet, unsigned char reason);
+    void stop();
+    void search_again(const tr::line& why);
+    bool next_notice(Notice& out);
+    // The session options every match starts with.
+    qznet::Session::Options session_options(const OnlineSettings& from) const;
+
+    // direct_play.cpp
+    bool host_direct(const OnlineSettings& from, tr::line& error);
+    bool join_direct(const OnlineSettings& from, tr::line& error);
+    bool host_on_port(tr::line& error);
+    // What both entry points do first: stop, clear the last match's records, copy the settings.
+    void direct_start(const OnlineSettings& from, bool hosting);
+    void start_direct_session(bool hosting);
+
+    // online_update.cpp: the online side's clock, once per pass; `now` in milliseconds.
+    void update(double now);
+    // The statistics lines every 10 s of a match, and the marks they count from.
+    void match_statistics(double now);
+    // The end of a session that ended on its own (its event of kind 3).
+    void session_ended(const qznet::Session::Event& event);
+    // Everything of the activity released; mode 0.
+    void teardown();
+
+    // match_step.cpp: one board frame of a match with the local input; true when a frame ran.
+    bool step(uint16_t input);
+    // The select screen's byte: its log lines and the end of the select-screen delay mode.
+    void select_probe();
+    // The versus rounds setting of backup RAM, 0 when the game has none.
+    int32_t read_rounds_to_win() const;
+    // Feeds the newly confirmed frames of the ring to the confirmed scene and the scoring.
+    void confirm_frames();
+    void after_frame();
+
+    // match_presence.cpp
+    bool select_cursor(int side, int& row, int& column) const;
+    int picked_fighter(int side) const;
+    bool side_in_game(int side) const;
+    int start_press_log();
+    bool log_terms(const std::string& as, const std::string& them);
+    void random_search();
+    void apply_input_delay(int setting);
+    bool room_ws_open() const;
+
+    // match_terms.cpp
+    tr::line terms_line() const;
+
+    // link_stats.cpp: false when there is nothing to show (`out` is left as it was).
+    bool link_stats(LinkStats& out, bool detailed);
+    // The quality sample: `stalled` ms of stalls so far, at `now` on the steady clock.
+    void sample_stalls(double now, double stalled);
+
+    // match_names.cpp
+    std::string peer_name() const;
+    std::string opponent_shown_name() const;
+    std::string side_name(int side) const;
+    std::string status_text() const;
+    std::string playing_value() const;
+
+    // --- lobby_flows.cpp: the lobby activities the menus start ----------------------------------
+    // Each stops what ran and returns at once; false with `error` set when it could not start.
+    bool random_begin(const OnlineSettings& from, tr::line& error);
+    // `wanted`: the code to keep, or "" for a new one.
+    bool host_with_code(const OnlineSettings& from, tr::line& error, const std::string& wanted);
+    // A rejoin (the play-again of a match joined by code) keeps trying 60 s while the host
+    // opens the room again.
+    bool join_by_code(const OnlineSettings& from, const std::string& code, tr::line& error, bool rejoin);
+    // Asks the lobby what the code is; peek_poll takes the answer and joins.
+    bool peek(const OnlineSettings& from, const std::string& code, tr::line& error);
+    void peek_poll();
+    // The last activity again, by its kind.
+    bool again(const OnlineSettings& from, tr::line& error);
+    // The last match again, the way it was played.
+    bool again_match(const OnlineSettings& from, tr::line& error);
+    // The Leave and Stop watching rows of the in-game pages.
+    void leave_from_menu();
+    // Closes the menu that holds those rows; installed by whoever shows it.
+    std::function<void()> close_menu;
+
+    // --- room_poll.cpp: the lobby flows from the start to the connected players ---------------
+    // One step, once per pass while a lobby flow runs.
+    void room_poll();
+    // Ends the flow: the line shown and logged, the room, session, link and request released.
+    void room_fail(const tr::line& why);
+    // The guest side of a successful join, from the lobby's answer.
+    void found_room(const qznet::json::Value& reply);
+
+    // --- room_socket.cpp: the room socket, reopening and the room's line -----------------------
+    // True when the room socket brought a state (status 200) or "no_room" (404) into `result`.
+    bool room_ws_poll(qznet::http::Result& result);
+    // Back to waiting after the player the lobby sent could not play or never came.
+    void host_again(const tr::line& why);
+    // Once a persisting room's match is decided, makes the guest give up the seat when someone
+    // waits in the room's line.
+    void room_line_poll();
+    // The end of a session's activity: torn down, and a persisting room that this side hosts
+    // opened again under its code for the next player (not after a desync, `reason` 4).
+    void reopen_or_teardown(int32_t reason);
+
     // The record, in order. Members that later parts of the driver own (the feed, the
     // snapshots, the viewer and Zavid 2) join it with them, in their places.
     qz3net::Adapter adapter;
@@ -333,6 +481,17 @@ public:
     int32_t select_count = 0;
     uint16_t last_synth_input = 0;
     double persist_hold_ms = 0;
+    // Sessions, direct play and the match step.
+    int32_t direct_port = 7700;
+    // Start tracking, per board side.
+    bool start_seen[2] = {};
+    uint64_t start_scan[2] = {};
+    int64_t out_position[2] = {-1, -1};
+    bool pressed_since_out[2] = {};
+    uint64_t seen_at[2] = {};
+    uint8_t survivors_bits = 0;
+    std::string watch_names[2];  // the watched match's players'
+    bool frame_done_installed = false;
 
     static constexpr size_t frame_ring_size = 1024;
 };
@@ -344,6 +503,8 @@ void farewell_wait(int ms);
 void farewell(const std::string& url, const std::string& body);
 // Farewell threads that have not finished.
 int32_t farewells_pending();
+// For a farewell thread made elsewhere: +1 before it starts, -1 when it ends.
+void farewell_count(int delta);
 // Set once by farewell_wait; background waits stop early when it is set.
 bool online_quitting();
 
@@ -359,6 +520,16 @@ bool parse_json_reply(const char* text, size_t size, qznet::json::Value& out);
 double every_ms(const qznet::json::Value& reply);
 // The candidates a listing body announces: during a random search the private ones are left out.
 std::vector<std::string> announced_addresses(const std::vector<std::string>& own, bool random_search);
+
+// The connection display's dot from the numbers: 0 green, 1 yellow, 2 red.
+int32_t link_quality(int32_t delay, int32_t rollback, bool interrupted, double stalls_per_s);
+// The option difference between two version tags of one base; an empty line when there is none.
+tr::line version_apart_line(const std::string& theirs, const std::string& mine);
+// The line for a lobby answer that did not succeed; `code` as XXX-XXX, `mine` this build's tag.
+tr::line lobby_error_line(const qznet::http::Result& answer, const std::string& code, const std::string& mine);
+// For a session's refusal text that names the other side's version, the option difference;
+// otherwise the text itself as a raw line.
+tr::line version_error_line(const std::string& text, const std::string& mine);
 
 // The job functions of the room flow: POST lobby + "/v1/host" or "/v1/join" with the body, and
 // a POST of a given URL (10000 ms for the reopen request, 30000 ms for the long polls).

@@ -9,12 +9,22 @@ The first two lines on stdout name the ports ("http PORT", "https PORT"). Withou
 a self-signed one is made for the run. It serves until killed, or, when stdin is a pipe, until
 that pipe closes (so it ends with the test that started it).
 
+Rooms and the random queue live in memory: /v1/host (a "want" code with its old "key" takes
+the room back), /v1/reopen, /v1/join (a busy room's line with "queue":true answers 409 with
+"queued" and "of"), /v1/wait, /v1/random, /v1/random/wait and /v1/random/leave (the one who
+searched first hosts), /v1/peek, /v1/hold, /v1/close and the room socket /v1/room/ws, which
+pushes the room's state ("guest" once someone joined) or {"error":"no_room"}. Refusals carry
+the lobby's words: "no_room", "full", "version" with "host_version", "rom", "game", "busy".
+
 Every request and WebSocket message received is logged as one JSON line (to FILE, and kept for
 GET /standin/log). Paths under /standin/ steer it; the lobby client never uses them:
 
   POST /standin/set     {"online": reply, "turn": reply, "players": n, "codes": [...],
-                         "keys": [...]} replaces what those paths answer, and the next room
-                         codes and keys handed out
+                         "keys": [...], "wait_ms": ms, "busy": bool, "watchable": bool}
+                         replaces what those paths answer, the next room codes and keys
+                         handed out, how long the long polls hold back (20000), whether the
+                         random queue answers 429 "busy", and what /v1/peek says of a
+                         playing room's "watch"
   POST /standin/script  {"path": p, "times": n (default 1, 0 for always), then any of
                          "status": s, "body": text, "json": value, "delay_ms": ms,
                          "fault": "reset" | "cut" | "refuse" | "hang" | "close_early" |
@@ -59,6 +69,11 @@ class Lobby:
         self.players = 0
         self.codes = []
         self.keys = []
+        self.wait_ms = 20000  # how long /v1/wait and /v1/random/wait hold an answer back
+        self.busy = False  # the random queue answers 429 "busy"
+        self.watchable = False  # what /v1/peek says of a playing room
+        self.rooms = {}
+        self.searchers = {}  # ticket -> Searcher, until its answer was taken or it left
 
     def record(self, entry):
         entry = dict(entry, t=round(time.time(), 3))
@@ -88,7 +103,7 @@ class Lobby:
         except ValueError:
             return 400, {"error": "bad request"}
         if path == "/standin/set":
-            for key in ("online", "turn", "players", "codes", "keys"):
+            for key in ("online", "turn", "players", "codes", "keys", "wait_ms", "busy", "watchable"):
                 if key in value:
                     setattr(self, key, value[key])
             return 200, {"ok": True}
@@ -100,6 +115,10 @@ class Lobby:
         if path == "/standin/clear":
             self.log.clear()
             self.scripts.clear()
+            self.rooms.clear()
+            self.searchers.clear()
+            self.codes, self.keys = [], []
+            self.wait_ms, self.busy, self.watchable = 20000, False, False
             return 200, {"ok": True}
         return 404, {"error": "not found"}
 
@@ -109,23 +128,273 @@ class Lobby:
 
 WEBSOCKET_PATHS = {"/v1/room/ws"}
 
+CODE_LETTERS = "ABCDEFGHJKMNPQRSTUVWXYZ23456789"
 
-def lobby_answer(lobby, method, path, request_json):
+
+class Room:
+    def __init__(self, code, key, host, random_room=False):
+        self.code = code
+        self.key = key
+        self.host = host  # the host's listing body
+        self.token = os.urandom(8).hex()
+        self.wid = "".join(CODE_LETTERS[b % len(CODE_LETTERS)] for b in os.urandom(6))
+        self.wkey = os.urandom(16).hex()
+        self.persist = bool(host.get("persist")) and not random_room
+        self.random = random_room
+        self.guest = None  # what /v1/wait and the room socket say of the player who joined
+        self.line = []  # names waiting in the room's line, first in line first
+        self.sockets = []  # asyncio queues of the room's open WebSockets
+        self.changed = asyncio.Event()
+
+    def state(self):
+        value = {"code": self.code, "line": len(self.line)}
+        if self.guest is not None:
+            value["guest"] = self.guest
+        return value
+
+    def notify(self):
+        self.changed.set()
+        self.changed = asyncio.Event()
+        for queue in self.sockets:
+            queue.put_nowait(json.dumps(self.state()))
+
+
+def new_code(lobby):
+    while True:
+        code = lobby.codes.pop(0) if lobby.codes else "".join(
+            CODE_LETTERS[b % len(CODE_LETTERS)] for b in os.urandom(6))
+        if code not in lobby.rooms:
+            return code
+
+
+def new_key(lobby):
+    return lobby.keys.pop(0) if lobby.keys else os.urandom(16).hex()
+
+
+def listed_as(body):
+    return {"room": body.get("room", "") if isinstance(body.get("room"), str) else "",
+            "name": body.get("name", "")}
+
+
+def host_answer(room):
+    return {"code": room.code, "key": room.key, "token": room.token, "persist": room.persist,
+            "listed_as": listed_as(room.host), "wid": room.wid, "wkey": room.wkey}
+
+
+def seat(room, body):
+    """`body` joins `room` as its guest; the guest's answer."""
+    room.guest = {"name": body.get("name", ""), "country": "FR", "them": body.get("version", ""),
+                  "as": room.host.get("version", ""), "relay": body.get("relay", ""),
+                  "cands": body.get("cands", [])}
+    room.notify()
+    return {"token": room.token, "code": room.code, "name": room.host.get("name", ""),
+            "country": "DE", "wid": room.wid, "them": room.host.get("version", ""),
+            "as": room.host.get("version", ""), "relay": room.host.get("relay", ""),
+            "cands": room.host.get("cands", [])}
+
+
+def mismatch(host, body):
+    """The error of a player whose game, files or version cannot meet the host's; None when they fit."""
+    if body.get("game") != host.get("game"):
+        return {"error": "game"}
+    if body.get("content") != host.get("content"):
+        return {"error": "rom"}
+    if body.get("version") != host.get("version") and body.get("version") not in host.get("accepts", []):
+        return {"error": "version", "host_version": host.get("version", "")}
+    return None
+
+
+def owned_room(lobby, request):
+    room = lobby.rooms.get(request.get("code"))
+    return room if room is not None and request.get("key") == room.key else None
+
+
+async def host(lobby, request):
+    want, key = request.get("want"), request.get("key")
+    room = lobby.rooms.get(want) if isinstance(want, str) else None
+    if room is not None and key == room.key:
+        # The same host takes its room back (a reopening that the lobby had forgotten, or the
+        # next match of a room that persists): the seat is free again, the line stays.
+        line = room.line
+        room = Room(room.code, room.key, request)
+        room.line = line
+    else:
+        code = want if isinstance(want, str) and len(want) == 6 and want not in lobby.rooms and \
+            all(c in CODE_LETTERS for c in want) else new_code(lobby)
+        room = Room(code, new_key(lobby), request)
+    old = lobby.rooms.get(room.code)
+    if old is not None:
+        room.sockets = old.sockets
+    lobby.rooms[room.code] = room
+    return 200, host_answer(room)
+
+
+async def reopen(lobby, request):
+    room = owned_room(lobby, request)
+    if room is None:
+        return 404, {"error": "no_room"}
+    room.guest = None
+    room.token = os.urandom(8).hex()
+    room.notify()
+    return 200, host_answer(room)
+
+
+async def join(lobby, request):
+    room = lobby.rooms.get(request.get("code"))
+    if room is None or room.random:
+        return 404, {"error": "no_room"}
+    refusal = mismatch(room.host, request)
+    if refusal is not None:
+        return 400, refusal
+    name = request.get("name", "")
+    if room.guest is not None or (room.line and room.line[0] != name):
+        if not request.get("queue"):
+            return 409, {"error": "full"}
+        if name not in room.line:
+            room.line.append(name)
+        return 409, {"queued": room.line.index(name) + 1, "of": len(room.line)}
+    if room.line and room.line[0] == name:
+        room.line.pop(0)
+    return 200, seat(room, request)
+
+
+async def wait_for(event_source, ready, wait_ms):
+    """Waits until `ready()` holds or `wait_ms` passed, waking on each change."""
+    deadline = time.monotonic() + wait_ms / 1000
+    while not ready():
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        try:
+            await asyncio.wait_for(event_source().wait(), left)
+        except asyncio.TimeoutError:
+            return ready()
+    return True
+
+
+async def wait(lobby, request):
+    room = owned_room(lobby, request)
+    if room is None:
+        return 404, {"error": "no_room"}
+    await wait_for(lambda: room.changed, lambda: room.guest is not None or lobby.rooms.get(room.code) is not room,
+                   lobby.wait_ms)
+    if lobby.rooms.get(room.code) is not room:
+        return 404, {"error": "no_room"}
+    return 200, room.state()
+
+
+class Searcher:
+    def __init__(self, ticket, body):
+        self.ticket = ticket
+        self.body = body
+        self.answer = None  # the role it was given, once paired
+        self.paired = asyncio.Event()
+
+
+def pair(lobby, first, second):
+    """`first` (searching longer) hosts, `second` joins."""
+    room = Room(new_code(lobby), new_key(lobby), first.body, random_room=True)
+    lobby.rooms[room.code] = room
+    second.answer = dict(seat(room, second.body), role="guest", code=room.code)
+    first.answer = dict(host_answer(room), role="host", name=second.body.get("name", ""), country="FR",
+                        them=second.body.get("version", ""), **{"as": first.body.get("version", "")})
+    first.paired.set()
+    second.paired.set()
+
+
+def searching(lobby, searcher):
+    return {"ticket": searcher.ticket,
+            "players": sum(1 for other in lobby.searchers.values() if other.answer is None)}
+
+
+def taken(lobby, searcher):
+    """A paired searcher's answer; its ticket is done with."""
+    lobby.searchers.pop(searcher.ticket, None)
+    return 200, searcher.answer
+
+
+async def random_search(lobby, request, ticket=None):
+    if lobby.busy:
+        return 429, {"error": "busy"}
+    if ticket is None:
+        searcher = Searcher(os.urandom(8).hex(), request)
+        lobby.searchers[searcher.ticket] = searcher
+        for other in list(lobby.searchers.values()):
+            if other is not searcher and other.answer is None and mismatch(other.body, request) is None:
+                pair(lobby, other, searcher)
+                return taken(lobby, searcher)
+        return 200, searching(lobby, searcher)
+    searcher = lobby.searchers.get(ticket)
+    if searcher is None:
+        return 404, {"error": "no_ticket"}
+    searcher.body = request
+    try:
+        await asyncio.wait_for(searcher.paired.wait(), lobby.wait_ms / 1000)
+    except asyncio.TimeoutError:
+        return 200, searching(lobby, searcher)
+    return taken(lobby, searcher)
+
+
+async def random_leave(lobby, request):
+    lobby.searchers.pop(request.get("ticket"), None)
+    return 200, {"ok": True}
+
+
+async def close(lobby, request):
+    room = owned_room(lobby, request)
+    if room is not None:
+        del lobby.rooms[room.code]
+        room.notify()
+        for queue in room.sockets:
+            queue.put_nowait(json.dumps({"error": "no_room"}))
+    return 200, {"ok": True}
+
+
+async def peek(lobby, request):
+    room = lobby.rooms.get(request.get("code"))
+    if room is None:
+        return 404, {"error": "no_room"}
+    return 200, {"state": "playing" if room.guest is not None else "open", "watch": lobby.watchable}
+
+
+async def hold(lobby, request):
+    room = owned_room(lobby, request)
+    if room is None:
+        return 404, {"error": "no_room"}
+    return 200, {"queue": len(room.line)}
+
+
+async def lobby_answer(lobby, method, path, request_json):
     """The status and JSON value the lobby answers a request with."""
-    routes = {
+    fixed = {
         ("POST", "/v1/turn"): lambda: (200, lobby.turn),
         ("GET", "/v1/online"): lambda: (200, lobby.online),
         ("POST", "/v1/random/count"): lambda: (200, {"players": lobby.players}),
-        ("POST", "/v1/close"): lambda: (200, {"ok": True}),
-        ("POST", "/v1/random/leave"): lambda: (200, {"ok": True}),
     }
-    route = routes.get((method, path))
-    if route is None:
-        known = any(p == path for _, p in routes)
+    rooms = {
+        "/v1/host": host, "/v1/reopen": reopen, "/v1/join": join, "/v1/wait": wait,
+        "/v1/random": random_search, "/v1/random/leave": random_leave, "/v1/close": close,
+        "/v1/peek": peek, "/v1/hold": hold,
+    }
+    if (method, path) in fixed:
+        route = fixed[(method, path)]
+    elif path == "/v1/random/wait" and method == "POST":
+        route = None
+    elif path in rooms and method == "POST":
+        route = None
+    else:
+        known = any(p == path for _, p in fixed) or path in rooms or path == "/v1/random/wait"
         return (405, {"error": "method not allowed"}) if known else (404, {"error": "not found"})
     if method == "POST" and not isinstance(request_json, dict):
         return 400, {"error": "bad request"}
-    return route()
+    if route is not None:
+        return route()
+    if path == "/v1/random/wait":
+        ticket = request_json.get("ticket")
+        if not isinstance(ticket, str):
+            return 400, {"error": "bad request"}
+        return await random_search(lobby, request_json, ticket)
+    return await rooms[path](lobby, request_json)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -224,7 +493,7 @@ async def serve_http(lobby, writer, method, path, query, body):
         else:
             answer = json.dumps(script.get("json", {})).encode()
     else:
-        status, value = lobby_answer(lobby, method, path, request_json)
+        status, value = await lobby_answer(lobby, method, path, request_json)
         answer = json.dumps(value).encode()
     if script and script.get("fault") == "cut":
         # The head promises the whole body; half of it comes, then the connection ends.
@@ -280,29 +549,61 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
         else:
             connection.send_binary(bytes.fromhex(message.get("binary_hex", "")))
     await flush()
-    while True:
-        data = await reader.read(65536)
-        if not data:
-            break
-        try:
-            connection.receive_data(data)
-        except EOFError:
-            break
-        for frame in connection.events_received():
-            if frame.opcode == Opcode.TEXT:
-                lobby.record({"kind": "ws_text", "path": path, "data": frame.data.decode("utf-8", "replace")})
-            elif frame.opcode == Opcode.BINARY:
-                lobby.record({"kind": "ws_binary", "path": path, "size": len(frame.data),
-                              "hex": frame.data[:64].hex()})
-            elif frame.opcode == Opcode.CLOSE:
-                lobby.record({"kind": "ws_close", "path": path, "code": connection.close_code})
-        if fault == "silence":
-            # Nothing goes back, not even the pongs or the answer to a close.
-            connection.data_to_send()
-            continue
-        await flush()
-        if connection.close_expected() and not connection.data_to_send():
-            break
+    # The room socket: the room's state at once and after every change, or "no_room".
+    pushes = asyncio.Queue()
+    room = None
+    if path == "/v1/room/ws" and fault is None and not script.get("send"):
+        fields = dict(part.partition("=")[::2] for part in query.split("&") if part)
+        room = owned_room(lobby, fields)
+        if room is None:
+            pushes.put_nowait(json.dumps({"error": "no_room"}))
+        else:
+            room.sockets.append(pushes)
+            pushes.put_nowait(json.dumps(room.state()))
+    reading = asyncio.ensure_future(reader.read(65536))
+    try:
+        while True:
+            pushing = asyncio.ensure_future(pushes.get())
+            done, _ = await asyncio.wait({reading, pushing}, return_when=asyncio.FIRST_COMPLETED)
+            if pushing in done:
+                connection.send_text(pushing.result().encode())
+                await flush()
+                if reading not in done:
+                    continue
+            else:
+                pushing.cancel()
+            data = reading.result()
+            if not data:
+                break
+            reading = asyncio.ensure_future(reader.read(65536))
+            if await websocket_frames(lobby, connection, data, path, fault, flush):
+                break
+    finally:
+        reading.cancel()
+        if room is not None and pushes in room.sockets:
+            room.sockets.remove(pushes)
+
+
+async def websocket_frames(lobby, connection, data, path, fault, flush):
+    """Takes what came in on a WebSocket; True when the connection is done."""
+    try:
+        connection.receive_data(data)
+    except EOFError:
+        return True
+    for frame in connection.events_received():
+        if frame.opcode == Opcode.TEXT:
+            lobby.record({"kind": "ws_text", "path": path, "data": frame.data.decode("utf-8", "replace")})
+        elif frame.opcode == Opcode.BINARY:
+            lobby.record({"kind": "ws_binary", "path": path, "size": len(frame.data),
+                          "hex": frame.data[:64].hex()})
+        elif frame.opcode == Opcode.CLOSE:
+            lobby.record({"kind": "ws_close", "path": path, "code": connection.close_code})
+    if fault == "silence":
+        # Nothing goes back, not even the pongs or the answer to a close.
+        connection.data_to_send()
+        return False
+    await flush()
+    return connection.close_expected() and not connection.data_to_send()
 
 
 # ---------------------------------------------------------------------------------------------

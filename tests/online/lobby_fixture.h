@@ -66,6 +66,11 @@ protected:
         settings.lobby = lobby_->url();
     }
 
+    // The stand-in as it was at the start: no rooms, scripts or log.
+    void clear_lobby() {
+        std::string error;
+        ASSERT_TRUE(lobby_->clear(error)) << error;
+    }
     void set(const std::string& json) {
         std::string error;
         ASSERT_TRUE(lobby_->set(json, error)) << error;
