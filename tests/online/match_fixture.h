@@ -67,9 +67,21 @@ struct MatchSide {
     OnlineSettings settings;
 };
 
-// Passes on both sides until `done` holds or `timeout_ms` of real time passed.
+// The sanitizers slow the boards down by their own factor (a frame's save takes about 100 ms
+// under the thread sanitizer); the real-time limits grow with them.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int sanitizer_slowdown = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int sanitizer_slowdown = 3;
+#else
+inline constexpr int sanitizer_slowdown = 1;
+#endif
+
+// Passes on both sides until `done` holds or `timeout_ms` of real time (times the sanitizer's
+// slowdown) passed.
 inline bool run_until(MatchSide& a, MatchSide& b, const std::function<bool()>& done, int timeout_ms = 20000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(timeout_ms) * sanitizer_slowdown);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return done();
         const bool ran = a.pass();
