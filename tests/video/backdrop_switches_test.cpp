@@ -89,9 +89,17 @@ TEST(BackdropSwitches, bd_hist_writes_a_line_per_row_check) {
     world.board().frame_count = 77;
     EXPECT_TRUE(gen.note_backdrop(world.board(), 7, 10, 20, 20, 10, 163));
     EXPECT_FALSE(gen.note_backdrop(world.board(), 7, 30, 21, 21, 30, 170));
+    // Other tests of this binary, run at the same time, append to the same file: take the lines
+    // of this frame only.
     std::ifstream in(QZ3_BD_HIST_FILE);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 5 && fields >> field; ++i) {
+        }
+        if (field == "77") lines.push_back(line);
+    }
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "3 20 64 20 77 163");
     EXPECT_EQ(lines[lines.size() - 1], "0 21 64 21 77 170");
