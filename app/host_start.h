@@ -1,0 +1,31 @@
+// The back half of start-up, after the front end: the update check's start, the ROM set found
+// and chosen, the game loaded, the online driver's set-up, the NVRAM read and its writer started,
+// the unseen boot, then SDL with the window, the renderer and the 3D's back end, the picture's
+// textures, the audio stream, the sound settings, the pads, the menus, the governor's first hold
+// and the window's full screen and scale.
+#pragma once
+
+#include <string>
+
+#include "board/game_desc.h"
+
+struct FrontEnd;
+struct MainLoop;
+struct RunParts;
+class Game;
+class Online;
+
+// The games this program can play, handed in so that a test program can run the mini game
+// through the same start-up.
+struct GameTable {
+    const tk::GameDesc* const* games = nullptr;  // null-ended, in the table's order
+};
+
+// Runs the steps; false when the run ends here, with its exit code (1 for a failed load, video,
+// window, renderer or texture; 0 or 1 when the ROM folder search ended without a set).
+bool start_host(FrontEnd& run, MainLoop& loop, RunParts& parts, Game& game, Online& online, const GameTable& table,
+                int& exit_code);
+
+// The update check's start: the off, unattended, one-day and release rules; `now` in seconds
+// since 1970. Sets update_checked and the settings' changed flag when a check starts.
+void start_update_check(FrontEnd& run, RunParts& parts, MainLoop& loop, int64_t now);

@@ -1,0 +1,34 @@
+// What the steps of a main-loop pass share: the loop's record, the run's parts, the game host,
+// the online driver and the front end's values (settings, switches, folders, options), with a
+// few facts of the pass that several steps read. Built once by SDL_main; the steps in their own
+// files take it whole.
+#pragma once
+
+#include <cstdint>
+
+struct FrontEnd;
+struct MainLoop;
+struct RunParts;
+class Game;
+class Online;
+
+struct PassContext {
+    MainLoop& loop;
+    RunParts& parts;
+    Game& game;
+    Online& online;
+    FrontEnd& run;
+
+    // Facts of the run.
+    bool hidden = false;      // QZ3_HIDDEN
+    bool game_thread = true;  // QZ3_NO_EMU_THREAD unset
+    bool pace_log = false;    // QZ3_PACE_LOG
+    const char* title = "";   // the game's short title
+
+    // Facts of this pass, refreshed by the pass as it goes.
+    bool tab_held = false;
+    bool frames_ran = false;  // frames ran this pass (frames_this_pass > 0 at the frames)
+    bool free_camera_on = false;
+    int32_t online_mode = 0;  // Online::Mode
+    bool occluded = false;    // SDL says occluded or minimised
+};

@@ -1,0 +1,10 @@
+#include "app/run_parts.h"
+
+#include "app/nvram.h"
+#include "display/gpu_path.h"
+#include "menu/game_menu.h"
+#include "video/gpu_raster.h"
+#include "video/raster.h"
+
+RunParts::RunParts() = default;
+RunParts::~RunParts() = default;
