@@ -8,5 +8,3 @@ bool start_host(FrontEnd&, MainLoop&, RunParts&, Game&, Online&, const GameTable
     exit_code = 1;
     return false;
 }
-
-void start_update_check(FrontEnd&, RunParts&, MainLoop&, int64_t) {}

@@ -26,6 +26,3 @@ struct GameTable {
 bool start_host(FrontEnd& run, MainLoop& loop, RunParts& parts, Game& game, Online& online, const GameTable& table,
                 int& exit_code);
 
-// The update check's start: the off, unattended, one-day and release rules; `now` in seconds
-// since 1970. Sets update_checked and the settings' changed flag when a check starts.
-void start_update_check(FrontEnd& run, RunParts& parts, MainLoop& loop, int64_t now);
