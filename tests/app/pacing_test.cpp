@@ -523,24 +523,31 @@ TEST(ScreenCheck, a_hidden_window_is_never_occluded) {
 }
 
 // Presents a given number of nanoseconds apart at 120 Hz with vsync; each present blocks for all
-// but 1 ms of its interval, as a present that waits for the display does.
+// but 1 ms of its interval, as a present that waits for the display does, unless told otherwise.
 struct Presents {
     ScreenPacer pacer;
     uint64_t now = t0;
     std::string log;
-    void run(uint64_t apart_ns, uint64_t for_ns, double refresh_hz = 120, bool vsync = true) {
+    Presents() { pacer.update(now - ms_ns, 120, true, now); }  // the first call evaluates nothing
+    void run(uint64_t apart_ns, uint64_t for_ns, double refresh_hz = 120, bool vsync = true, uint64_t block_ns = 0) {
+        if (block_ns == 0) block_ns = apart_ns - ms_ns;
         testing::internal::CaptureStderr();
         for (uint64_t end = now + for_ns; now < end;) {
             now += apart_ns;
-            pacer.update(now - apart_ns + ms_ns, refresh_hz, vsync, now);
+            pacer.update(now - block_ns, refresh_hz, vsync, now);
         }
         log += testing::internal::GetCapturedStderr();
+    }
+    // Two seconds of every second present: the lower rate is taken.
+    void settle_at_half_rate() {
+        run(16'666'667, 2 * s_ns);
+        ASSERT_EQ(pacer.pictures_per_second, 60);
+        log.clear();
     }
 };
 
 TEST(ScreenPacer, every_second_present_of_120_hz_is_found_after_two_evaluations) {
     Presents p;
-    p.pacer.update(p.now - ms_ns, 120, true, p.now);  // the first call evaluates nothing
     EXPECT_EQ(p.pacer.last_check, t0);
 
     p.run(16'666'667, s_ns);  // one evaluation: a strike
@@ -556,26 +563,17 @@ TEST(ScreenPacer, every_second_present_of_120_hz_is_found_after_two_evaluations)
 
 TEST(ScreenPacer, a_strike_without_its_second_is_forgotten) {
     Presents p;
-    p.pacer.update(p.now - ms_ns, 120, true, p.now);
     p.run(16'666'667, s_ns);
     EXPECT_EQ(p.pacer.strikes, 1);
-    // Short presents that do not block: not the display's rate.
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 60; ++i) {
-        p.now += 16'666'667;
-        p.pacer.update(p.now - 100'000, 120, true, p.now);
-    }
-    testing::internal::GetCapturedStderr();
+    // Presents as far apart that hardly block: the program is slow, not the display.
+    p.run(16'666'667, s_ns, 120, true, 100'000);
     EXPECT_EQ(p.pacer.strikes, 0);
     EXPECT_EQ(p.pacer.pictures_per_second, 0);
 }
 
 TEST(ScreenPacer, each_refresh_again_is_trusted_30_seconds) {
     Presents p;
-    p.pacer.update(p.now - ms_ns, 120, true, p.now);
-    p.run(16'666'667, 2 * s_ns);
-    ASSERT_EQ(p.pacer.pictures_per_second, 60);
-    p.log.clear();
+    p.settle_at_half_rate();
 
     p.run(8'333'333, 2 * s_ns);  // a picture each refresh again
     EXPECT_EQ(p.pacer.pictures_per_second, 0);
@@ -596,10 +594,7 @@ TEST(ScreenPacer, each_refresh_again_is_trusted_30_seconds) {
 
 TEST(ScreenPacer, a_lower_rate_follows_the_display_and_ends_without_vsync) {
     Presents p;
-    p.pacer.update(p.now - ms_ns, 120, true, p.now);
-    p.run(16'666'667, 2 * s_ns);
-    ASSERT_EQ(p.pacer.pictures_per_second, 60);
-    p.log.clear();
+    p.settle_at_half_rate();
 
     p.run(25'000'000, 3 * s_ns);  // every third refresh
     EXPECT_EQ(p.pacer.pictures_per_second, 40);
