@@ -148,9 +148,10 @@ TEST_F(watch_feed, a_failing_lobby_ends_the_feed_after_a_minute) {
     https_only();
     script(R"({"path":"/v1/watch/start","status":500,"json":{"error":"down"},"times":0})");
     start_feed();
-    ASSERT_TRUE(booked(1));
+    ASSERT_TRUE(passes_until([&] { return online->feed.pushes >= 2; }));
     EXPECT_FALSE(online->feed.gave_up);
-    ASSERT_TRUE(passes_until([&] { return online->feed.gave_up; }, 1000));
+    ASSERT_TRUE(passes_until([&] { return online->feed.gave_up; }, 1000))
+        << online->now_ms << " pushes " << online->feed.pushes << " in flight " << online->feed.in_flight;
     EXPECT_GT(online->now_ms, 61000);
     EXPECT_EQ(online->watchers(), -1) << "no count shown once the feed gave up";
     const uint64_t pushes = online->feed.pushes;
@@ -201,14 +202,14 @@ TEST_F(watch_feed, what_the_feed_socket_answers) {
         const char* name;
         const char* answer;  // the socket's answer to the start push
         bool start_acked;
-        bool in_flight;
+        bool failed;
         double period;
         bool on;
     };
     const std::vector<Case> cases = {
         {"an answer", R"({"json":{"ok":true,"has":0,"every":600}})", true, false, 600, true},
-        {"\"wake\" is not the answer", R"({"json":{"wake":true,"every":900}})", false, true, 900, true},
-        {"a text that isn't JSON fails the push", R"({"body":"what?"})", false, false, 200, true},
+        {"\"wake\" is not the answer", R"({"json":{"wake":true,"every":900}})", false, false, 900, true},
+        {"a text that isn't JSON fails the push", R"({"body":"what?"})", false, true, 200, true},
         {"\"off\"", R"({"json":{"ok":true,"off":true}})", false, false, 200, false},
     };
     for (const Case& c : cases) {
@@ -217,10 +218,17 @@ TEST_F(watch_feed, what_the_feed_socket_answers) {
         online->feed_drop();
         start_feed();
         ASSERT_TRUE(passes_until([&] { return online->ws_push_in_flight; })) << c.name;
-        ASSERT_TRUE(passes_until([&] { return !online->ws_push_in_flight || online->feed.period != 200; }))
-            << c.name;
+        // Until the start's answer was booked (a failed one sends the start again at once), the
+        // period moved, or the feed was reset.
+        ASSERT_TRUE(passes_until([&] {
+            const qznet::watch::Feed& feed = online->feed;
+            return !feed.on || feed.period != 200 || feed.pushes >= 2 || (!online->ws_push_in_flight);
+        })) << c.name;
         EXPECT_EQ(online->feed.start_acked, c.start_acked) << c.name;
-        EXPECT_EQ(online->ws_push_in_flight, c.in_flight) << c.name;
+        EXPECT_EQ(online->feed.last_failed, c.failed) << c.name;
+        if (c.period == 900) {
+            EXPECT_TRUE(online->ws_push_in_flight) << c.name << ": still waiting for the answer";
+        }
         EXPECT_EQ(online->feed.period, c.period) << c.name;
         EXPECT_EQ(online->feed.on, c.on) << c.name;
         EXPECT_EQ(online->feed_ws_given_up, !c.on) << c.name;
