@@ -58,7 +58,7 @@ namespace qznet::http {
 class Client;
 class Socket;
 struct Result;
-}
+}  // namespace qznet::http
 namespace qznet::json {
 struct Value;
 }
@@ -550,8 +550,8 @@ public:
     // The watcher: its id, the lobby's presence answers, the followed match and its requests.
     std::string watcher_id;
     std::shared_ptr<Fetch> seen_fetch, frames_fetch;
-    std::string asked_for;     // "start" or "frames"
-    std::string watch_again;   // the code "try again" watches
+    std::string asked_for;    // "start" or "frames"
+    std::string watch_again;  // the code "try again" watches
     double next_seen_ms = -1e18;
     uint64_t followed_match = 0, lobby_match = 0;
     bool watch_live = true, watch_random = false, no_more_match = false, no_snapshot = false;

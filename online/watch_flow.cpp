@@ -27,9 +27,7 @@ constexpr double over_wait_ms = 45000;
 constexpr double snapshot_patience_ms = 90000;
 constexpr uint32_t snapshot_worth = 600;  // frames ahead of the replay that make a snapshot worth it
 
-int32_t watcher_count(const qznet::json::Value& value) {
-    return int32_t(std::clamp(value.number, 0.0, 10000000.0));
-}
+int32_t watcher_count(const qznet::json::Value& value) { return int32_t(std::clamp(value.number, 0.0, 10000000.0)); }
 
 tr::line with_code(tr::text id, const std::string& code) { return tr::line(id, {{"code", tr::line::from_text(code)}}); }
 
@@ -55,8 +53,8 @@ void snapshot_download(std::shared_ptr<Online::SnapGet> get, std::string url, qz
         get->size = answer.body.size();
         if (answer.status == 200) {
             const auto* data = reinterpret_cast<const uint8_t*>(answer.body.data());
-            get->ok = qznet::watch::read_snapshot(data, data + answer.body.size(), get->snapshot, bounds.min,
-                                                  bounds.max);
+            get->ok =
+                qznet::watch::read_snapshot(data, data + answer.body.size(), get->snapshot, bounds.min, bounds.max);
         }
         get->done.exchange(true);
     }).detach();
@@ -372,10 +370,10 @@ void Online::watch_poll() {
                 if (next == "start") {
                     frames_fetch = fetch("GET", lobby_url + "/v1/watch/start" + match, "", 10000, 4202496);
                 } else {
-                    frames_fetch = fetch("GET",
-                                         lobby_url + "/v1/watch/frames" + match +
-                                             "&from=" + std::to_string(viewer->frames_held()),
-                                         "", 3000, 65536);
+                    frames_fetch =
+                        fetch("GET",
+                              lobby_url + "/v1/watch/frames" + match + "&from=" + std::to_string(viewer->frames_held()),
+                              "", 3000, 65536);
                 }
             }
         }

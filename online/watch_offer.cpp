@@ -142,8 +142,7 @@ void Online::feed_poll() {
         Fetch& answer = *slot.request;
         if (answer.status == 200) snapper.note_base_rtt(now - slot.sent_ms, now);
         qznet::json::Value reply;
-        const bool is_json =
-            answer.status == 200 && parse_json_reply(answer.body.data(), answer.body.size(), reply);
+        const bool is_json = answer.status == 200 && parse_json_reply(answer.body.data(), answer.body.size(), reply);
         const FeedAnswer read = read_feed_answer(reply, is_json, slot.push.is_start);
         feed.pushed(slot.push, read.ok, read.has, read.watchers, now);
         if (read.ok) {
@@ -155,8 +154,9 @@ void Online::feed_poll() {
             return;
         }
         if (!read.ok && feed.gave_up)
-            online_log("watching: the lobby wasn't reached for a minute: this match can't be watched any more (it "
-                       "goes on)");
+            online_log(
+                "watching: the lobby wasn't reached for a minute: this match can't be watched any more (it "
+                "goes on)");
         slot.request.reset();
     }
 
@@ -178,8 +178,7 @@ void Online::feed_poll() {
         if (!slot.request || !slot.request->done.load()) continue;
         const int32_t status = slot.request->status;
         snapper.piece_sent(slot.piece, status == 200, now - slot.sent_ms, now);
-        if (status != 200)
-            online_log("watching: a part of the snapshot wasn't taken (" + std::to_string(status) + ")");
+        if (status != 200) online_log("watching: a part of the snapshot wasn't taken (" + std::to_string(status) + ")");
         slot.request.reset();
     }
 
@@ -222,15 +221,14 @@ void Online::feed_poll() {
 
     // 7. The feed socket; while one exists it carries every push.
     if (feeding && !feed_ws && !feed_ws_given_up)
-        feed_ws = std::make_shared<qznet::http::Socket>(lobby_url + "/v1/watch/feed?w=" + watch_code + "&k=" +
-                                                        watch_key);
+        feed_ws =
+            std::make_shared<qznet::http::Socket>(lobby_url + "/v1/watch/feed?w=" + watch_code + "&k=" + watch_key);
     if (feed_ws) {
         const int state = feed_ws->state();
         qznet::http::Socket::Message message;
         while (feed_ws && feed_ws->pop(message)) {
             qznet::json::Value reply;
-            const bool is_json =
-                !message.binary && parse_json_reply(message.data.data(), message.data.size(), reply);
+            const bool is_json = !message.binary && parse_json_reply(message.data.data(), message.data.size(), reply);
             if (message.binary) continue;
             if (!is_json) {
                 if (ws_push_in_flight) {

@@ -125,8 +125,7 @@ void Online::stream_poll() {
     }
 
     // 3. A new channel, from the frames already held.
-    if (!viewer || !watch_live || now < next_stream_ms || viewer->state <= 1 || viewer->state == 5 ||
-        no_more_match)
+    if (!viewer || !watch_live || now < next_stream_ms || viewer->state <= 1 || viewer->state == 5 || no_more_match)
         return;
     const std::string query = "?w=" + watch_code + "&m=" + hex64(followed_match) +
                               "&from=" + std::to_string(viewer->frames_held()) + "&s=" + watcher_id;

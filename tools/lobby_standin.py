@@ -44,7 +44,8 @@ GET /standin/log). Paths under /standin/ steer it; the lobby client never uses t
                         body (or reset the connection, or cut the body short); WebSocket paths
                         refuse the upgrade with the status, never answer it, close at once,
                         drop the connection without a close frame, stay silent, or send the
-                        given messages once open
+                        given messages once open; "/v1/watch/feed/answer" scripts the
+                        feed socket's next answers to pushes ("json", "body", "delay_ms")
   GET  /standin/log     the log so far, as a JSON array
   POST /standin/clear   empties the log and the scripts
 """
@@ -427,10 +428,12 @@ class Match:
         self.marks = {}
         self.scores = [0] * 5
         self.ended = False
-        self.snap_wanted = False
+        self.snap_wanted = False  # a watcher asked for a snapshot that isn't here yet
+        self.snap_told = False  # the host was told so
         self.snap_frame = -1
         self.pieces = {}
         self.snapshot = None  # the joined type 5 message
+        self.snap_taken = False  # a watcher downloaded it
 
     def frames(self):
         return len(self.inputs) // 2
@@ -497,9 +500,9 @@ def take_push(lobby, watch, data):
     else:
         return 400, {"error": "bad"}
     match = watch.matches.get(message["match_id"])
-    if match is not None and match.snap_wanted and match.snapshot is None and not match.pieces:
+    if match is not None and match.snap_wanted and not match.snap_told and not match.pieces:
         answer["snap"] = True
-        match.snap_wanted = False
+        match.snap_told = True
     watch.notify()
     return 200, answer
 
@@ -514,7 +517,9 @@ def frames_message(watch, match, first):
 
 
 def holding_frames(lobby, match):
-    return lobby.hold_frames and match.snapshot is None and (match.snap_wanted or match.pieces)
+    """With "hold_frames", a watcher that asked for a snapshot gets no frames until it has it."""
+    wanted = match.snap_wanted or bool(match.pieces) or match.snapshot is not None
+    return lobby.hold_frames and wanted and not match.snap_taken
 
 
 def watch_answer(lobby, method, path, query, body):
@@ -539,6 +544,7 @@ def watch_answer(lobby, method, path, query, body):
         if count > 0 and len(match.pieces) == count:
             match.snapshot = b"".join(match.pieces[i] for i in range(count))
             match.pieces = {}
+            match.snap_wanted = match.snap_told = False
         return as_json(200, {"ok": True})
     watch = lobby.watches.get(code)
     if path == "/v1/watch/count" and method == "GET":
@@ -563,6 +569,8 @@ def watch_answer(lobby, method, path, query, body):
         if "f" in fields:
             if match.snapshot is None or int(fields["f"]) != match.snap_frame:
                 return as_json(404, {"error": "no_snap"})
+            match.snap_taken = True
+            watch.notify()
             return 200, match.snapshot
         if match.snapshot is not None:
             return as_json(200, {"frame": match.snap_frame, "pending": False})
@@ -596,7 +604,7 @@ async def serve_live(lobby, writer, fields):
             await chunk(struct.pack("<I", len(message)) + message)
             sent = min(sent + messages.MAX_WATCH_FRAMES, match.frames())
             continue
-        if match.ended and sent >= match.frames():
+        if match.ended and sent >= match.frames() or watch.current != match.id:
             message = frames_message(watch, match, sent)
             await chunk(struct.pack("<I", len(message)) + message)
             await chunk(b"")
@@ -619,19 +627,19 @@ async def watch_socket_pushes(lobby, fields, pushes, stop):
     watch.seen[fields.get("s", "")] = time.time()
     pushes.put_nowait(("text", json.dumps({"watchers": watch.watchers(), "random": False,
                                            "match": "%016x" % watch.current})))
+    last_sent = False
     while not stop.is_set():
+        if watch.current != match.id:
+            # The players' next match: the watcher follows it on a socket of its own.
+            pushes.put_nowait(("text", json.dumps({"match": "%016x" % watch.current})))
+            return
         if not holding_frames(lobby, match) and sent < match.frames():
             pushes.put_nowait(("binary", frames_message(watch, match, sent)))
             sent = min(sent + messages.MAX_WATCH_FRAMES, match.frames())
             continue
-        if match.ended and sent >= match.frames():
+        if match.ended and sent >= match.frames() and not last_sent:
             pushes.put_nowait(("binary", frames_message(watch, match, sent)))
-            return
-        if watch.current != match.id:
-            pushes.put_nowait(("text", json.dumps({"match": "%016x" % watch.current})))
-            match = watch.matches[watch.current]
-            sent = 0
-            continue
+            last_sent = True
         try:
             await asyncio.wait_for(watch.changed.wait(), 1.0)
         except asyncio.TimeoutError:

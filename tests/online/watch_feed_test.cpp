@@ -104,11 +104,10 @@ TEST_F(watch_feed, the_answers_to_pushes_over_https) {
     for (const Case& c : cases) {
         clear_lobby();
         https_only();
-        if (*c.start_answer)
-            script(std::string(R"({"path":"/v1/watch/start","json":)") + c.start_answer + "}");
+        if (*c.start_answer) script(std::string(R"({"path":"/v1/watch/start","json":)") + c.start_answer + "}");
         // A lost match stays lost: the lobby says so to every push.
-        script(std::string(R"({"path":"/v1/watch/push","times":)") + (c.start_again ? "0" : "1") +
-               R"(,"json":)" + c.push_answer + "}");
+        script(std::string(R"({"path":"/v1/watch/push","times":)") + (c.start_again ? "0" : "1") + R"(,"json":)" +
+               c.push_answer + "}");
         online->feed_drop();
         online->snapper.reset();
         online->snapper.wanted = false;
@@ -244,8 +243,8 @@ TEST_F(watch_feed, the_keep_alive_of_a_persisting_room) {
     o.lobby_active = true;
     o.room_code = "KXQ4M7";
     o.room_key = key_hex;
-    o.persist_hold_ms = o.now_ms;  // due at once, as the match begins
-    o.ws_fallback = true;          // no room socket
+    o.persist_hold_ms = o.now_ms;             // due at once, as the match begins
+    o.ws_fallback = true;                     // no room socket
     for (int i = 0; i < 460; ++i) pass(100);  // 46 s
     ASSERT_TRUE(wait_until([&] { return farewells_pending() == 0; }));
     const std::vector<std::string> holds = bodies("/v1/hold");

@@ -46,8 +46,7 @@ protected:
     }
     // Every presence answer `json` with `status`, always.
     void presence(int status, const std::string& json) {
-        script(R"({"path":"/v1/watch/seen","times":0,"status":)" + std::to_string(status) + R"(,"json":)" + json +
-               "}");
+        script(R"({"path":"/v1/watch/seen","times":0,"status":)" + std::to_string(status) + R"(,"json":)" + json + "}");
     }
     size_t asked(const std::string& path, const std::string& with = "") {
         size_t n = 0;

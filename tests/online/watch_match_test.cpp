@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "localisation/tr.h"
+#include "net/http_socket.h"
 #include "net/json.h"
 #include "net/udp_link.h"
 #include "online/online.h"
@@ -60,12 +61,15 @@ protected:
         h.lobby_url = url();
         ASSERT_TRUE(guest.online->join_direct(guest.settings, error)) << error.english();
         host.inputs_given = guest.inputs_given = 0;
+        // Watchers find the match once the lobby holds its start.
+        ASSERT_TRUE(run([&] { return h.mode == 3 && h.feed.start_acked; })) << "host mode " << h.mode;
     }
     void end_match() {
         guest.online->stop();
         ASSERT_TRUE(run([&] { return host.online->mode != 3; }));
     }
     void watch() {
+        watcher_pass();  // the watcher's clock, as every pass of the host sets it
         tr::line error;
         ASSERT_TRUE(watcher.online->watch_by_code(watcher.settings, "QX7-KMP", error)) << error.english();
     }
@@ -105,8 +109,8 @@ protected:
         std::string text = "watcher mode " + std::to_string(w.mode) + ", status " + w.status_line.english();
         if (w.viewer)
             text += ", viewer state " + std::to_string(w.viewer->state) + " played " +
-                    std::to_string(w.viewer->played) + " of " + std::to_string(w.viewer->lobby_frames) +
-                    ", matched " + std::to_string(w.viewer->matched) + " " + w.viewer->text;
+                    std::to_string(w.viewer->played) + " of " + std::to_string(w.viewer->lobby_frames) + ", matched " +
+                    std::to_string(w.viewer->matched) + " " + w.viewer->text;
         return text;
     }
 
@@ -144,7 +148,13 @@ TEST_F(watch_match, the_watcher_replays_the_match_over_each_delivery) {
         EXPECT_EQ(w.viewer->state, 3) << c.name;
         EXPECT_EQ(w.side_name(0), "KAI") << c.name;
         EXPECT_EQ(w.side_name(1), "MIRA") << c.name;
-        EXPECT_GE(count(c.kind, c.path), 1u) << c.name;
+        // The channel opens once the replay runs; the frames came over it.
+        double asked_at = 0;
+        EXPECT_TRUE(run([&] {
+            if (steady_ms() - asked_at < 500) return false;
+            asked_at = steady_ms();
+            return count(c.kind, c.path) >= 1;
+        })) << c.name;
         EXPECT_EQ(w.status_word(), tr::str(tr::WATCH_ON)) << c.name;
         bool began = false;
         for (const Online::Notice& notice : match_test::drain(*watcher.online))
@@ -178,7 +188,7 @@ TEST_F(watch_match, the_watcher_follows_them_into_their_next_match_then_ends) {
 
     // No third match: the watch ends 45 s after the last was over.
     ASSERT_NO_FATAL_FAILURE(end_match());
-    ASSERT_TRUE(run([&] { return watcher.online->watch_done(); })) << describe();
+    ASSERT_TRUE(run([&] { return watcher.online->watch_done() && watcher.online->done_since_ms != 0; })) << describe();
     match_test::drain(*watcher.online);
     watcher.offset_ms += 40000;
     for (int i = 0; i < 20; ++i) watcher_pass();
@@ -208,6 +218,14 @@ TEST_F(watch_match, a_late_watcher_catches_up_from_the_hosts_snapshot) {
     EXPECT_GT(w.viewer->snapshot_frame, 900u) << "more than 600 frames late";
     EXPECT_EQ(host.online->snapper.sent, 1);
     EXPECT_GE(count("http", "/v1/watch/snap"), 3u) << "pieces up, the question and the download";
+
+    // The host goes while its next snapshot job still copies the session's state: the job is
+    // stopped before the session's ring goes.
+    Online& h = *host.online;
+    h.snapper.min_gap = 0;
+    h.snapper.ask(h.now_ms);
+    ASSERT_TRUE(run([&] { return h.snapper.phase == 1 && h.snapper.job && h.snapper.job->copying.load(); }));
+    host.online.reset();
 }
 
 }  // namespace

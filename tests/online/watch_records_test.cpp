@@ -129,8 +129,7 @@ protected:
 TEST_F(watch_screens, the_status_word_follows_the_watch) {
     EXPECT_EQ(online->status_word(), "") << "not watching";
     online->mode = 4;
-    EXPECT_EQ(online->status_word(),
-              tr::line(tr::WATCH_LOOKING, {{"code", tr::line::from_text("QX7-KMP")}}).text());
+    EXPECT_EQ(online->status_word(), tr::line(tr::WATCH_LOOKING, {{"code", tr::line::from_text("QX7-KMP")}}).text());
     EXPECT_EQ(online->status_text(), online->status_word()) << "the status line while watching";
     online->lobby_match = 0x1234;
     EXPECT_EQ(online->status_word(), tr::str(tr::WATCH_GETTING));
