@@ -272,13 +272,8 @@ bool RomFolderSearch(const std::string& data_folder, const std::string& side_fol
     const tr::line copied_into(tr::ROMS_COPIED_INTO, {{"folder", tr::line::from_text(target)}});
     Message message{reason, tr::line(tr::ROMS_CHOOSE, {{"where", copied_into}})};
 
-    auto tell = [&](const Message& m) {
-        if (hidden) {
-            log("(hidden: no dialog) " + m.reason + m.line.english());
-            return false;
-        }
-        return dialogs.show && dialogs.show(m.reason + m.line.text());
-    };
+    // A hidden run has ended above, so every question here is a box.
+    auto tell = [&](const Message& m) { return dialogs.show && dialogs.show(m.reason + m.line.text()); };
     for (;;) {
         if (!tell(message)) return false;
 
