@@ -35,14 +35,6 @@ bool menu_open(const RunParts& parts) { return parts.menu && parts.menu->open; }
 
 std::string settings_path(const FrontEnd& run) { return run.folders.data_folder + "/settings.ini"; }
 
-// A successful write clears both flags; a failed one leaves them for the next try.
-void write_settings(PassContext& pass) {
-    FrontEnd& run = pass.run;
-    if (!run.writer.write(run.settings, settings_path(run))) return;
-    pass.loop.settings_changed = false;
-    run.settings.changed = 0;
-}
-
 void update_steps(PassContext& pass, uint64_t now_ms) {
     MainLoop& loop = pass.loop;
     RunParts& parts = pass.parts;
@@ -151,6 +143,15 @@ std::string update_note_text(const std::string& tag) {
 
 // --- the pass's tail and the quit
 
+bool save_changed_settings(PassContext& pass) {
+    FrontEnd& run = pass.run;
+    if (!settings_dirty(pass.loop, run.settings) || pass.loop.quit_after >= 0) return false;
+    if (!run.writer.write(run.settings, settings_path(run))) return false;
+    pass.loop.settings_changed = false;
+    run.settings.changed = 0;
+    return true;
+}
+
 void pass_saves(PassContext& pass) {
     pass_saves_at(pass, SDL_GetTicksNS(), SDL_GetTicks());
     count_slow_pass(pass.loop, pass.frames_ran, SDL_GetTicksNS());
@@ -169,7 +170,7 @@ void pass_saves_at(PassContext& pass, uint64_t now_ns, uint64_t now_ms) {
 
     if (now_ns - loop.settings_checked_at > settings_period_ns) {
         loop.settings_checked_at = now_ns;
-        if (settings_dirty(loop, pass.run.settings) && !menu_open(parts) && loop.quit_after < 0) write_settings(pass);
+        if (!menu_open(parts)) save_changed_settings(pass);
     }
 }
 
@@ -201,7 +202,7 @@ int quit_run(PassContext& pass, const std::vector<std::string>& arguments) {
         WindowContext context{parts.window, parts.governor.settings, sdl_window_system(), {}, {}};
         remember_window_geometry(context);
     }
-    if (settings_dirty(loop, run.settings) && loop.quit_after < 0) write_settings(pass);
+    save_changed_settings(pass);
 
     game.bind_sound_stream(nullptr, 0);
     if (parts.audio) SDL_DestroyAudioStream(parts.audio);

@@ -19,6 +19,11 @@ void pass_saves(PassContext& pass);
 // The same on the clocks given: SDL's nanosecond and millisecond ticks.
 void pass_saves_at(PassContext& pass, uint64_t now_ns, uint64_t now_ms);
 
+// settings.ini written now when the settings changed and the run may write them (no quit-after
+// count); a successful write clears both changed flags, a failed one leaves them for the next
+// try. True when written. Also for the menu's closing.
+bool save_changed_settings(PassContext& pass);
+
 // Once, when the loop has ended: everything stopped, saved and destroyed, SDL quit, and the
 // relaunch when asked for. `arguments` are the program's own, for the relaunch. Returns the
 // run's exit code (0).

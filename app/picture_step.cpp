@@ -17,6 +17,7 @@
 #include "display/picture_targets.h"
 #include "display/window.h"
 #include "menu/game_menu.h"
+#include "online/online.h"
 
 namespace {
 
@@ -366,6 +367,9 @@ void picture_step(PassContext& pass) {
 
     if (parts.composer) {
         parts.composer->shown = &game.frame_pictures;
+        // The players' flags go on their name plates during online play only.
+        for (int side = 0; side < 2; ++side)
+            parts.composer->country_codes[side] = online ? pass.online.side_country(side) : std::string();
         parts.composer->compose(true);
     }
 
