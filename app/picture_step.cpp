@@ -89,6 +89,7 @@ void pace_report(PassContext& pass, uint64_t now) {
     Game& game = pass.game;
     if (loop.report_since == 0) {
         loop.report_since = now;
+        loop.report_period = (pass.pace_log ? 2 : 10) * second_ns;
         return;
     }
     if (now - loop.report_since <= loop.report_period) return;
