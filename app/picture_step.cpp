@@ -286,19 +286,17 @@ void picture_step(PassContext& pass) {
 
     const uint64_t now = SDL_GetTicksNS();
     const double target = target_picture_rate(settings.frame_limit, loop.screen_hz, parts.governor.smooth_held);
-    pass.occluded = false;
-    if (window.window && !pass.hidden)
-        pass.occluded = (SDL_GetWindowFlags(window.window) & (SDL_WINDOW_OCCLUDED | SDL_WINDOW_MINIMIZED)) != 0;
     ScreenFacts screen;
     screen.now = now;
     screen.hidden = pass.hidden;
-    screen.occluded = pass.occluded;
+    screen.occluded =
+        window.window && (SDL_GetWindowFlags(window.window) & (SDL_WINDOW_OCCLUDED | SDL_WINDOW_MINIMIZED)) != 0;
     screen.target_rate = target;
     screen.mode_refresh = [&window] { return display_refresh(window.window); };
     screen.vsync_interval = [&window](int& interval) {
         return window.renderer && SDL_GetRenderVSync(window.renderer, &interval);
     };
-    screen_check(loop, parts.screen_pacer, screen);
+    pass.occluded = screen_check(loop, parts.screen_pacer, screen);
 
     loop.picture_budget = grown_budget(loop.picture_budget, loop.budget_clock, now, target);
 
@@ -394,11 +392,7 @@ void picture_step(PassContext& pass) {
     if (window.renderer) SDL_RenderPresent(window.renderer);
     main_label.exchange("presented");
     const uint64_t presented = SDL_GetTicksNS();
-    parts.screen_pacer.update(before_present, loop.mode_hz, loop.vsync_on && !pass.hidden, presented);
-    if (parts.screen_pacer.pictures_per_second > 0)
-        loop.screen_hz = parts.screen_pacer.pictures_per_second;
-    else if (loop.mode_hz > 0)
-        loop.screen_hz = loop.mode_hz;
+    note_present(loop, parts.screen_pacer, before_present, pass.hidden, presented);
 
     // Refreshes are counted only where a missed one means something: a picture each refresh,
     // in motion, shown, and no test run or hold.
