@@ -129,18 +129,28 @@ void expect_in_order(const std::string& log, const std::vector<std::string>& lin
 }
 
 TEST(HostStart, a_start_that_cannot_go_on_ends_with_1_and_says_why) {
+    enum class Zip { good, damaged, none };
     struct Case {
         const char* name;
-        bool damaged_zip;
+        Zip zip;
+        const char* roms_option;  // --roms, or null
         std::map<std::string, std::string> env;
-        const char* said;  // the line shown
+        std::string said;  // the line shown; {data} is the data folder, {cwd} the working folder
         bool video_started;
     };
     const Case cases[] = {
-        {"the game does not load", true, {{"SDL_VIDEO_DRIVER", "offscreen"}}, "minisnd.zip", false},
-        {"no such video driver", false, {{"SDL_VIDEO_DRIVER", "no-such-driver"}}, "Couldn't start the video: ", false},
+        {"the game does not load", Zip::damaged, nullptr, {{"SDL_VIDEO_DRIVER", "offscreen"}}, "minisnd.zip", false},
+        {"no ROM set anywhere, hidden", Zip::none, nullptr, {}, "ROM folder: {data}/roms\n", false},
+        {"no ROM set in --roms, hidden", Zip::none, "roms-here", {}, "ROM folder (--roms): {cwd}/roms-here\n", false},
+        {"no such video driver",
+         Zip::good,
+         nullptr,
+         {{"SDL_VIDEO_DRIVER", "no-such-driver"}},
+         "Couldn't start the video: ",
+         false},
         {"no such render driver",
-         false,
+         Zip::good,
+         nullptr,
          {{"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_RENDER_DRIVER", "no-such-renderer"}},
          "Couldn't start the graphics: ",
          true},
@@ -148,21 +158,28 @@ TEST(HostStart, a_start_that_cannot_go_on_ends_with_1_and_says_why) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qz3test::TempDir dir;
-        fs::path zip = write_sound_zip(dir.path());
-        if (c.damaged_zip) {
+        fs::path zip;
+        if (c.zip != Zip::none) zip = write_sound_zip(dir.path());
+        if (c.zip == Zip::damaged) {
             std::string error;
             ASSERT_TRUE(qz3test::write_file(zip, {'P', 'K', 3, 4, 0, 0, 0}, error)) << error;
         }
         std::map<std::string, std::string> env = c.env;
         env["SDL_AUDIO_DRIVER"] = "dummy";
-        const StartOutcome out = start_in_child(dir.path(), zip, env);
+        const StartOutcome out = start_in_child(dir.path(), zip, env, [&](FrontEnd& run) {
+            if (c.roms_option) run.options.rom_folder = c.roms_option;
+        });
         EXPECT_EQ(out.code, 1) << out.log;
         EXPECT_FALSE(out.ran);
-        EXPECT_NE(out.log.find(c.said), std::string::npos) << out.log;
+        std::string said = c.said;
+        for (const auto& [place, value] : {std::pair<std::string, std::string>{"{data}", dir.path().string()},
+                                           {"{cwd}", fs::current_path().string()}})
+            if (const size_t at = said.find(place); at != std::string::npos) said.replace(at, place.size(), value);
+        EXPECT_NE(out.log.find(said), std::string::npos) << said << " not in:\n" << out.log;
         EXPECT_EQ(fact(out.log, "video"), c.video_started ? "1" : "0") << "SDL's video starts after the load";
-        if (c.damaged_zip) {
-            EXPECT_EQ(out.log.find("boot: "), std::string::npos) << "no boot after a failed load";
-            EXPECT_FALSE(fs::exists(dir / "mini")) << "no NVRAM folder before the load succeeded";
+        if (c.zip != Zip::good) {
+            EXPECT_EQ(out.log.find("boot: "), std::string::npos) << "no boot without a loaded game";
+            EXPECT_FALSE(fs::exists(dir / "mini")) << "no NVRAM folder without a loaded game";
         }
     }
 }
