@@ -24,8 +24,10 @@
 #include "app/main_loop.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
+#include "display/png_surface.h"
 #include "menu/game_menu.h"
 #include "online/online.h"
+#include "platform/png_writer.h"
 #include "tests/app/host_rig.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
@@ -241,6 +243,34 @@ TEST(HostStart, the_mini_game_starts_on_the_offscreen_driver_with_its_lines_in_o
             EXPECT_EQ(fact(out.log, "audio_subsystem"), "0") << "--no-sound starts no audio subsystem";
         }
     }
+}
+
+// The window icon's loader: the PNG's pixels in their rows, red first; nothing for a file that
+// is not a PNG or is not there.
+TEST(HostStart, the_window_icon_comes_from_a_png_file) {
+    qz3test::TempDir dir;
+    const uint32_t pixels[2 * 3] = {0x0000FF, 0x00FF00, 0xFF0000, 0x102030, 0x405060, 0x708090};
+    const fs::path png = dir / "icon.png";
+    ASSERT_TRUE(write_png(png.string(), pixels, 3, 2));
+    SDL_Surface* icon = load_png_surface(png.string());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->w, 3);
+    EXPECT_EQ(icon->h, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* p = static_cast<const uint8_t*>(icon->pixels) + y * icon->pitch + x * 4;
+            const uint32_t want = pixels[y * 3 + x];
+            EXPECT_EQ(p[0], want & 0xFF) << x << "," << y;
+            EXPECT_EQ(p[1], (want >> 8) & 0xFF) << x << "," << y;
+            EXPECT_EQ(p[2], (want >> 16) & 0xFF) << x << "," << y;
+            EXPECT_EQ(p[3], 0xFF) << "opaque";
+        }
+    SDL_DestroySurface(icon);
+
+    std::string error;
+    ASSERT_TRUE(qz3test::write_file(dir / "not.png", {'B', 'M', 0, 0}, error)) << error;
+    EXPECT_EQ(load_png_surface((dir / "not.png").string()), nullptr);
+    EXPECT_EQ(load_png_surface((dir / "missing.png").string()), nullptr);
 }
 
 }  // namespace
