@@ -96,6 +96,14 @@ StartOutcome start_in_child(const fs::path& folder, const fs::path& zip, const s
             std::fprintf(stderr, "(fact) hooks=%d\n",
                          online.adapter.run_frame && online.adapter.reset_av && online.adapter.collect_sound ? 1 : 0);
             std::fprintf(stderr, "(fact) governor_held=%d\n", parts.governor.hold_until > SDL_GetTicksNS() ? 1 : 0);
+            std::fprintf(stderr, "(fact) backup=%02x\n", rig.game->board.backup[0x10000]);
+            // The hooks reach the loop's own records.
+            online.adapter.collect_sound({7, 8, 9});
+            online.adapter.collect_sound({10});
+            std::fprintf(stderr, "(fact) skipped_bytes=%zu\n", loop.skipped_sound_bytes.size());
+            online.adapter.reset_av();
+            std::fprintf(stderr, "(fact) match_start=%d %zu %d\n", loop.online_board ? 1 : 0, loop.user_nvram.size(),
+                         loop.restarted ? 1 : 0);
         }
         _exit(code < 0 ? 101 : code);
     }
@@ -195,6 +203,10 @@ TEST(HostStart, the_mini_game_starts_on_the_offscreen_driver_with_its_lines_in_o
         SCOPED_TRACE(c.name);
         qz3test::TempDir dir;
         const fs::path zip = write_sound_zip(dir.path());
+        // The NVRAM the last run left in the game's own folder.
+        std::string error;
+        fs::create_directories(dir / "mini");
+        ASSERT_TRUE(qz3test::write_file(dir / "mini" / "backup", std::vector<uint8_t>(131072, 0xA5), error)) << error;
         const std::map<std::string, std::string> env = {
             {"SDL_VIDEO_DRIVER", "offscreen"},
             {"SDL_AUDIO_DRIVER", "disk"},
@@ -233,7 +245,13 @@ TEST(HostStart, the_mini_game_starts_on_the_offscreen_driver_with_its_lines_in_o
         EXPECT_EQ(fact(out.log, "governor_held"), "1");
         EXPECT_EQ(fact(out.log, "master_gain"), "2.00") << "volume 50 gives 50 x 4 / 100";
         EXPECT_EQ(fact(out.log, "music_gain"), "0.25");
-        EXPECT_TRUE(fs::is_regular_file(dir / "chime.wav"));
+        // The bell of 0.75 s (the mini game has no coin sound): 33,075 stereo frames after the header.
+        ASSERT_TRUE(fs::is_regular_file(dir / "chime.wav"));
+        EXPECT_EQ(fs::file_size(dir / "chime.wav"), 44u + 33075u * 4u);
+        EXPECT_NE(out.log.find("the game's coin sound, 0.75 s\n"), std::string::npos);
+        EXPECT_EQ(fact(out.log, "backup"), "a5") << "the NVRAM is read from the game's folder before the boot";
+        EXPECT_EQ(fact(out.log, "skipped_bytes"), "4") << "a not-shown frame's sound bytes pile up for the loop";
+        EXPECT_EQ(fact(out.log, "match_start"), "1 131200 1") << "a match's start keeps the player's NVRAM";
         if (c.sound) {
             EXPECT_EQ(fact(out.log, "stream"), "1");
             EXPECT_EQ(fact(out.log, "gain"), "0.00") << "a hidden run is silent";
