@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/player_inputs.h"
+#include "platform/screenshot_names.h"
 
 // The previous picture's parameters, compared each pass to tell a changed picture.
 struct PictureParams {
@@ -114,9 +115,21 @@ struct MainLoop {
     uint64_t update_started_ms = 0;
     uint64_t nvram_hash_saved = 0;
     std::vector<uint8_t> user_nvram;
+
+    // --- the frames' inputs, the display's changes, screenshots
+    PlayerInputState input_states[2];  // the players' reading state between frames
+    InputLatches input_latches;
+    uint8_t script_inputs[24] = {};  // what the input script holds between frames
+    uint8_t display_changed = 0;     // raised by display/'s operations; folded into settings_changed
+    ScreenshotNames screenshot_names;
+    bool seed_bit = false;  // the base edition's new-seed bit as last seen
 };
 
 struct PassContext;
 
 // Runs passes until `running` is false. The quit is the caller's (quit_run).
 void run_main_loop(PassContext& pass);
+
+// F3 and a changed Arcade settings block: the game booted again (refused on an online match's
+// board) and the loop's frame state started over.
+void restart_run(PassContext& pass);
