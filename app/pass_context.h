@@ -35,10 +35,10 @@ struct PassContext {
     bool occluded = false;    // SDL says occluded or minimised
 
     // Pieces of the run that come later, called when set (empty: absent).
-    std::function<void()> open_pause_menu;                        // Esc, a frame's menu action
-    std::function<void(bool on, bool from_pad)> set_free_camera;  // F4, Back + right stick
-    std::function<void()> camera_home;                            // R, a pad's Y: the game's own view
-    std::function<void(const FreeCameraMove&)> move_free_camera;  // the frame phase's controls
-    std::function<void(PassContext&)> troupe_match_step;          // Game > Add Troupe Match's result
-    std::function<void(PassContext&)> online_glue_frame;
+    std::function<void()> open_pause_menu{};                        // Esc, a frame's menu action
+    std::function<void(bool on, bool from_pad)> set_free_camera{};  // F4, Back + right stick
+    std::function<void()> camera_home{};                            // R, a pad's Y: the game's own view
+    std::function<void(const FreeCameraMove&)> move_free_camera{};  // the frame phase's controls
+    std::function<void(PassContext&)> troupe_match_step{};          // Game > Add Troupe Match's result
+    std::function<void(PassContext&)> online_glue_frame{};
 };
