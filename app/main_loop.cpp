@@ -295,7 +295,9 @@ void menu_closed(PassContext& pass) {
     pass.parts.governor.hold(2);
 }
 
-void one_pass(PassContext& pass) {
+}  // namespace
+
+void main_loop_pass(PassContext& pass) {
     MainLoop& loop = pass.loop;
     RunParts& parts = pass.parts;
     Game& game = pass.game;
@@ -419,8 +421,6 @@ void one_pass(PassContext& pass) {
     loop.first_pass_done = loop.running;
 }
 
-}  // namespace
-
 void restart_run(PassContext& pass) {
     MainLoop& loop = pass.loop;
     BootState state(pass.run.settings, loop.settings_changed, loop.online_board);
@@ -447,7 +447,7 @@ void restart_run(PassContext& pass) {
 }
 
 void run_main_loop(PassContext& pass) {
-    while (pass.loop.running) one_pass(pass);
+    while (pass.loop.running) main_loop_pass(pass);
     // A frame or a step still in flight is finished before the board is touched again.
     if (pass.loop.frame_posted || pass.loop.step_posted) pass.game.wait_idle();
     label("quitting");

@@ -130,6 +130,9 @@ struct PassContext;
 // Runs passes until `running` is false. The quit is the caller's (quit_run).
 void run_main_loop(PassContext& pass);
 
+// One pass, as run_main_loop runs them (tests run passes one by one).
+void main_loop_pass(PassContext& pass);
+
 // F3 and a changed Arcade settings block: the game booted again (refused on an online match's
 // board) and the loop's frame state started over.
 void restart_run(PassContext& pass);
