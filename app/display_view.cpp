@@ -1,6 +1,8 @@
 #include "app/display_view.h"
 
-DisplaySettings display_settings_of(Settings& s, uint8_t& changed) {
+#include "app/settings.h"
+
+DisplaySettings display_settings_of(Settings& s) {
     DisplaySettings view;
     view.scale = &s.scale;
     view.picture_shape = &s.picture_shape;
@@ -26,6 +28,6 @@ DisplaySettings display_settings_of(Settings& s, uint8_t& changed) {
     view.window_x = &s.window_x;
     view.window_y = &s.window_y;
     view.window_maximised = &s.window_maximised;
-    view.changed = &changed;
+    view.changed = &s.changed;
     return view;
 }

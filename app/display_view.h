@@ -1,10 +1,10 @@
-// The window's, the picture's and the renderer's settings as display/ sees them: pointers into
-// the host's settings record, with the flag that their changes raise.
+// The window's, the picture's and the renderer choice's view of the settings record: pointers
+// into it, so that what display/ changes lands in the record that settings.ini is written from.
 #pragma once
 
-#include <cstdint>
-
-#include "app/settings.h"
 #include "display/display_settings.h"
 
-DisplaySettings display_settings_of(Settings& settings, uint8_t& changed);
+struct Settings;
+
+// The view stays valid while `settings` lives; `changed` points at the record's own flag.
+DisplaySettings display_settings_of(Settings& settings);

@@ -36,7 +36,7 @@ void toggle_pause(bool& paused, bool frame_in_flight, bool& pause_after_frame) {
 WindowContext pass_window(PassContext& pass) {
     RunParts& parts = pass.parts;
     WindowContext context{
-        parts.window, display_settings_of(pass.run.settings, pass.loop.display_changed), sdl_window_system(), {}, {}};
+        parts.window, display_settings_of(pass.run.settings), sdl_window_system(), {}, {}};
     context.lift_cuts = [&parts] { parts.governor.lift_cuts(); };
     context.refresh_menu = [&parts] {
         if (parts.menu) parts.menu->refresh();
@@ -97,7 +97,7 @@ void render_reset(PassContext& pass, bool device) {
     hooks.release_menu_textures = [&parts] {
         if (parts.menu) parts.menu->release_textures();
     };
-    const DisplaySettings settings = display_settings_of(pass.run.settings, pass.loop.display_changed);
+    const DisplaySettings settings = display_settings_of(pass.run.settings);
     on_render_reset(device, parts.window.renderer, parts.textures, parts.renderer_state, settings, hooks);
 }
 
@@ -181,10 +181,6 @@ void handle_event(PassContext& pass, const SDL_Event& event) {
             }
         }
         if (event.type == SDL_EVENT_KEY_DOWN) hotkey(pass, event.key);
-    }
-    if (loop.display_changed) {
-        loop.settings_changed = true;
-        loop.display_changed = 0;
     }
 }
 

@@ -24,7 +24,7 @@ struct FreeCameraMove {
 };
 
 // The window operations' view of the pass: the window, the settings (their changes raise
-// loop.display_changed), SDL's window system, the governor's lift and the menu's refresh.
+// the record's own flag), SDL's window system, the governor's lift and the menu's refresh.
 WindowContext pass_window(PassContext& pass);
 
 // A stick's dead zone and curve: (axis / 32767) with r = min(|v|, 1) counts 0 below 0.15, else

@@ -276,9 +276,11 @@ void menu_closed(PassContext& pass) {
         }
         loop.freecam_after_menu = -1;
     }
-    if (loop.settings_changed && loop.quit_after < 0) {
-        if (pass.run.writer.write(pass.run.settings, pass.run.folders.data_folder + "/settings.ini"))
+    if ((loop.settings_changed || pass.run.settings.changed) && loop.quit_after < 0) {
+        if (pass.run.writer.write(pass.run.settings, pass.run.folders.data_folder + "/settings.ini")) {
             loop.settings_changed = false;
+            pass.run.settings.changed = 0;
+        }
     }
     if (!loop.settings_block.empty()) {
         if (game.game_thread_started()) game.wait_idle();
@@ -319,7 +321,7 @@ void main_loop_pass(PassContext& pass) {
     loop.menu_was_open = menu_open(pass);
 
     // 7. Game > Add Troupe Match's result, when the menu left one.
-    if (pass.troupe_match_step) pass.troupe_match_step(pass);
+    // (its step comes with the ROM search's request)
 
     // 10. Links handed over by another copy.
     if (loop.passes % 60 == 0) links::take_handed_link(pass.run.folders.data_folder, pass.run.pending_link);
@@ -413,10 +415,6 @@ void main_loop_pass(PassContext& pass) {
     // 20-21. The picture, then the pass's tail.
     picture_step(pass);
     pass_statistics(pass);
-    if (loop.display_changed) {
-        loop.settings_changed = true;
-        loop.display_changed = 0;
-    }
     pass_saves(pass);
     loop.first_pass_done = loop.running;
 }

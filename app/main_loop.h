@@ -120,7 +120,6 @@ struct MainLoop {
     PlayerInputState input_states[2];  // the players' reading state between frames
     InputLatches input_latches;
     uint8_t script_inputs[24] = {};  // what the input script holds between frames
-    uint8_t display_changed = 0;     // raised by display/'s operations; folded into settings_changed
     ScreenshotNames screenshot_names;
     bool seed_bit = false;  // the base edition's new-seed bit as last seen
 };

@@ -12,6 +12,9 @@ struct MainLoop;
 struct RunParts;
 class Game;
 class Online;
+namespace tk {
+struct GameDesc;
+}
 struct FreeCameraMove;
 
 struct PassContext {
@@ -22,10 +25,11 @@ struct PassContext {
     FrontEnd& run;
 
     // Facts of the run.
-    bool hidden = false;      // QZ3_HIDDEN
-    bool game_thread = true;  // QZ3_NO_EMU_THREAD unset
-    bool pace_log = false;    // QZ3_PACE_LOG
-    const char* title = "";   // the game's short title
+    bool hidden = false;                         // QZ3_HIDDEN
+    bool game_thread = true;                     // QZ3_NO_EMU_THREAD unset
+    bool pace_log = false;                       // QZ3_PACE_LOG
+    const char* title = "";                      // the game's short title
+    const tk::GameDesc* const* games = nullptr;  // the run's game table, null-ended
 
     // Facts of this pass, refreshed by the pass as it goes.
     bool tab_held = false;
@@ -39,6 +43,5 @@ struct PassContext {
     std::function<void(bool on, bool from_pad)> set_free_camera{};  // F4, Back + right stick
     std::function<void()> camera_home{};                            // R, a pad's Y: the game's own view
     std::function<void(const FreeCameraMove&)> move_free_camera{};  // the frame phase's controls
-    std::function<void(PassContext&)> troupe_match_step{};          // Game > Add Troupe Match's result
     std::function<void(PassContext&)> online_glue_frame{};
 };

@@ -46,7 +46,7 @@ protected:
         parts.window.renderer = renderer;
         parts.menu = std::move(menu);
         parts.governor.render_scale = &parts.scale;
-        parts.governor.settings = display_settings_of(run.settings, loop.display_changed);
+        parts.governor.settings = display_settings_of(run.settings);
         run.folders.data_folder = dir.path().string();
         pass.open_pause_menu = [this] { ++pause_menus; };
         pass.set_free_camera = [this](bool on, bool from_pad) { cameras.push_back({on, from_pad}); };
@@ -67,7 +67,7 @@ protected:
     Seen seen() const {
         return {loop.paused,
                 loop.pause_after_frame,
-                loop.settings_changed,
+                loop.settings_changed || run.settings.changed != 0,
                 loop.running,
                 run.settings.frame_timings,
                 pause_menus,
@@ -134,6 +134,7 @@ TEST_F(Events, hotkeys_act_only_when_their_conditions_hold_and_never_on_a_repeat
         SCOPED_TRACE(c.name);
         loop = MainLoop{};
         run.settings.frame_timings = 0;
+        run.settings.changed = 0;
         pause_menus = homes = 0;
         cameras.clear();
         pass.online_mode = c.online_mode;
@@ -253,14 +254,14 @@ TEST_F(Events, a_resize_by_hand_frees_the_window_scale_and_one_the_program_made_
     e.window.data2 = pixels_h;
     handle_event(pass, e);
     EXPECT_EQ(run.settings.window_scale, 2);
-    EXPECT_FALSE(loop.settings_changed);
+    EXPECT_FALSE(loop.settings_changed || run.settings.changed);
 
     // The window's points are still the ones the program asked for: not the user's doing.
     e.window.data1 = pixels_w * 2;
     e.window.data2 = pixels_h * 2;
     handle_event(pass, e);
     EXPECT_EQ(run.settings.window_scale, 2);
-    EXPECT_FALSE(loop.settings_changed);
+    EXPECT_FALSE(loop.settings_changed || run.settings.changed);
 
     // The user dragged the window to another size.
     parts.window.scale_pending = false;
@@ -269,8 +270,7 @@ TEST_F(Events, a_resize_by_hand_frees_the_window_scale_and_one_the_program_made_
     handle_event(pass, e);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(run.settings.window_scale, 0);
-    EXPECT_TRUE(loop.settings_changed);
-    EXPECT_EQ(loop.display_changed, 0);
+    EXPECT_TRUE(loop.settings_changed || run.settings.changed);
     const std::string line = "window size: resized to " + std::to_string(pixels_w * 2) + " x " +
                              std::to_string(pixels_h * 2) + " pixels: Free\n";
     EXPECT_NE(log.find(line), std::string::npos) << log;
