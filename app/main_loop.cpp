@@ -16,6 +16,7 @@
 #include "app/cores.h"
 #include "app/events.h"
 #include "app/game.h"
+#include "app/link_step.h"
 #include "app/links.h"
 #include "app/nvram.h"
 #include "app/pass_context.h"
@@ -26,10 +27,13 @@
 #include "app/start_up.h"
 #include "app/watchdog.h"
 #include "display/render_scale.h"
+#include "localisation/tr.h"
 #include "menu/game_menu.h"
 #include "net/host_settings.h"
 #include "net/input_word.h"
 #include "online/online.h"
+#include "online/online_texts.h"
+#include "online/text_cleaning.h"
 
 namespace {
 
@@ -241,6 +245,61 @@ void online_frames(PassContext& pass) {
     }
 }
 
+// What the link step asks of the run. A link is acted on only once the online pages can follow it.
+class PassLinks : public LinkHost {
+public:
+    explicit PassLinks(PassContext& pass_) : pass(pass_) {}
+    bool menu_ready() override { return pass.follow_link && pass.parts.menu && pass.parts.menu->ready(); }
+    void toast(const std::string& text, double seconds) override {
+        if (pass.parts.menu) pass.parts.menu->toast(text, seconds);
+    }
+    tr::line link_busy_reason() override {
+        const int mode = pass.online.mode;
+        return mode >= 1 && mode <= 3 ? tr::line(tr::LINK_FINISH_FIRST) : tr::line();
+    }
+    std::string running_game() override { return pass.game.board.desc ? pass.game.board.desc->id : ""; }
+    bool has_online_name() override { return !pass.run.settings.online.name.empty(); }
+    bool follow_link(const std::string& verb, const std::string& code, tr::line& error) override {
+        return pass.follow_link(verb, code, error);
+    }
+    std::string masked_copy(const std::string& text) override { return ::masked_copy(text); }
+    void raise_window() override {
+        if (pass.parts.window.window && !pass.hidden) SDL_RaiseWindow(pass.parts.window.window);
+    }
+
+private:
+    PassContext& pass;
+};
+
+// --host and --join: the connection from the command line, with the online settings' copy.
+void command_line_online(PassContext& pass) {
+    const tk::GameDesc* desc = pass.game.board.desc;
+    if (!desc || !desc->online_ready) {
+        std::fprintf(stderr, "online: --host / --join: online play isn't ready for %s yet\n", desc ? desc->title : "");
+        return;
+    }
+    const CommandLine& options = pass.run.options;
+    OnlineSettings copy = pass.run.settings.online;
+    if (copy.name.empty()) copy.name = "PLAYER";
+    if (options.port) copy.port = options.port;
+    tr::line error;
+    if (options.host) {
+        if (pass.online.host_direct(copy, error))
+            std::fprintf(stderr, "online: %s from the command line\n", "hosting by address");
+        else
+            std::fprintf(stderr, "online: %s: %s\n", "host", error.english().c_str());
+    } else {
+        const std::string address = clean_address(options.join_address);
+        pass.run.settings.online.address = address;
+        copy.address = address;
+        if (pass.online.join_direct(copy, error))
+            std::fprintf(stderr, "online: %s from the command line\n", ("joining " + address).c_str());
+        else
+            std::fprintf(stderr, "online: %s: %s\n", "join", error.english().c_str());
+    }
+    // The pause page with the main online page over it comes with the online pages.
+}
+
 // Step 5: the online step job of the previous pass, waited for and taken.
 void take_step_job(PassContext& pass) {
     MainLoop& loop = pass.loop;
@@ -323,8 +382,13 @@ void main_loop_pass(PassContext& pass) {
     // 7. Game > Add Troupe Match's result, when the menu left one.
     // (its step comes with the ROM search's request)
 
-    // 10. Links handed over by another copy.
-    if (loop.passes % 60 == 0) links::take_handed_link(pass.run.folders.data_folder, pass.run.pending_link);
+    // 8. --host or --join, at pass 60.
+    if (loop.passes == 60 && (pass.run.options.host || !pass.run.options.join_address.empty()))
+        command_line_online(pass);
+
+    // 10. Links handed over by another copy, and the pending link acted on.
+    PassLinks link_host(pass);
+    link_step(loop.passes, pass.run.pending_link, pass.run.folders.data_folder, link_host);
 
     // 11-13. The window's deferred steps, the events, the audio with the menu.
     if (parts.window.window) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct FrontEnd;
 struct MainLoop;
@@ -14,6 +15,9 @@ class Game;
 class Online;
 namespace tk {
 struct GameDesc;
+}
+namespace tr {
+struct line;
 }
 struct FreeCameraMove;
 
@@ -44,4 +48,6 @@ struct PassContext {
     std::function<void()> camera_home{};                            // R, a pad's Y: the game's own view
     std::function<void(const FreeCameraMove&)> move_free_camera{};  // the frame phase's controls
     std::function<void(PassContext&)> online_glue_frame{};
+    // A program link followed: the online pages opened on its room or match.
+    std::function<bool(const std::string& verb, const std::string& code, tr::line& error)> follow_link{};
 };
