@@ -154,4 +154,17 @@ TEST_F(Pass, closing_the_menu_writes_changed_settings_unless_quit_after_is_set) 
     EXPECT_FALSE(loop.settings_changed);
 }
 
+TEST_F(Pass, host_from_the_command_line_acts_at_pass_60_exactly_and_a_link_waits_for_the_online_pages) {
+    run.options.host = true;
+    run.pending_link = "ru3zudizo://join/ABCDEF";
+    const std::string line = "online: --host / --join: online play isn't ready for " + std::string(desc.title) + " yet\n";
+    for (int i = 1; i <= 61; ++i) {
+        testing::internal::CaptureStderr();
+        main_loop_pass(pass);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find(line) != std::string::npos, loop.passes == 60) << "pass " << loop.passes << ": " << log;
+    }
+    EXPECT_EQ(run.pending_link, "ru3zudizo://join/ABCDEF");
+}
+
 }  // namespace
