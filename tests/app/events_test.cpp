@@ -304,6 +304,48 @@ TEST_F(Events, f12_writes_the_picture_rectangle_as_png_into_the_screenshots_fold
     EXPECT_EQ(be32(20), static_cast<uint32_t>(std::lround(picture.h)));
 }
 
+TEST_F(Events, the_free_cameras_mouse_turns_and_wheel_zooms_only_while_it_is_on_and_the_menu_closed) {
+    std::vector<FreeCameraMove> moves;
+    pass.move_free_camera = [&moves](const FreeCameraMove& move) { moves.push_back(move); };
+    auto frame_phase = [&](float dx, float dy, float wheel_steps, uint64_t now) {
+        loop.mouse_dx = dx;
+        loop.mouse_dy = dy;
+        loop.wheel = wheel_steps;
+        free_camera_controls(pass, now);
+    };
+
+    frame_phase(100, 0, 0, 1'000'000'000);  // off: nothing
+    EXPECT_TRUE(moves.empty());
+
+    pass.free_camera_on = true;
+    frame_phase(100, -50, 2.4f, 1'050'000'000);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_NEAR(moves[0].yaw, 12 * 0.017453292f, 1e-6);   // 0.12 degrees a pixel
+    EXPECT_NEAR(moves[0].pitch, 6 * 0.017453292f, 1e-6);  // the mouse's y turns the other way
+    EXPECT_EQ(moves[0].zoom, 2);
+    EXPECT_EQ(moves[0].right, 0);  // no key held
+
+    // The mouse's motion counts only in relative mode; the wheel always while the camera is on.
+    SDL_Event motion = qz3test::mouse_motion(10, 10);
+    motion.motion.xrel = 5;
+    motion.motion.yrel = 7;
+    loop.relative_mouse = false;
+    loop.mouse_dx = loop.mouse_dy = 0;
+    handle_event(pass, motion);
+    EXPECT_EQ(loop.mouse_dx, 0);
+    loop.relative_mouse = true;
+    handle_event(pass, motion);
+    handle_event(pass, qz3test::wheel(-1));
+    EXPECT_EQ(loop.mouse_dx, 5);
+    EXPECT_EQ(loop.mouse_dy, 7);
+
+    // With the menu open the camera is left alone.
+    parts.menu->open_root(menutest::titled("PAUSED", {menutest::labelled("Resume")}));
+    frame_phase(100, 0, 1, 1'100'000'000);
+    EXPECT_EQ(moves.size(), 1u);
+    EXPECT_FALSE(loop.relative_mouse) << "the menu takes the mouse back";
+}
+
 TEST(FreeCameraCurves, sticks_and_triggers_have_a_dead_zone_and_a_square_curve) {
     struct Case {
         float ax, ay, x, y;

@@ -204,8 +204,12 @@ TEST_F(MiniRun, start_ups_that_cannot_go_on_end_with_1) {
             qz3test::run_child({mini, zip_path.string()}, environment, (dir / "work").string(), 60);
         const std::string text = log();
         EXPECT_EQ(result.code, 1) << result.err << text;
-        if (c.line) EXPECT_NE(text.find(c.line), std::string::npos) << text;
-        if (c.damaged_zip) EXPECT_EQ(text.find("boot: "), std::string::npos) << "no boot after a failed load: " << text;
+        if (c.line) {
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        }
+        if (c.damaged_zip) {
+            EXPECT_EQ(text.find("boot: "), std::string::npos) << "no boot after a failed load: " << text;
+        }
     }
 }
 
