@@ -482,6 +482,12 @@ TEST_F(room_flow, a_rejoin_keeps_trying_for_60_seconds_of_the_test_clock) {
         std::vector<double> sent_at;
         bool had_job = false;
         int phase_before = online->lobby_phase;
+        // The first request went out on the pass that entered phase 4; its answer may already be
+        // in, and the loop's first poll would take it before seeing the job.
+        if (online->lobby_phase == 4 && online->lobby_job) {
+            sent_at.push_back(online->now_ms);
+            had_job = true;
+        }
         ASSERT_TRUE(wait_until(
             [&] {
                 const bool waiting = online->lobby_job && !online->lobby_job->done.load();
