@@ -96,3 +96,8 @@ std::string banner_line(const std::string& system) {
            QZ3_VERSION_SUFFIX_3 + " (" + __DATE__ + ", online " + qz3net::normalize_version(version) + ") on " +
            system + "\n";
 }
+
+std::string menu_version_text() {
+    return std::string("Quazar 3 Dudodi ") + update_check::build_version + QZ3_VERSION_SUFFIX_1 + QZ3_VERSION_SUFFIX_2 +
+           QZ3_VERSION_SUFFIX_3 + " \xC2\xB7 " + __DATE__;
+}

@@ -21,3 +21,6 @@ LogPlace set_up_log(const std::string& data_folder, bool wanted);
 
 // "Quazar 3 Dudodi <version> (<build date>, online <netplay version>) on <system>\n".
 std::string banner_line(const std::string& system);
+
+// The menus' version line: "Quazar 3 Dudodi <version><build suffix> · <build date>".
+std::string menu_version_text();

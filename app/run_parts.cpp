@@ -1,5 +1,6 @@
 #include "app/run_parts.h"
 
+#include "app/boot_state.h"
 #include "app/nvram.h"
 #include "display/gpu_path.h"
 #include "menu/game_menu.h"

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/pacing.h"
+#include "app/rom_search.h"
 #include "display/composer.h"
 #include "display/composition.h"
+#include "display/display_settings.h"
 #include "display/governor.h"
 #include "display/pad_registry.h"
 #include "display/picture_drawer.h"
@@ -26,6 +29,8 @@ struct SDL_AudioStream;
 class GpuPath;
 class NvramSaver;
 class game_menu;
+struct BootState;
+struct MatchStartState;
 namespace video {
 class GpuRaster;
 class Raster;
@@ -68,4 +73,11 @@ struct RunParts {
 
     std::string assets_folder;    // empty when none was found
     uint64_t start_ticks_ns = 0;  // when the program started, for "first picture"
+
+    // --- made by start-up for the run's later steps
+    DisplaySettings display;                       // the settings record's display view
+    std::unique_ptr<WindowContext> window_ctx;     // the window's operations on `window`
+    std::vector<RomSetChoice> rom_sets;            // what the ROM zip and its siblings supply
+    std::unique_ptr<BootState> boot;               // the boot's and the restart's view of the run
+    std::unique_ptr<MatchStartState> match_start;  // the match-start hook's view of the loop
 };
