@@ -31,6 +31,14 @@ struct PictureParams {
     bool operator==(const PictureParams&) const = default;
 };
 
+// Frames and pictures summed over a statistics window (the pace report's, or F9's).
+struct PassSums {
+    uint64_t frames = 0;
+    double frame_ms = 0;  // the frames' time from their start to their publishing
+    uint64_t pictures = 0;
+    double picture_ms = 0;  // the drawer's time of the pictures drawn
+};
+
 struct MainLoop {
     // --- the pass
     uint64_t passes = 0;  // passes begun; 1 in the first pass
@@ -109,6 +117,10 @@ struct MainLoop {
     int32_t focus_countdown = 300;
     uint64_t last_present = 0;  // ns; 0 before the first present
     bool audio_paused = false;  // pause_audio_with_menu's last value
+    uint64_t work_ns = 0;       // this pass's work before its present
+    PassSums report_sums;       // since report_since
+    PassSums timing_sums;       // since title_since, for the frame timings (F9)
+    uint64_t report_interpolated = 0, report_cuts = 0;  // the drawer's counters at the last report
 
     // --- saves
     uint64_t settings_checked_at = 0;  // ns
