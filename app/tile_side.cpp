@@ -12,7 +12,6 @@
 #include "video/layer_shift.h"
 #include "video/name_plates.h"
 #include "video/rom_pictures.h"
-#include "video/sky.h"
 #include "video/tile_gen.h"
 #include "video/tile_worker.h"
 
@@ -109,19 +108,7 @@ private:
 
 void VideoTiles::make_sky(const tk::Tarsus& board, SkyPicture& out) {
     gen.make_sky(board, sky);
-    out.valid = sky.valid != 0;
-    const int32_t place[4] = {sky.width, sky.height, sky.x0, sky.y0};
-    const uint32_t colours[2] = {sky.top_colour, sky.bottom_colour};
-    static_assert(sizeof place == sizeof out.place && sizeof colours == sizeof out.extra);
-    std::memcpy(out.place, place, sizeof place);
-    std::memcpy(out.extra, colours, sizeof colours);
-    if (!out.valid) return;
-    // The generation counts the rebuilds of the pixels, so it serves as the host's key: the
-    // pixels are copied only when they were made again.
-    if (out.key != sky.generation || out.pixels.size() != sky.pixels.size()) {
-        out.pixels = sky.pixels;
-        out.key = sky.generation;
-    }
+    take_sky(sky, out);
 }
 
 bool VideoTiles::draw_name_plates(Game& host, Picture& front, const std::string& first, const std::string& second,
@@ -139,5 +126,19 @@ void VideoTiles::draw_rom_picture_box(Game& host, Picture& front, RomBox& box) {
 }
 
 }  // namespace
+
+void take_sky(const video::SkyPicture& made, SkyPicture& record) {
+    record.valid = made.valid != 0;
+    const int32_t place[4] = {made.width, made.height, made.x0, made.y0};
+    const uint32_t colours[2] = {made.top_colour, made.bottom_colour};
+    static_assert(sizeof place == sizeof record.place && sizeof colours == sizeof record.extra);
+    std::memcpy(record.place, place, sizeof place);
+    std::memcpy(record.extra, colours, sizeof colours);
+    if (!record.valid) return;
+    if (record.key != made.generation || record.pixels.size() != made.pixels.size()) {
+        record.pixels = made.pixels;
+        record.key = made.generation;
+    }
+}
 
 std::unique_ptr<TileSide> make_tile_side() { return std::make_unique<VideoTiles>(); }

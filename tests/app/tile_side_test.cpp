@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/tile_side.h"
 #include "board/tarsus.h"
+#include "display/composer.h"
 #include "platform/png_writer.h"
 #include "tests/app/host_rig.h"
 #include "tests/app/shown_picture.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
+#include "tests/video/sky_world.h"
+#include "tests/video/tile_scenes.h"
 
 namespace {
 
@@ -151,6 +155,55 @@ TEST(RealTileSide, the_select_flags_decide_which_select_pictures_are_made) {
         EXPECT_EQ(select.size(), size_t(layer_width) * layer_height);
         EXPECT_EQ(wide.size(), c.wide_size);
     }
+}
+
+TEST(RealTileSide, the_sky_record_takes_the_header_always_and_the_pixels_when_made_again) {
+    skytest::World world(skytest::default_shape(64, 8));
+    world.draw();
+    video::SkyPicture made;
+    world.make_sky(made);
+    ASSERT_TRUE(made.valid);
+
+    // The window reads the placement back from the record's bytes.
+    SkyPicture record;
+    take_sky(made, record);
+    FramePictures shown;
+    std::memcpy(shown.sky_place, record.place, sizeof record.place);
+    std::memcpy(shown.sky_extra, record.extra, sizeof record.extra);
+    const SkyPlacement place = sky_placement(shown);
+    EXPECT_TRUE(record.valid);
+    EXPECT_EQ(place.width, 512);
+    EXPECT_EQ(place.height, 64);
+    EXPECT_EQ(place.x0, made.x0);
+    EXPECT_EQ(place.y0, made.y0);
+    EXPECT_EQ(place.top_colour, made.top_colour);
+    EXPECT_EQ(place.bottom_colour, made.bottom_colour);
+    EXPECT_EQ(record.pixels, made.pixels);
+    const uint64_t key = record.key;
+
+    // The same pixels again: not copied, though the placement moves.
+    world.make_sky(made);
+    made.x0 += 3;
+    record.pixels[0] = 0x12345678;
+    take_sky(made, record);
+    EXPECT_EQ(record.key, key);
+    EXPECT_EQ(record.pixels[0], 0x12345678u);
+    std::memcpy(shown.sky_place, record.place, sizeof record.place);
+    EXPECT_EQ(sky_placement(shown).x0, made.x0);
+
+    // Any palette change makes them again: copied, with a new key.
+    tiletest::set_palette(*world.board, 20000, 0x7C00);  // a colour the map does not use
+    world.make_sky(made);
+    take_sky(made, record);
+    EXPECT_NE(record.key, key);
+    EXPECT_EQ(record.pixels, made.pixels);
+
+    // An invalid sky leaves the pixels and the key as they were.
+    made.valid = 0;
+    made.pixels.clear();
+    take_sky(made, record);
+    EXPECT_FALSE(record.valid);
+    EXPECT_FALSE(record.pixels.empty());
 }
 
 }  // namespace
