@@ -35,8 +35,8 @@ void toggle_pause(bool& paused, bool frame_in_flight, bool& pause_after_frame) {
 
 WindowContext pass_window(PassContext& pass) {
     RunParts& parts = pass.parts;
-    WindowContext context{
-        parts.window, display_settings_of(pass.run.settings), sdl_window_system(), {}, {}};
+    if (parts.window_ctx) return *parts.window_ctx;
+    WindowContext context{parts.window, display_settings_of(pass.run.settings), sdl_window_system(), {}, {}};
     context.lift_cuts = [&parts] { parts.governor.lift_cuts(); };
     context.refresh_menu = [&parts] {
         if (parts.menu) parts.menu->refresh();

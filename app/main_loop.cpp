@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -23,6 +24,7 @@
 #include "app/pass_tail.h"
 #include "app/pc_way.h"
 #include "app/picture_step.h"
+#include "app/rom_search.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
 #include "app/watchdog.h"
@@ -178,12 +180,15 @@ void offline_frames(PassContext& pass) {
         loop.frames_shown += 1;
         if (static_cast<int64_t>(loop.frames_shown) == loop.seed_frame) seed_frame(pass);
         base_edition_seed(pass);
-        note_board_frame(loop, ms_since(start));
+        const double frame_ms = ms_since(start);
+        note_board_frame(loop, frame_ms);
+        add_report_frame(loop, frame_ms);
         loop.new_frame = true;
         if (quit) loop.running = false;
         push_frame_samples(pass, !pass.tab_held);
         check_quit_after(loop);
         input_request(pass, request);
+        add_timings_frame(loop, frame_ms);
         if (menu_open(pass) || loop.pause_after_frame) break;
     }
 }
@@ -223,7 +228,7 @@ void online_frames(PassContext& pass) {
                 loop.carried_start = 0;
                 game.publish_frame();
                 loop.frames_shown += 1;
-                note_board_frame(loop, ms_since(start));
+                add_report_frame(loop, ms_since(start));
                 loop.new_frame = true;
                 push_frame_samples(pass, true);
                 check_quit_after(loop);
@@ -243,6 +248,23 @@ void online_frames(PassContext& pass) {
         });
         break;
     }
+}
+
+// Game > Add Troupe Match: once its picker is done, the chosen zip put beside the running set's;
+// when it supplies the edition there the run ends and starts again in it.
+void troupe_match_step(PassContext& pass) {
+    MainLoop& loop = pass.loop;
+    if (!loop.troupe_match.picker || !pass.games) return;
+    const TroupeMatchOutcome outcome = add_troupe_match(loop.troupe_match, pass.run.folders.rom_zip, pass.games);
+    if (outcome.kind == TroupeMatchOutcome::Kind::waiting) return;
+    if (!outcome.log_line.empty()) std::fputs(outcome.log_line.c_str(), stderr);
+    if (outcome.kind == TroupeMatchOutcome::Kind::added) {
+        pass.run.settings.game = outcome.game_id;
+        loop.settings_changed = true;
+        loop.relaunch = true;
+        loop.running = false;
+    }
+    if (pass.parts.menu) pass.parts.menu->refresh();
 }
 
 // What the link step asks of the run. A link is acted on only once the online pages can follow it.
@@ -310,7 +332,7 @@ void take_step_job(PassContext& pass) {
     if (loop.step_advanced) {
         loop.carried_start = 0;
         pass.game.publish_frame();
-        note_board_frame(loop, loop.step_ms);
+        add_report_frame(loop, loop.step_ms);
         loop.frames_shown += 1;
         push_frame_samples(pass, true);
         check_quit_after(loop);
@@ -335,12 +357,7 @@ void menu_closed(PassContext& pass) {
         }
         loop.freecam_after_menu = -1;
     }
-    if ((loop.settings_changed || pass.run.settings.changed) && loop.quit_after < 0) {
-        if (pass.run.writer.write(pass.run.settings, pass.run.folders.data_folder + "/settings.ini")) {
-            loop.settings_changed = false;
-            pass.run.settings.changed = 0;
-        }
-    }
+    save_changed_settings(pass);
     if (!loop.settings_block.empty()) {
         if (game.game_thread_started()) game.wait_idle();
         const tk::GameDesc* desc = game.board.desc;
@@ -380,7 +397,7 @@ void main_loop_pass(PassContext& pass) {
     loop.menu_was_open = menu_open(pass);
 
     // 7. Game > Add Troupe Match's result, when the menu left one.
-    // (its step comes with the ROM search's request)
+    troupe_match_step(pass);
 
     // 8. --host or --join, at pass 60.
     if (loop.passes == 60 && (pass.run.options.host || !pass.run.options.join_address.empty()))
@@ -485,10 +502,15 @@ void main_loop_pass(PassContext& pass) {
 
 void restart_run(PassContext& pass) {
     MainLoop& loop = pass.loop;
-    BootState state(pass.run.settings, loop.settings_changed, loop.online_board);
+    // Start-up's view of the run for the boot; a pass without one (a test's) makes its own.
+    std::unique_ptr<BootState> own;
+    if (!pass.parts.boot) {
+        own = std::make_unique<BootState>(pass.run.settings, loop.settings_changed, loop.online_board);
+        own->show_boot = pass.run.options.show_boot;
+        own->script_loaded = pass.run.script_loaded;
+    }
+    BootState& state = pass.parts.boot ? *pass.parts.boot : *own;
     state.pc_way = pc_way.load();
-    state.show_boot = pass.run.options.show_boot;
-    state.script_loaded = pass.run.script_loaded;
     RestartSteps steps;
     steps.menus = pass.parts.menu.get();
     steps.renderer = pass.parts.window.renderer;

@@ -3,6 +3,9 @@
 // device, F12's screenshot, the tone in the disk driver's file, and start-ups that cannot go on.
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_surface.h>
+
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display/png_surface.h"
 #include "tests/app/child_process.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
@@ -69,13 +73,14 @@ protected:
                {"XDG_DATA_HOME", (dir / "xdg-data").string()},
                {"XDG_CONFIG_HOME", (dir / "xdg-config").string()},
                {"SDL_AUDIO_DRIVER", "disk"},
-               {"SDL_DISK_AUDIO_FILE", audio().string()},
+               {"SDL_AUDIO_DISK_OUTPUT_FILE", audio().string()},
                {"QZ3_HIDDEN", "1"},
                {"QZ3_QUIT_AFTER", std::nullopt},
                {"QZ3_SCRIPT", std::nullopt},
                {"QZ3_MINI_EVENT", std::nullopt},
                {"QZ3_MINI_EVENT_PASS", std::nullopt},
                {"SDL_RENDER_DRIVER", std::nullopt},
+               {"QZ3_WINDOW", std::nullopt},
                {"SDL_VIDEO_DRIVER", std::nullopt}};
     }
 
@@ -137,10 +142,11 @@ TEST_F(MiniRun, a_lost_graphics_device_ends_the_run_in_order) {
     expect_in_order(text, {"the graphics device was lost: closing\n", "quit after "});
 }
 
-TEST_F(MiniRun, f12_writes_a_png_of_the_picture_rectangles_size) {
+TEST_F(MiniRun, f12_writes_a_png_of_the_picture_rectangle_showing_the_games_picture) {
     env["QZ3_MINI_EVENT"] = "f12";
-    env["QZ3_MINI_EVENT_PASS"] = "150";
-    env["QZ3_QUIT_AFTER"] = "300";
+    env["QZ3_MINI_EVENT_PASS"] = "40";
+    env["QZ3_QUIT_AFTER"] = "600";
+    env["QZ3_WINDOW"] = "800x600";  // the default picture shape fits the window: the rectangle is all of it
     const qz3test::ChildResult result = run();
     const std::string text = log();
     EXPECT_EQ(result.code, 0) << result.err << text;
@@ -149,12 +155,27 @@ TEST_F(MiniRun, f12_writes_a_png_of_the_picture_rectangles_size) {
     EXPECT_NE(text.find("screenshot " + shot.string() + "\n"), std::string::npos) << text;
     std::string out;
     EXPECT_EQ(shell("pngcheck '" + shot.string() + "' 2>&1", out), 0) << out;
-    // The window opens at 4:3 with the default picture shape filling it: the picture rectangle is
-    // the whole render output.
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(png_size(shot, width, height));
-    EXPECT_GT(width, 0u);
-    EXPECT_EQ(width * 3, height * 4) << width << " x " << height;
+    EXPECT_EQ(width, 800u);
+    EXPECT_EQ(height, 600u);
+
+    // The mini game's picture: a blue checkered name table, a yellow frame near its edges, and
+    // the red model in the middle.
+    SDL_Surface* picture = load_png_surface(shot.string());
+    ASSERT_NE(picture, nullptr);
+    auto pixel = [picture](float fx, float fy) {
+        const int x = static_cast<int>(fx * picture->w), y = static_cast<int>(fy * picture->h);
+        const uint8_t* p = static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch + x * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> centre = pixel(0.5f, 0.5f), frame = pixel(0.5f, 0.077f), table = pixel(0.3f, 0.3f);
+    EXPECT_TRUE(centre[0] > 180 && centre[1] < 80 && centre[2] < 80)
+        << "red " << centre[0] << "," << centre[1] << "," << centre[2];
+    EXPECT_TRUE(frame[0] > 180 && frame[1] > 180 && frame[2] < 80)
+        << "yellow " << frame[0] << "," << frame[1] << "," << frame[2];
+    EXPECT_TRUE(table[2] > 90 && table[2] > table[0] + 40) << "blue " << table[0] << "," << table[1] << "," << table[2];
+    SDL_DestroySurface(picture);
 }
 
 TEST_F(MiniRun, the_shown_window_sounds_the_games_tone_into_the_disk_drivers_file) {
