@@ -454,7 +454,6 @@ void main_loop_pass(PassContext& pass) {
     facts.window_visible = !pass.hidden && !pass.occluded;
     facts.target_rate = target_picture_rate(pass.run.settings.frame_limit, loop.screen_hz, parts.governor.smooth_held);
     grant_frames(loop, facts);
-    loop.no_frames = facts.hold;
 
     // 18. The frames.
     pass.frames_ran = loop.frames_this_pass > 0;

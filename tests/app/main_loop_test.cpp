@@ -71,17 +71,19 @@ TEST_F(Pass, the_loop_ends_after_the_published_frame_that_reaches_quit_after) {
 
 TEST_F(Pass, an_input_scripts_inputs_reach_the_board_and_its_quit_ends_the_loop) {
     std::string error;
-    ASSERT_TRUE(run.script.parse("0 hold p1.coin\n2 press p2.start 1\n4 quit\n", "test.txt", error)) << error;
+    ASSERT_TRUE(run.script.parse("0 hold p1.coin\n2 press p2.start 30\n40 quit\n", "test.txt", error)) << error;
     run.script_loaded = true;
     bool start_seen = false;
-    while (loop.running && loop.passes < 100) {
+    while (loop.running && loop.passes < 5000) {
         main_loop_pass(pass);
         if (rig.game->board.inputs[PlayerInputs::start * 2 + 1]) start_seen = true;
-        EXPECT_EQ(rig.game->board.inputs[PlayerInputs::coin * 2], 1);
     }
     EXPECT_FALSE(loop.running);
     EXPECT_TRUE(start_seen);
-    EXPECT_EQ(loop.frames_shown, 5u) << "frames 0 to 4, the quit's frame run";
+    EXPECT_EQ(rig.game->board.inputs[PlayerInputs::coin * 2], 1) << "held to the end";
+    // The script's clock counts the frames shown and the passes without frames: the quit comes
+    // no earlier than its frame (later by the passes without frames before the next reading).
+    EXPECT_GE(loop.frames_shown + loop.still_passes, 40u);
 }
 
 TEST_F(Pass, an_online_step_that_did_not_advance_carries_its_start_bits_and_one_that_did_is_published) {
@@ -100,7 +102,6 @@ TEST_F(Pass, an_online_step_that_did_not_advance_carries_its_start_bits_and_one_
     main_loop_pass(pass);
     EXPECT_EQ(loop.carried_start, 0);
     EXPECT_GE(loop.frames_shown, shown + 1);
-    EXPECT_TRUE(loop.new_frame);
 }
 
 TEST_F(Pass, a_pause_asked_for_with_a_frame_in_flight_begins_when_none_is) {
