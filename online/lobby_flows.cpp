@@ -191,6 +191,7 @@ bool Online::again(const OnlineSettings& settings_in, tr::line& error) {
     case 3: return host_direct(settings_in, error);
     case 4: return join_direct(settings_in, error);
     case 5: return random_begin(settings_in, error);
+    case 6: return watch_by_code(settings_in, watch_again, error);
     default: error = tr::line(tr::NOTHING_TO_TRY); return false;
     }
 }
