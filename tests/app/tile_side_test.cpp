@@ -1,17 +1,14 @@
 // The game host with the real tile side: the mini game's sound variant drawn by the tile
 // generator on its line worker, published, and laid out with its model as the window shows it;
-// and the side's select-screen flags.
+// the sky record it hands to the host, and its select-screen flags.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/tile_side.h"
 #include "board/tarsus.h"
 #include "display/composer.h"
-#include "platform/png_writer.h"
 #include "tests/app/host_rig.h"
 #include "tests/app/shown_picture.h"
 #include "tests/board/mini_game/mini_game.h"
@@ -21,10 +18,7 @@
 
 namespace {
 
-// The mini game's colours, 5-bit channels made 8-bit.
-constexpr uint32_t dark_blue = 0xFF732010;   // (2, 4, 14)
-constexpr uint32_t light_blue = 0xFFC56231;  // (6, 12, 24)
-constexpr uint32_t yellow = 0xFF20E6FF;      // (31, 28, 4)
+using namespace qz3test::mini_picture;
 
 struct Probe {
     const char* what;
@@ -33,12 +27,6 @@ struct Probe {
 };
 
 uint32_t at(const Picture& picture, int width, int x, int y) { return picture[size_t(y) * size_t(width) + size_t(x)]; }
-
-// Red well above green and blue: the model's colour, lit or not.
-bool reddish(uint32_t pixel) {
-    const int r = int(pixel & 0xFF), g = int((pixel >> 8) & 0xFF), b = int((pixel >> 16) & 0xFF);
-    return r > 96 && r > 2 * g && r > 2 * b;
-}
 
 struct RealHost {
     RealHost() : rig(make_tile_side()) {
@@ -119,16 +107,21 @@ TEST(RealTileSide, the_shown_picture_has_the_model_over_the_squares_inside_the_f
     ASSERT_EQ(game.board.cpu.error, 0) << game.board.cpu.error_text;
     const Picture picture = apptest::shown_picture(game.frame_pictures);
     ASSERT_EQ(picture.size(), size_t(layer_width) * layer_height);
-    if (const char* path = std::getenv("QZ3_TEST_PICTURE")) {
-        EXPECT_TRUE(write_png(path, picture.data(), layer_width, layer_height));
-    }
 
-    EXPECT_TRUE(reddish(at(picture, layer_width, 246, 190))) << std::hex << at(picture, layer_width, 246, 190);
-    EXPECT_TRUE(reddish(at(picture, layer_width, 246, 150))) << "the diamond's upper half";
-    EXPECT_TRUE(reddish(at(picture, layer_width, 290, 190))) << "and its right corner";
-    EXPECT_EQ(at(picture, layer_width, 20, 190), light_blue | 0xFF000000) << "the squares beside it";
-    EXPECT_EQ(at(picture, layer_width, 100, 30), yellow) << "the frame in front";
-    EXPECT_EQ(at(picture, layer_width, 60, 60), dark_blue) << "inside the frame, behind nothing";
+    const Probe probes[] = {
+        {"the model's middle", model_x, model_y, red},
+        {"its upper half", model_x, model_y - 40, red},
+        {"near its left corner", model_x - 66, model_y, red},
+        {"near its bottom corner", model_x, model_y + 55, red},
+        {"past its left corner", model_x - 72, model_y, light_blue},
+        {"past its bottom corner", model_x, model_y + 62, dark_blue},
+        {"the squares beside it", 20, 190, light_blue},
+        {"the frame in front", 100, 30, yellow},
+        {"inside the frame, behind nothing", 60, 60, dark_blue},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(at(picture, layer_width, p.x, p.y), p.pixel)
+            << p.what << ": " << std::hex << at(picture, layer_width, p.x, p.y);
 }
 
 TEST(RealTileSide, the_select_flags_decide_which_select_pictures_are_made) {
