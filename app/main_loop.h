@@ -130,7 +130,7 @@ struct MainLoop {
     uint64_t nvram_hash_saved = 0;
     std::vector<uint8_t> user_nvram;
 
-    // --- the frames' inputs, the display's changes, screenshots
+    // --- the frames' inputs, screenshots, the base edition's seed
     PlayerInputState input_states[2];  // the players' reading state between frames
     InputLatches input_latches;
     uint8_t script_inputs[24] = {};  // what the input script holds between frames

@@ -29,10 +29,11 @@ struct PassContext {
     FrontEnd& run;
 
     // Facts of the run.
-    bool hidden = false;                         // QZ3_HIDDEN
-    bool game_thread = true;                     // QZ3_NO_EMU_THREAD unset
-    bool pace_log = false;                       // QZ3_PACE_LOG
-    const char* title = "";                      // the game's short title
+    bool hidden = false;      // QZ3_HIDDEN
+    bool game_thread = true;  // QZ3_NO_EMU_THREAD unset
+    bool pace_log = false;    // QZ3_PACE_LOG
+    const char* title = "";   // the game's short title
+
     const tk::GameDesc* const* games = nullptr;  // the run's game table, null-ended
 
     // Facts of this pass, refreshed by the pass as it goes.
