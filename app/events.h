@@ -6,8 +6,31 @@
 
 #include <SDL3/SDL_events.h>
 
+#include <cstdint>
+
+#include "display/window.h"
+
 struct MainLoop;
 struct PassContext;
+
+// What the free camera's controls ask of the camera in one frame phase: moves in [-1, 1] along
+// its right, forward and up vectors, already scaled by the speed factor and the time step; turns
+// in radians; whole zoom steps (negative zooms in).
+struct FreeCameraMove {
+    float right = 0, forward = 0, up = 0;  // x the camera's speed x speed factor x dt
+    float yaw = 0, pitch = 0;              // radians to add; the camera wraps yaw and clamps pitch
+    int zoom = 0;
+    bool home = false;  // a pad's Y: back to the game's own view
+};
+
+// The window operations' view of the pass: the window, the settings (their changes raise
+// the record's own flag), SDL's window system, the governor's lift and the menu's refresh.
+WindowContext pass_window(PassContext& pass);
+
+// A stick's dead zone and curve: (axis / 32767) with r = min(|v|, 1) counts 0 below 0.15, else
+// v / r x ((r - 0.15) / 0.85)^2. A trigger (t in 0..1) counts the same way.
+void stick_curve(float ax, float ay, float& x, float& y);
+float trigger_curve(float t);
 
 // P's rule: paused is cleared; else with a frame in flight pause_after_frame is toggled; else
 // paused is set.

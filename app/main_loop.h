@@ -19,6 +19,7 @@
 
 #include "app/rom_search.h"
 #include "display/player_inputs.h"
+#include "platform/screenshot_names.h"
 
 // The previous picture's parameters, compared each pass to tell a changed picture.
 struct PictureParams {
@@ -128,9 +129,23 @@ struct MainLoop {
     uint64_t update_started_ms = 0;
     uint64_t nvram_hash_saved = 0;
     std::vector<uint8_t> user_nvram;
+
+    // --- the frames' inputs, screenshots, the base edition's seed
+    PlayerInputState input_states[2];  // the players' reading state between frames
+    InputLatches input_latches;
+    uint8_t script_inputs[24] = {};  // what the input script holds between frames
+    ScreenshotNames screenshot_names;
+    bool seed_bit = false;  // the base edition's new-seed bit as last seen
 };
 
 struct PassContext;
 
 // Runs passes until `running` is false. The quit is the caller's (quit_run).
 void run_main_loop(PassContext& pass);
+
+// One pass, as run_main_loop runs them (tests run passes one by one).
+void main_loop_pass(PassContext& pass);
+
+// F3 and a changed Arcade settings block: the game booted again (refused on an online match's
+// board) and the loop's frame state started over.
+void restart_run(PassContext& pass);

@@ -5,12 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 struct FrontEnd;
 struct MainLoop;
 struct RunParts;
 class Game;
 class Online;
+namespace tk {
+struct GameDesc;
+}
+namespace tr {
+struct line;
+}
+struct FreeCameraMove;
 
 struct PassContext {
     MainLoop& loop;
@@ -25,10 +34,21 @@ struct PassContext {
     bool pace_log = false;    // QZ3_PACE_LOG
     const char* title = "";   // the game's short title
 
+    const tk::GameDesc* const* games = nullptr;  // the run's game table, null-ended
+
     // Facts of this pass, refreshed by the pass as it goes.
     bool tab_held = false;
     bool frames_ran = false;  // frames ran this pass (frames_this_pass > 0 at the frames)
     bool free_camera_on = false;
     int32_t online_mode = 0;  // Online::Mode
     bool occluded = false;    // SDL says occluded or minimised
+
+    // Pieces of the run that come later, called when set (empty: absent).
+    std::function<void()> open_pause_menu{};                        // Esc, a frame's menu action
+    std::function<void(bool on, bool from_pad)> set_free_camera{};  // F4, Back + right stick
+    std::function<void()> camera_home{};                            // R, a pad's Y: the game's own view
+    std::function<void(const FreeCameraMove&)> move_free_camera{};  // the frame phase's controls
+    std::function<void(PassContext&)> online_glue_frame{};
+    // A program link followed: the online pages opened on its room or match.
+    std::function<bool(const std::string& verb, const std::string& code, tr::line& error)> follow_link{};
 };

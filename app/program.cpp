@@ -1,16 +1,42 @@
 #include "app/program.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/game.h"
 #include "app/links.h"
+#include "app/main_loop.h"
+#include "app/pass_context.h"
+#include "app/pass_tail.h"
+#include "app/run_parts.h"
 #include "app/start_up.h"
+#include "app/tile_side.h"
+#include "online/online.h"
 
-int run_program(int argc, char** argv, const GameTable&) {
+int run_program(int argc, char** argv, const GameTable& table) {
     FrontEnd run;
     int exit_code = 0;
     if (!start_front_end(argc, argv, run, exit_code)) return exit_code;
+    const std::vector<std::string> arguments(argv, argv + argc);
 
-    std::fputs("boot: this build cannot run a game yet: the host around the board is not built\n", stderr);
-    links::release_pid(run.folders.data_folder);
-    return 1;
+    // Built on first reach and destroyed after the run has returned, as the game host and the
+    // online driver outlive everything the loop made.
+    static Game game(make_tile_side());
+    static Online online(game.board);
+
+    MainLoop loop;
+    RunParts parts;
+    if (!start_host(run, loop, parts, game, online, table, exit_code)) {
+        links::release_pid(run.folders.data_folder);
+        return exit_code;
+    }
+
+    PassContext pass{loop, parts, game, online, run};
+    pass.hidden = run.switches.hidden;
+    pass.game_thread = !run.switches.no_emu_thread;
+    pass.pace_log = run.switches.pace_log;
+    pass.title = game.board.desc ? game.board.desc->short_title : "";
+    pass.games = table.games;
+    run_main_loop(pass);
+    return quit_run(pass, arguments);
 }

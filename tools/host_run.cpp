@@ -2,7 +2,8 @@
 // loads from a zip written for it, boots as the program's start-up boots it, and then runs its
 // frames on the game thread while this thread, as the main loop does, waits for each, publishes
 // it and pushes its samples into an audio stream; the sound thread runs the sound board. The
-// tile generator is the tests' stand-in, so no 2D picture is drawn.
+// tile generator is the tests' stand-in, so no 2D picture is drawn, unless --picture asks for
+// the real one and the last frame's picture.
 #include <SDL3/SDL.h>
 
 #include <charconv>
@@ -12,19 +13,24 @@
 #include <string_view>
 #include <vector>
 
+#include "app/tile_side.h"
+#include "platform/png_writer.h"
 #include "platform/wav_header.h"
 #include "tests/app/host_rig.h"
+#include "tests/app/shown_picture.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
 
 namespace {
 
 const char* const usage_text =
-    "usage: host-run [--frames N] [--interp] [--no-boot] [--wav FILE]\n"
+    "usage: host-run [--frames N] [--interp] [--no-boot] [--wav FILE] [--picture FILE]\n"
     "  --frames N   frames to run after the boot (default 600)\n"
     "  --interp     run the game on the interpreter instead of dudodiiling it\n"
     "  --no-boot    reset the board instead of booting it\n"
     "  --wav FILE   write the frames' sound to FILE as well (16-bit stereo, 44,100 Hz)\n"
+    "  --picture FILE  draw the 2D layers with the real tile generator and write the last\n"
+    "               frame's picture, the 3D between the layers, to FILE (PNG, 496 x 384)\n"
     "The samples go to SDL's default playback device; where there is none, run with\n"
     "SDL_AUDIO_DRIVER=dummy. Prints the vertical blanks the game counted, the frames it worked and\n"
     "the sound bytes it sent, the bytes the sound program logged, the stereo frames of sound made\n"
@@ -62,6 +68,7 @@ int main(int argc, char** argv) {
     bool interpreting = false;
     bool boot = true;
     std::string wav_path;
+    std::string picture_path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
             boot = false;
         } else if (arg == "--wav" && i + 1 < argc) {
             wav_path = argv[++i];
+        } else if (arg == "--picture" && i + 1 < argc) {
+            picture_path = argv[++i];
         } else {
             return usage_error("unknown option " + std::string(arg));
         }
@@ -100,7 +109,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         qz3test::TempDir dir;
-        apptest::HostRig rig;
+        apptest::HostRig rig = picture_path.empty() ? apptest::HostRig() : apptest::HostRig(make_tile_side());
         Game& game = *rig.game;
         std::string error;
         if (!rig.load_mini_game(dir.path(), interpreting, error)) {
@@ -149,6 +158,13 @@ int main(int argc, char** argv) {
             if (!wav_path.empty() && !write_wav(wav_path, sound)) {
                 std::fprintf(stderr, "host-run: couldn't write %s\n", wav_path.c_str());
                 status = 1;
+            }
+            if (!picture_path.empty()) {
+                const Picture picture = apptest::shown_picture(game.frame_pictures);
+                if (picture.empty() || !write_png(picture_path, picture.data(), layer_width, layer_height)) {
+                    std::fprintf(stderr, "host-run: couldn't write %s\n", picture_path.c_str());
+                    status = 1;
+                }
             }
 
             const tk::Tarsus& board = game.board;

@@ -19,6 +19,8 @@ HostRig::HostRig() {
     game = std::make_unique<Game>(std::move(video.side));
 }
 
+HostRig::HostRig(std::unique_ptr<TileSide> side) : game(std::make_unique<Game>(std::move(side))) {}
+
 bool HostRig::load_mini_game(const std::filesystem::path& folder, bool interpreting, std::string& error) {
     const std::filesystem::path zip = folder / "minisnd.zip";
     if (!qz3test::write_game_zip(zip, qz3test::mini_game_sound, qz3test::ZipBuilder::Method::deflated, "", error))

@@ -15,13 +15,15 @@ namespace apptest {
 
 struct HostRig {
     HostRig();
+    // A host with another tile side (the real one); `tiles` is then null.
+    explicit HostRig(std::unique_ptr<TileSide> side);
 
     // Writes the sound variant's zip into `folder` and loads it.
     bool load_mini_game(const std::filesystem::path& folder, bool interpreting, std::string& error);
     // The board reset as a boot leaves it, without the boot's frames.
     void reset_board();
 
-    FakeTiles* tiles;
+    FakeTiles* tiles = nullptr;
     std::unique_ptr<Game> game;
 };
 

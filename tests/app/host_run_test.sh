@@ -2,7 +2,7 @@
 # host-run as reviewers use it: 600 frames of the mini game's sound variant after its unseen boot,
 # with SDL's dummy audio driver; every byte the game sent logged by the sound program, 600 sound
 # frames of samples (written to a WAV file that sox measures), the same lines on a second run and
-# on the interpreter.
+# on the interpreter; with --picture, the same lines again and a PNG of the picture.
 set -uo pipefail
 run=$1
 fail() { echo "host_run_test: $*" >&2; exit 1; }
@@ -44,6 +44,12 @@ awk -v l="$(stat_value 'Length (seconds)')" 'BEGIN { exit !(l > 10.42 && l < 10.
   fail "length $(stat_value 'Length (seconds)') s"
 awk -v m="$(stat_value 'Maximum amplitude')" -v r="$(stat_value 'RMS     amplitude')" \
   'BEGIN { exit !(m > 0.03 && r > 0.003) }' || fail "too quiet: $(cat "$work/stat")"
+
+# With the real tile generator the game runs as it did, and its last picture is written.
+"$run" --frames 600 --picture "$work/picture.png" >"$work/real" 2>"$work/err" || fail "status $? with --picture: $(cat "$work/err")"
+cmp -s "$work/first" "$work/real" || fail "the real tile side changed the run: $(diff "$work/first" "$work/real")"
+pngcheck "$work/picture.png" >"$work/check" 2>&1 || fail "pngcheck: $(cat "$work/check")"
+grep -q '(496x384, ' "$work/check" || fail "picture size: $(cat "$work/check")"
 
 "$run" --frames x >/dev/null 2>&1 && fail "a bad frame count was taken"
 [ $? -eq 2 ] || fail "a bad frame count did not end with 2"

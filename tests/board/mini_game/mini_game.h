@@ -3,8 +3,8 @@
 // tests (which pack the two files into a zip) and the dudodiiler's tests use it.
 //
 // Its sound variant, `mini_game_sound`, is the same program assembled to send one sound command
-// a frame, with the tests' sound driver (tests/sound/sound_board_driver.s) as its sound program;
-// the host's tests and host-run play it from a zip.
+// a frame, with the tests' sound driver (tests/sound/sound_board_driver.s) as its sound program,
+// and to show a picture (`mini_picture` below); the host's tests and host-run play it from a zip.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,20 @@ inline constexpr uint32_t scsi_copy = data + 0x100;  // the SCRIPTS copy of data
 inline constexpr uint32_t dma_copy = data + 0x200;   // the DMA copy of data + 0x00-0xFF
 inline constexpr uint32_t script = 0x110000;
 }  // namespace mini_ram
+
+// The sound variant's picture, in the pixels of the 496 x 384 layer pictures (screen pixel
+// (x + 2, y + 2)): squares of 16 pixels in the back layer, dark where (x + 2) / 16 + (y + 2) / 16
+// is even; in the front layer a yellow frame 16 pixels wide whose outer edge runs from (30, 22)
+// to (461, 349); between them, from its second frame's scene on, one red diamond 148 pixels
+// wide and 116 high around (246, 190). Colours as the tile generator makes them.
+namespace mini_picture {
+inline constexpr uint32_t dark_blue = 0xFF732010;   // palette (2, 4, 14)
+inline constexpr uint32_t light_blue = 0xFFC56231;  // (6, 12, 24)
+inline constexpr uint32_t yellow = 0xFF20E6FF;      // (31, 28, 4)
+inline constexpr uint32_t red = 0xFF2020E0;         // the model's own colour, unlit
+inline constexpr int model_x = 246;
+inline constexpr int model_y = 190;
+}  // namespace mini_picture
 
 // The tile RAM, culling and polygon word index written each frame: frame AND 0xFF.
 // The toggle line the game sets: 300.

@@ -20,6 +20,12 @@
 # one command byte to the sound board: 0x01 (the test sound driver's music) on frames 0 mod 32,
 # otherwise 0x40 + (frame AND 31), which the driver only counts and logs.
 #
+# Assembled with PICTURE defined as well (the sound variant), the game shows a picture: before
+# the interrupts are on it writes a palette, four tiles and two name tables (a checkerboard of
+# blue squares in layer 3 behind, a yellow frame in layer 1 in front), and every frame, after the
+# frame's own writes into the 3D memories, it writes again one viewport, its tables and one model
+# (a red diamond in the middle of the screen) from the lists at 0xFFF20000.
+#
 # Registers: r20-r28 belong to the interrupt handlers; the main program keeps r29 (frame seen),
 # r30 (frame being worked) and r31 (the data base). Return addresses are kept in r16 (EEPROM
 # update), r17 (bit sending), r18 (EEPROM commands) and r19 (the frame's work).
@@ -126,6 +132,9 @@ main:
     lis     r3, 0xF010
     li      r4, 0x02                # the vertical blank
     stb     r4, 0x14(r3)
+.ifdef PICTURE
+    bl      picture_setup
+.endif
     mfmsr   r3
     ori     r3, r3, 0x8000          # EE
     mtmsr   r3
@@ -156,6 +165,11 @@ frame_work:
     stwx    r30, r4, r5
     lis     r4, 0x9800              # polygon RAM: likewise
     stwx    r30, r4, r5
+.ifdef PICTURE
+    lis     r3, display_lists@h     # after those writes, which land on the viewport every 256 frames
+    ori     r3, r3, display_lists@l
+    bl      copy_lists
+.endif
     bl      scsi_copy
     andi.   r3, r30, 7
     bne     1f
@@ -183,6 +197,138 @@ sound_command:
 1:  lis     r5, 0xF008
     stb     r4, 0(r5)
     blr
+.endif
+
+.ifdef PICTURE
+# The 2D picture: layers 1 (in front) and 3 (behind) on and unscrolled with 8-bit tiles; the
+# line masks stay 0, which draw the second layer of each pair everywhere. Tiles 32 to 35 lie
+# past the first 1 KB of tile RAM, which the frames' own writes reach.
+    .set    TILE_PALETTE, 0xF1100000
+    .set    TILE_NAMES_1, 0xF10FA000 # 0xF8000 + layer x 0x2000
+    .set    TILE_NAMES_3, 0xF10FE000
+    .set    TILE_CHECK_DARK, 32     # colour 1
+    .set    TILE_CHECK_LIGHT, 33    # colour 2
+    .set    TILE_FRAME, 34          # colour 3
+    .set    TILE_CLEAR, 35          # colour 0, transparent
+picture_setup:
+    mflr    r12
+    lis     r3, 0xF118
+    li      r4, 0x200               # layer 1 in the front layer, every layer 8-bit
+    stw     r4, 0x20(r3)
+    li      r4, 0
+    stw     r4, 0x40(r3)            # no colour offsets
+    stw     r4, 0x44(r3)
+    lis     r4, 0x8000
+    stw     r4, 0x64(r3)            # layer 1 on
+    stw     r4, 0x6C(r3)            # layer 3 on
+    lis     r3, TILE_PALETTE@h      # palette entries: 5 bits each of red, green and blue
+    li      r4, 0
+    ori     r4, r4, 0x8000          # 0: transparent
+    stw     r4, 0(r3)
+    li      r4, 0x3882              # 1: dark blue (2, 4, 14)
+    stw     r4, 4(r3)
+    li      r4, 0x6186              # 2: light blue (6, 12, 24)
+    stw     r4, 8(r3)
+    li      r4, 0x139F              # 3: yellow (31, 28, 4)
+    stw     r4, 12(r3)
+    lis     r3, 0xF100              # the tiles, 16 words each, every pixel one colour
+    ori     r3, r3, TILE_CHECK_DARK * 64
+    lis     r4, 0x0101
+    ori     r4, r4, 0x0101
+    li      r5, 16
+    bl      fill_words
+    lis     r4, 0x0202
+    ori     r4, r4, 0x0202
+    li      r5, 16
+    bl      fill_words
+    lis     r4, 0x0303
+    ori     r4, r4, 0x0303
+    li      r5, 16
+    bl      fill_words
+    li      r4, 0
+    li      r5, 16
+    bl      fill_words
+    # Layer 3: squares of 2 x 2 tiles, dark where (row / 2 XOR column / 2) is even. A word holds
+    # the entries of two columns, so word w of a row is column pair w.
+    lis     r3, TILE_NAMES_3@h
+    ori     r3, r3, TILE_NAMES_3@l
+    li      r6, 0                   # row
+1:  li      r7, 0                   # word
+2:  srwi    r8, r6, 1
+    xor     r8, r8, r7
+    andi.   r8, r8, 1
+    addi    r8, r8, TILE_CHECK_DARK
+    slwi    r9, r8, 16
+    or      r9, r9, r8
+    stw     r9, 0(r3)
+    addi    r3, r3, 4
+    addi    r7, r7, 1
+    cmpwi   r7, 32
+    blt     2b
+    addi    r6, r6, 1
+    cmpwi   r6, 64
+    blt     1b
+    # Layer 1: clear, but for a frame two tiles wide on rows 3-4 and 42-43 and on columns 4-5
+    # and 56-57 (words 2 and 28) between them.
+    lis     r3, TILE_NAMES_1@h
+    ori     r3, r3, TILE_NAMES_1@l
+    li      r6, 0
+1:  li      r7, 0
+2:  li      r8, TILE_CLEAR
+    cmpwi   r7, 2
+    blt     4f
+    cmpwi   r7, 28
+    bgt     4f
+    cmpwi   r6, 3
+    blt     4f
+    cmpwi   r6, 43
+    bgt     4f
+    cmpwi   r7, 2
+    beq     3f
+    cmpwi   r7, 28
+    beq     3f
+    cmpwi   r6, 4
+    ble     3f
+    cmpwi   r6, 42
+    bge     3f
+    b       4f
+3:  li      r8, TILE_FRAME
+4:  slwi    r9, r8, 16
+    or      r9, r9, r8
+    stw     r9, 0(r3)
+    addi    r3, r3, 4
+    addi    r7, r7, 1
+    cmpwi   r7, 32
+    blt     2b
+    addi    r6, r6, 1
+    cmpwi   r6, 64
+    blt     1b
+    mtlr    r12
+    blr
+
+# r5 words of r4 from r3 on; r3 is left past them.
+fill_words:
+    mtctr   r5
+1:  stw     r4, 0(r3)
+    addi    r3, r3, 4
+    bdnz    1b
+    blr
+
+# Lists of (guest address, word count, words) up to an address of 0. The 3D memories keep the
+# chipset's little-endian words, so each word is stored byte-reversed.
+copy_lists:
+1:  lwz     r4, 0(r3)
+    cmpwi   r4, 0
+    beqlr
+    lwz     r5, 4(r3)
+    addi    r3, r3, 8
+    mtctr   r5
+2:  lwz     r6, 0(r3)
+    stwbrx  r6, 0, r4
+    addi    r3, r3, 4
+    addi    r4, r4, 4
+    bdnz    2b
+    b       1b
 .endif
 
 # A SCRIPTS program in RAM: a memory move of the 16 counter bytes, then INT.
@@ -357,3 +503,46 @@ ee_update:
 
 # The image ends at the code length; code past it makes this an error (.org cannot go back).
     .org    CODE + CODE_LENGTH
+.ifdef PICTURE
+
+# The display lists, as the chipset reads them (display-list word addresses in the comments).
+    .set    CULLING, 0x8C000000      # + 4 x address
+    .set    CULLING_HIGH, 0x8E000000 # + 4 x (address - 0x800000)
+    .set    POLYGONS, 0x98000000     # + 4 x word
+    .org    0x20000
+display_lists:
+    # 0x800000: the one viewport, the whole 496 x 384 screen, its frustum -1 to 1 at z = -1;
+    # its nodes from 0x100, the matrix table at 0x810000, the level-of-detail table at 0x820000.
+    .long   CULLING_HIGH, 38
+    .long   0, 0x01000000, 0x100
+    .float  1.0
+    .long   0, 0, 0, 0
+    .float  0.5, 0.5, 0.5, 0.5
+    .long   0, 0, 0, 0, 0, 0, 0, 0
+    .long   0x060007C0, 0, 0x810000, 0x820000
+    .long   0, 0, 0, 0, 0, 0, 0, 0, 0
+    .float  1.0
+    .long   0, 0, 0, 0
+    # 0x810000: matrix 0, the identity: the translation, then the rows column by column.
+    .long   CULLING_HIGH + 0x40000, 12
+    .float  0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1
+    # 0x820000: level-of-detail row 0, every model kept at full strength.
+    .long   CULLING_HIGH + 0x80000, 8
+    .float  0, 1e30, 0, 1e30, 0, 1e30, 0, 1e30
+    # 0x100: the node, 4 units in front of the eye (the board's x points away from it, its y
+    # to the right and its z down), with the model at polygon word 0x1000.
+    .long   CULLING + 0x400, 8
+    .long   0x11, 0
+    .float  4, 0, 0
+    .long   0x01001000, 0x01000000, 0
+    # Polygon word 0x1000: the model, one unlit, double-sided red quad standing on a corner,
+    # 2.4 units across. Its corners are 24-bit positions with 7 bits of fraction over a byte of
+    # normal: x, y, z, then the texture coordinates.
+    .long   POLYGONS + 0x4000, 7 + 16
+    .long   0x40, 0x16, 0, 0x40000000, 0xE0202000, 0, 0x00810000
+    .long   0x00000000, 0x00000000, 0xFFFF6700, 0   # (0, 0, -1.2), the top
+    .long   0x00000000, 0x00009900, 0x00000000, 0   # (0, 1.2, 0), the right
+    .long   0x00000000, 0x00000000, 0x00009900, 0   # (0, 0, 1.2), the bottom
+    .long   0x00000000, 0xFFFF6700, 0x00000000, 0   # (0, -1.2, 0), the left
+    .long   0
+.endif
