@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/rom_search.h"
 #include "display/player_inputs.h"
 
 // The previous picture's parameters, compared each pass to tell a changed picture.
@@ -27,6 +28,14 @@ struct PictureParams {
     bool sharp_textures = false;
     bool smooth_motion = false;
     bool operator==(const PictureParams&) const = default;
+};
+
+// Frames and pictures summed over a statistics window (the pace report's, or F9's).
+struct PassSums {
+    uint64_t frames = 0;
+    double frame_ms = 0;  // the frames' time from their start to their publishing
+    uint64_t pictures = 0;
+    double picture_ms = 0;  // the drawer's time of the pictures drawn
 };
 
 struct MainLoop {
@@ -59,6 +68,7 @@ struct MainLoop {
     bool rerun_menu_closed = false;
     bool restarted = false;
     bool relaunch = false;
+    TroupeMatchRequest troupe_match;  // Game > Add Troupe Match: its picker and the failure its row shows
     std::vector<uint8_t> settings_block;       // 64 bytes of backup RAM while a compare waits
     std::vector<uint8_t> skipped_sound_bytes;  // run-but-not-shown frames' sound commands
     int32_t freecam_after_menu = -1;
@@ -106,6 +116,10 @@ struct MainLoop {
     int32_t focus_countdown = 300;
     uint64_t last_present = 0;  // ns; 0 before the first present
     bool audio_paused = false;  // pause_audio_with_menu's last value
+    uint64_t work_ns = 0;       // this pass's work before its present
+    PassSums report_sums;       // since report_since
+    PassSums timing_sums;       // since title_since, for the frame timings (F9)
+    uint64_t report_interpolated = 0, report_cuts = 0;  // the drawer's counters at the last report
 
     // --- saves
     uint64_t settings_checked_at = 0;  // ns
