@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/rom_search.h"
 #include "display/player_inputs.h"
 
 // The previous picture's parameters, compared each pass to tell a changed picture.
@@ -59,6 +60,7 @@ struct MainLoop {
     bool rerun_menu_closed = false;
     bool restarted = false;
     bool relaunch = false;
+    TroupeMatchRequest troupe_match;  // Game > Add Troupe Match: its picker and the failure its row shows
     std::vector<uint8_t> settings_block;       // 64 bytes of backup RAM while a compare waits
     std::vector<uint8_t> skipped_sound_bytes;  // run-but-not-shown frames' sound commands
     int32_t freecam_after_menu = -1;

@@ -31,8 +31,14 @@ struct ScreenPacer {
     bool disabled = false;
 
     // Right after each present: `before_present_ns` taken just before it, `now_ns` after it.
+    // Evaluates once a second; a lower rate needs two evaluations in a row, and after the
+    // display took a picture each refresh again no lower rate is taken for 30 s.
     void update(uint64_t before_present_ns, double refresh_hz, bool vsync_paced, uint64_t now_ns);
 };
+
+// After each present: the pacer's update with the loop's mode rate and vsync, then the screen
+// rate the pacing works with (the pacer's rate when it found one, else the mode's).
+void note_present(MainLoop& loop, ScreenPacer& pacer, uint64_t before_present_ns, bool hidden, uint64_t now_ns);
 
 // The pictures a second aimed at: frame_limit when > 0, no limit (1e9) for 0, the screen's rate
 // when negative; at most 60 while the governor holds smooth motion.
@@ -55,19 +61,21 @@ struct GrantFacts {
 };
 
 // Computes frames_this_pass and adds it to frames_started; may change due_frames, frame_cap,
-// fast_forward, pace_clock, no_frames, paused_s and the even-pacing sums.
+// fast_forward, pace_clock, no_frames, paused_s, pass_time_avg, queued_avg and the even-pacing
+// sums. A pace_clock of 0 (never set) is taken as now, so the first pass owes nothing.
 void grant_frames(MainLoop& loop, const GrantFacts& facts);
 
 // A frame loop hands back `frames` it was granted and did not run.
 void take_frames_back(MainLoop& loop, int32_t frames);
 
-// The pacing starts over (a restart), or catches up with now without running what it owes (the
-// menu closed, a paused pass).
+// The pacing starts over (a restart: due 0, frames 0), or catches up with now without running
+// what it owes (the menu closed); both set the clock to now and clear the even-pacing sums.
+// new_frame, restarted and the governor's hold stay the caller's.
 void restart_pacing(MainLoop& loop, uint64_t now);
 void level_pacing(MainLoop& loop, uint64_t now);
 
-// After each frame the main thread ran in the offline loop, and after each picture of a pass
-// that granted frames.
+// After each frame the main thread ran in the offline loop (its time from its start to its
+// publishing), and after each picture (counted only when the pass granted frames).
 void note_board_frame(MainLoop& loop, double ms);
 void note_picture(MainLoop& loop, double ms);
 
@@ -80,8 +88,8 @@ struct HalfFrameFacts {
     bool menu_open = false;
     bool online_idle = true;  // Online::Mode 0
 };
-// Whether the pass starts the next frame early. The caller has checked that no frame is in
-// flight and pause_after_frame is clear.
+// Whether the pass starts the next frame early: never while a frame is in flight or
+// pause_after_frame is set (that has its own branch).
 bool half_frame_due(const MainLoop& loop, const HalfFrameFacts& facts);
 
 // The screen check, every pass after the frames. `mode_refresh` gives the window's display mode
@@ -94,7 +102,8 @@ struct ScreenFacts {
     std::function<bool(int& interval)> vsync_interval;
     double target_rate = 0;
 };
-void screen_check(MainLoop& loop, ScreenPacer& pacer, const ScreenFacts& facts);
+// Returns whether the window counts as occluded (never while hidden).
+bool screen_check(MainLoop& loop, ScreenPacer& pacer, const ScreenFacts& facts);
 
 // The sleeps that end a pass: 1 ms when hidden, 2 ms when occluded or minimised, and no pass
 // shorter than 2 ms while the window shows. `sleep_ns` is SDL_DelayNS in the program.

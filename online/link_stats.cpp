@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "localisation/lookup.h"
+#include "localisation/tr.h"
 #include "online/online.h"
 
 namespace {
@@ -40,13 +42,23 @@ void Online::sample_stalls(double now, double stalled) {
 
 bool Online::link_stats(LinkStats& out, bool detailed) {
     connection_shown_ms = now_ms;
-    if (mode == 4) return false;  // the watched match's score is drawn by the watching screens
+    if (mode == 4) {
+        if (!viewer || !watch_caught_up) return false;
+        out = LinkStats{};
+        out.watching = true;
+        out.name = tr::str(tr::WATCHING);
+        out.score = side_name(0) + "  " + std::to_string(viewer->scores[0]) + "\u2013" +
+                    std::to_string(viewer->scores[1]) + "  " + side_name(1);
+        out.watchers = watch_watchers;
+        out.quality = viewer->state == 4 ? 1 : 0;
+        return true;
+    }
     if (mode != 3 || !session) return false;
 
     out = LinkStats{};
     const qznet::Session& s = *session;
     // The host's count comes with its feed to watchers; the guest's is the lobby's last word.
-    if (!watch_code.empty() && !is_host) out.watchers = std::max(0, guest_watchers);
+    out.watchers = watchers();
     out.name = peer_name();
     out.relay = room_link && room_link->settled_on_relay();
     out.interrupted = s.interrupted;

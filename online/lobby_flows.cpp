@@ -167,8 +167,17 @@ void Online::peek_poll() {
     lobby_phase = 0;
     lobby_active = false;
 
-    // A watchable match would be watched; this build plays no watched matches, so the code is
-    // joined like any other room's.
+    // A match being played that may be watched is watched; anything else is joined as a room.
+    qznet::json::Value reply;
+    if (answer.status == 200 && parse_json_reply(answer.body.data(), answer.body.size(), reply) &&
+        reply["state"].str() == "playing" && reply["watch"].kind == 1 && reply["watch"].boolean) {
+        tr::line error;
+        if (!watch_by_code(settings, code, error)) {
+            status_line = error;
+            notices.push_back({2, status_line});
+        }
+        return;
+    }
     if (answer.status != 200 && answer.status != 404) {
         room_code = code;
         status_line = lobby_error_line(answer, room_code_text(), version);
@@ -191,6 +200,7 @@ bool Online::again(const OnlineSettings& settings_in, tr::line& error) {
     case 3: return host_direct(settings_in, error);
     case 4: return join_direct(settings_in, error);
     case 5: return random_begin(settings_in, error);
+    case 6: return watch_by_code(settings_in, watch_again, error);
     default: error = tr::line(tr::NOTHING_TO_TRY); return false;
     }
 }

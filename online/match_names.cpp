@@ -31,7 +31,7 @@ std::string Online::side_name(int side) const {
 }
 
 std::string Online::status_text() const {
-    if (mode == 4) return "";  // the watching screens have their own words
+    if (mode == 4) return status_word();
     const std::string name = session && !session->peer_name.empty() ? peer_name() : clean_player_name(opponent_name);
     const bool with_name = !name.empty();
     if (lobby_active) {

@@ -2,6 +2,7 @@
 // delay mode), the rounds-to-win setting, the session's advance, and what follows a frame that
 // ran: the scene as the board shows it now, the ring of run frames and the confirmed scene with
 // the match's result, and who dropped out of the game.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -95,10 +96,12 @@ void Online::confirm_frames() {
 }
 
 bool Online::step(uint16_t input) {
+    if (mode == 4) return watch_step(input);
     if (mode != 3 || !session) return false;
     select_probe();
     if (!both_seen) rounds_to_win = read_rounds_to_win();
 
+    snapper.poll(*session);
     if (!session->advance(input)) return false;
     after_frame();
     return true;
@@ -106,6 +109,13 @@ bool Online::step(uint16_t input) {
 
 void Online::after_frame() {
     scene_now.update(*board);
+    if (feed.on && !feed.gave_up) {
+        feed.take_inputs(*session);
+        snapper.step(*session, adapter, feed.start.match_id, now_ms);
+        const int32_t scores[4] = {scene_now.wins[0], scene_now.wins[1], scene_now.rounds[0], scene_now.rounds[1]};
+        for (int i = 0; i < 4; ++i) feed.scores[i] = uint8_t(std::clamp(scores[i], 0, 255));
+        feed.scores[4] = 0;
+    }
     if (!frame_done_installed) {
         frame_done_installed = true;
         adapter.frame_done = [this](uint32_t frame) {

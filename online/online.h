@@ -24,6 +24,11 @@
 //   lobby_flows.cpp        the lobby activities the menus start, peek, again, the Leave row
 //   room_poll.cpp          room_poll, room_fail, found_room
 //   room_socket.cpp        the room socket, host_again, the room's line, reopening
+//   watch_offer.cpp        the host side of a watched match: the feed, the snapshot pieces,
+//                          the watcher count, the room's keep-alive, the last push, lobby_off
+//   watch_flow.cpp         the watcher: watching a code, the presence and the match's
+//                          frames, the snapshot, the replay step, the watching queries
+//   watch_stream.cpp       the watcher's live stream: its WebSocket and the streamed GET
 #pragma once
 
 #include <atomic>
@@ -31,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,12 +48,17 @@
 #include "net/room_link.h"
 #include "net/scene_watch.h"
 #include "net/session.h"
+#include "net/spectate_feed.h"
+#include "net/spectate_messages.h"
+#include "net/spectate_snapper.h"
+#include "net/spectate_viewer.h"
 #include "online/online_settings.h"
 
 namespace qznet::http {
+class Client;
 class Socket;
 struct Result;
-}
+}  // namespace qznet::http
 namespace qznet::json {
 struct Value;
 }
@@ -125,6 +136,40 @@ public:
         int32_t status = 0;
         std::string body;
         std::string error;
+    };
+
+    // The watcher's snapshot download, with the same rule for `done`.
+    struct SnapGet {
+        std::atomic<bool> done{false};
+        int32_t status = 0;
+        bool ok = false;    // a snapshot was read from the reply within the state bounds
+        uint64_t size = 0;  // the reply body's length
+        qznet::watch::Snapshot snapshot;
+    };
+
+    // The watcher's streamed GET. Its thread appends records under `mutex`; the main thread
+    // swaps the whole queue out under it. `status` is written before `done` and read after it.
+    struct Stream {
+        std::mutex mutex;
+        std::deque<std::vector<uint8_t>> queue;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+        int32_t status = 0;
+    };
+
+    // A request that carries the feed's pushes, with the connection it keeps for the match.
+    struct PushSlot {
+        std::shared_ptr<Fetch> request;
+        qznet::watch::Push push;
+        std::shared_ptr<qznet::http::Client> client;
+        double sent_ms = 0;
+    };
+    // The same for the pieces of a snapshot.
+    struct PieceSlot {
+        std::shared_ptr<Fetch> request;
+        std::shared_ptr<qznet::http::Client> client;
+        qznet::watch::Piece piece;
+        double sent_ms = 0;
     };
 
     // One room of the lobby's listing.
@@ -350,6 +395,50 @@ public:
     // opened again under its code for the next player (not after a desync, `reason` 4).
     void reopen_or_teardown(int32_t reason);
 
+    // --- watch_offer.cpp: the host side of a watched match ------------------------------------
+    // Makes the match that is starting watchable: a new match id, its header and start bytes.
+    void watch_offer();
+    // Once per update while a session exists; does only what is due.
+    void feed_poll();
+    // The last push of the match, as a farewell, while the feed is on.
+    void watch_push_last();
+    // True when the reply says the lobby takes no more watched matches; the feed is then reset
+    // and its socket let go, and the match goes on.
+    bool lobby_off(const qznet::json::Value& reply);
+    // The feed, its push slots and its socket back to their starting state.
+    void feed_drop();
+    // The snapshot pieces in flight dropped, with their connections.
+    void pieces_drop();
+
+    // --- watch_flow.cpp: the watcher ----------------------------------------------------------
+    bool watch_by_code(const OnlineSettings& from, const std::string& code, tr::line& error);
+    void watch_begin(const std::string& code);
+    // Once per update while watching.
+    void watch_poll();
+    void snap_poll();
+    void watch_over(const tr::line& why);
+    void watch_failed(const tr::line& why);
+    // The check of a watched match's start before it is loaded into the viewer.
+    bool watch_start(const qznet::watch::Start& start, tr::line& error);
+    // One board frame while watching (the match step's branch for mode 4).
+    bool watch_step(uint16_t input);
+    // Drops the viewer and every request of the followed match.
+    void viewer_drop();
+    // The watching queries of the screens.
+    bool watch_done() const;
+    bool watch_catching_up() const;
+    int32_t watch_stage() const;
+    int32_t watch_frames_behind() const;
+    int32_t watch_catch_up_percent() const;
+    int32_t watchers() const;
+    // The watching state's words; empty unless watching.
+    std::string status_word() const;
+
+    // --- watch_stream.cpp: the live stream ----------------------------------------------------
+    void stream_poll();
+    // Ends the WebSocket or the streamed GET; the viewer asks for its frames again.
+    void stream_stop();
+
     // The record, in order. Members that later parts of the driver own (the feed, the
     // snapshots, the viewer and Zavid 2) join it with them, in their places.
     qz3net::Adapter adapter;
@@ -434,6 +523,15 @@ public:
     std::string begin_text;
     std::vector<RefusedRoom> refused_rooms;
     std::string watch_code, watch_key;
+    qznet::watch::Feed feed;
+    // The feed's transport: the HTTPS slots, the feed socket and the push it carries.
+    PushSlot push_slots[2];
+    std::shared_ptr<qznet::http::Socket> feed_ws;
+    bool feed_ws_given_up = false;
+    bool ws_push_in_flight = false;
+    double ws_push_sent_ms = 0;
+    qznet::watch::Push ws_push;
+    std::shared_ptr<Fetch> count_fetch;  // player 2's watcher count
     std::shared_ptr<Fetch> hold_fetch;
     double next_hold_ms = 0, decided_ms = 0, make_way_ms = 0, decided_sent_ms = 0;
     int32_t line_reported = -2;
@@ -445,6 +543,43 @@ public:
     bool ws_fallback = false;
     int32_t ws_early_closes = 0;
     double ws_retry_ms = 0, ws_opened_ms = 0;
+    qznet::watch::Snapper snapper;
+    PieceSlot piece_slots[2];
+    int32_t snaps_sent_seen = 0, snaps_dropped_seen = 0, snaps_too_slow_seen = 0;
+    std::unique_ptr<qznet::watch::Viewer> viewer;
+    // The watcher: its id, the lobby's presence answers, the followed match and its requests.
+    std::string watcher_id;
+    std::shared_ptr<Fetch> seen_fetch, frames_fetch;
+    std::string asked_for;    // "start" or "frames"
+    std::string watch_again;  // the code "try again" watches
+    double next_seen_ms = -1e18;
+    uint64_t followed_match = 0, lobby_match = 0;
+    bool watch_live = true, watch_random = false, no_more_match = false, no_snapshot = false;
+    int32_t watch_watchers = 0, out_of_step_restarts = 0;
+    double watch_started_ms = 0, last_answer_ms = 0, done_since_ms = 0, viewer_made_ms = 0;
+    uint32_t frames_held = 0, played_seen = 0, room_check_frame = 0;
+    double frames_held_since = 0, played_since = 0, room_check_since = 0;
+    double watch_stats_ms = 0;
+    // The snapshot: 0 not asked, 1 asked, 2 downloading, 3 settled, 4 waiting to ask again.
+    std::shared_ptr<Fetch> snap_query;
+    std::shared_ptr<SnapGet> snap_get;
+    int32_t snap_state = 0;
+    double snap_asked_ms = 0, snap_again_ms = 0;
+    int32_t snap_frame = -1;
+    // The watched match's header, as the start check took it.
+    std::string watch_game, watch_terms, watch_content, watch_build;
+    bool watch_snap = false;
+    // The catch-up clock of the watching step (-1 when it does not run) and its counts.
+    double catch_up_ms = -1;
+    uint32_t catch_up_frame = 0;
+    int32_t sound_held_passes = 0;
+    uint16_t watch_last_input = 0;
+    // The live stream.
+    std::shared_ptr<qznet::http::Socket> watch_ws;
+    bool watch_ws_refused = false;
+    double watch_ws_data_ms = 0;
+    std::shared_ptr<Stream> stream;
+    double next_stream_ms = 0;
     bool watch_caught_up = false;
     std::string watch_countries[2];  // the watched match's players'
     std::shared_ptr<Fetch> listing_fetch;
@@ -518,6 +653,8 @@ std::string hex64(uint64_t value);
 bool parse_json_reply(const char* text, size_t size, qznet::json::Value& out);
 // The push interval a feed reply asks for: its numeric "every" clamped to 200..30000 ms, else 200.
 double every_ms(const qznet::json::Value& reply);
+// A lobby's "match" value: only 16 hexadecimal digits name a match; false leaves `out` alone.
+bool read_match_id(const qznet::json::Value& value, uint64_t& out);
 // The candidates a listing body announces: during a random search the private ones are left out.
 std::vector<std::string> announced_addresses(const std::vector<std::string>& own, bool random_search);
 
@@ -536,3 +673,20 @@ tr::line version_error_line(const std::string& text, const std::string& mine);
 Online::JobFn host_job(const std::string& lobby_base, const std::string& body);
 Online::JobFn join_job(const std::string& lobby_base, const std::string& body);
 Online::JobFn posted_job(const std::string& url, const std::string& body, int timeout_ms);
+
+// The live stream's body cut into its records: each a u32 little-endian length and that many
+// bytes; empty records keep the connection alive and are skipped. A record over
+// `max_stream_record` or a queue already over `max_stream_waiting` ends the stream (false).
+class StreamRecords {
+public:
+    static constexpr uint32_t max_stream_record = 8388608;
+    static constexpr size_t max_stream_waiting = 4096;
+
+    explicit StreamRecords(Online::Stream& stream) : stream_(stream) {}
+    // One piece of the body as it came; false to end the request.
+    bool take(const char* data, size_t size);
+
+private:
+    Online::Stream& stream_;
+    std::vector<uint8_t> buffer_;
+};

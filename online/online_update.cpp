@@ -15,7 +15,10 @@ tr::line with_name(tr::text id, const std::string& name) { return tr::line(id, {
 
 void Online::update(double now) {
     now_ms = now;
-    if (mode == 4) return;
+    if (mode == 4) {
+        watch_poll();
+        return;
+    }
     if (peek_fetch) {
         peek_poll();
         return;
@@ -23,6 +26,8 @@ void Online::update(double now) {
     if (lobby_active) room_poll();
     if (!session) return;
 
+    feed_poll();
+    if (!session) return;
     session->poll(now);
     room_line_poll();
     if (!session) return;

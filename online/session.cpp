@@ -62,6 +62,7 @@ void Online::connect_session(bool host) {
     if (adapter.wait_idle) adapter.wait_idle();
 
     desync_test();
+    snapper.reset();
 
     qznet::Session::Options options = session_options(settings);
     std::vector<uint8_t> blob = host ? qz3net::host_settings(adapter) : std::vector<uint8_t>();
@@ -107,7 +108,12 @@ qznet::Link* Online::test_links(qznet::Link* link) {
     return link;
 }
 
-void Online::end_session() { session.reset(); }
+void Online::end_session() {
+    // A snapshot job reads the session's state ring: it stops before the session goes.
+    snapper.reset();
+    pieces_drop();
+    session.reset();
+}
 
 void Online::match_begins(const std::string& peer) {
     mode = 3;
@@ -171,6 +177,7 @@ void Online::match_begins(const std::string& peer) {
     next_watchers_ms = now_ms + 3000;
     hold_fetch.reset();
     next_hold_ms = decided_ms = make_way_ms = decided_sent_ms = 0;
+    if (is_host && !watch_key.empty()) watch_offer();
 }
 
 void Online::log_match_end(const tr::line& reason, bool lost) {
@@ -197,6 +204,7 @@ void Online::log_match_end(const tr::line& reason, bool lost) {
     last_match = record;
     std::fprintf(stderr, "online: the match with %s ended after %d s: %s\n", record.opponent.c_str(), record.seconds,
                  reason.english().c_str());
+    watch_push_last();
 }
 
 void Online::stop_activity(bool quiet, unsigned char reason) {
@@ -224,6 +232,13 @@ void Online::stop_activity(bool quiet, unsigned char reason) {
         if (session->phase != 2) session->leave(reason);
     }
     close_room();
+
+    if (mode == 4) online_log("stopped watching " + watch_code_text());
+    stream_stop();
+    viewer_drop();
+    seen_fetch.reset();
+    feed_drop();
+    watch_ws_refused = false;
 
     // Sockets go on threads of their own: closing one joins its threads.
     room_ws_drop();

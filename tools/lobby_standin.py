@@ -16,15 +16,25 @@ searched first hosts), /v1/peek, /v1/hold, /v1/close and the room socket /v1/roo
 pushes the room's state ("guest" once someone joined) or {"error":"no_room"}. Refusals carry
 the lobby's words: "no_room", "full", "version" with "host_version", "rom", "game", "busy".
 
+Watching: the host feeds a match under its watch code and key (/v1/watch/start and /push, or
+binary pushes on the feed socket /v1/watch/feed, answered with "ok", "has", "watchers", "every"
+and "snap"; snapshot pieces to POST /v1/watch/snap, joined once all have come); player 2 asks
+/v1/watch/count; a watcher asks /v1/watch/seen, GETs the start, the frames and the snapshot,
+and takes the live frames on the socket /v1/watch/ws or the streamed GET /v1/watch/live
+(u32 length-prefixed frames messages, with empty records to keep it alive). The messages are
+read and written with spectate_messages.py.
+
 Every request and WebSocket message received is logged as one JSON line (to FILE, and kept for
 GET /standin/log). Paths under /standin/ steer it; the lobby client never uses them:
 
   POST /standin/set     {"online": reply, "turn": reply, "players": n, "codes": [...],
-                         "keys": [...], "wait_ms": ms, "busy": bool, "watchable": bool}
+                         "keys": [...], "wait_ms": ms, "busy": bool, "watchable": bool,
+                         "hold_frames": bool, "every": ms}
                          replaces what those paths answer, the next room codes and keys
                          handed out, how long the long polls hold back (20000), whether the
-                         random queue answers 429 "busy", and what /v1/peek says of a
-                         playing room's "watch"
+                         random queue answers 429 "busy", what /v1/peek says of a
+                         playing room's "watch", whether a watcher gets no frames while a
+                         snapshot of its match is wanted or on its way, and the feed's "every"
   POST /standin/script  {"path": p, "times": n (default 1, 0 for always), then any of
                          "status": s, "body": text, "json": value, "delay_ms": ms,
                          "fault": "reset" | "cut" | "refuse" | "hang" | "close_early" |
@@ -34,7 +44,8 @@ GET /standin/log). Paths under /standin/ steer it; the lobby client never uses t
                         body (or reset the connection, or cut the body short); WebSocket paths
                         refuse the upgrade with the status, never answer it, close at once,
                         drop the connection without a close frame, stay silent, or send the
-                        given messages once open
+                        given messages once open; "/v1/watch/feed/answer" scripts the
+                        feed socket's next answers to pushes ("json", "body", "delay_ms")
   GET  /standin/log     the log so far, as a JSON array
   POST /standin/clear   empties the log and the scripts
 """
@@ -55,6 +66,9 @@ import time
 from websockets.frames import Opcode
 from websockets.server import ServerConnection
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import spectate_messages as messages  # noqa: E402
+
 
 # ---------------------------------------------------------------------------------------------
 # State
@@ -74,6 +88,9 @@ class Lobby:
         self.watchable = False  # what /v1/peek says of a playing room
         self.rooms = {}
         self.searchers = {}  # ticket -> Searcher, until its answer was taken or it left
+        self.watches = {}  # watch code -> Watch
+        self.hold_frames = False  # no frames to a watcher while its match's snapshot is wanted
+        self.every = 200
 
     def record(self, entry):
         entry = dict(entry, t=round(time.time(), 3))
@@ -103,7 +120,8 @@ class Lobby:
         except ValueError:
             return 400, {"error": "bad request"}
         if path == "/standin/set":
-            for key in ("online", "turn", "players", "codes", "keys", "wait_ms", "busy", "watchable"):
+            for key in ("online", "turn", "players", "codes", "keys", "wait_ms", "busy", "watchable",
+                        "hold_frames", "every"):
                 if key in value:
                     setattr(self, key, value[key])
             return 200, {"ok": True}
@@ -117,6 +135,8 @@ class Lobby:
             self.scripts.clear()
             self.rooms.clear()
             self.searchers.clear()
+            self.watches.clear()
+            self.hold_frames, self.every = False, 200
             self.codes, self.keys = [], []
             self.wait_ms, self.busy, self.watchable = 20000, False, False
             return 200, {"ok": True}
@@ -126,7 +146,7 @@ class Lobby:
 # ---------------------------------------------------------------------------------------------
 # The lobby's answers
 
-WEBSOCKET_PATHS = {"/v1/room/ws"}
+WEBSOCKET_PATHS = {"/v1/room/ws", "/v1/watch/feed", "/v1/watch/ws"}
 
 CODE_LETTERS = "ABCDEFGHJKMNPQRSTUVWXYZ23456789"
 
@@ -398,6 +418,235 @@ async def lobby_answer(lobby, method, path, request_json):
 
 
 # ---------------------------------------------------------------------------------------------
+# Watching
+
+class Match:
+    def __init__(self, start):
+        self.id = start["match_id"]
+        self.start_message = None
+        self.inputs = []  # flat: side 1, side 2 per frame
+        self.marks = {}
+        self.scores = [0] * 5
+        self.ended = False
+        self.snap_wanted = False  # a watcher asked for a snapshot that isn't here yet
+        self.snap_told = False  # the host was told so
+        self.snap_frame = -1
+        self.pieces = {}
+        self.snapshot = None  # the joined type 5 message
+        self.snap_taken = False  # a watcher downloaded it
+
+    def frames(self):
+        return len(self.inputs) // 2
+
+
+class Watch:
+    def __init__(self, code, key):
+        self.code = code
+        self.key = key
+        self.matches = {}
+        self.current = None  # the newest match's id
+        self.seen = {}  # watcher id -> time last seen
+        self.changed = asyncio.Event()
+
+    def watchers(self):
+        now = time.time()
+        return sum(1 for t in self.seen.values() if now - t < 30)
+
+    def notify(self):
+        self.changed.set()
+        self.changed = asyncio.Event()
+
+
+def fields_of(query):
+    return dict(part.partition("=")[::2] for part in query.split("&") if part)
+
+
+def fed_watch(lobby, fields):
+    """The watch a host feeds, made on its first push; None when the key is not its key."""
+    code, key = fields.get("w", ""), fields.get("k", "")
+    watch = lobby.watches.get(code)
+    if watch is None:
+        watch = lobby.watches[code] = Watch(code, key)
+    return watch if watch.key == key else None
+
+
+def take_push(lobby, watch, data):
+    """A start or frames push from the host; the JSON answer."""
+    try:
+        message = messages.read_message(data)
+    except messages.Malformed:
+        return 400, {"error": "bad"}
+    answer = {"ok": True, "watchers": watch.watchers(), "every": lobby.every}
+    if message["type"] == messages.START:
+        match = watch.matches.get(message["match_id"])
+        if match is None:
+            match = watch.matches[message["match_id"]] = Match(message)
+        match.start_message = bytes(data)
+        watch.current = match.id
+        answer["has"] = match.frames()
+    elif message["type"] == messages.PUSH:
+        match = watch.matches.get(message["match_id"])
+        if match is None:
+            answer["has"] = -1
+            return 200, answer
+        first, inputs = message["first"], message["inputs"]
+        if first <= match.frames():
+            match.inputs.extend(inputs[2 * (match.frames() - first):])
+        for frame, hash_value in message["marks"]:
+            match.marks[frame] = hash_value
+        match.scores = message["scores"]
+        match.ended = bool(match.scores[4] & 1)
+        answer["has"] = match.frames()
+    else:
+        return 400, {"error": "bad"}
+    match = watch.matches.get(message["match_id"])
+    if match is not None and match.snap_wanted and not match.snap_told and not match.pieces:
+        answer["snap"] = True
+        match.snap_told = True
+    watch.notify()
+    return 200, answer
+
+
+def frames_message(watch, match, first):
+    first = min(first, match.frames())
+    end = min(first + messages.MAX_WATCH_FRAMES, match.frames())
+    marks = sorted((f, h) for f, h in match.marks.items() if first <= f <= end)
+    state = 2 if match.ended else 1
+    return messages.write_watch_frames(match.id, state, match.frames(), watch.watchers(), match.scores, first,
+                                       match.inputs[2 * first:2 * end], marks)
+
+
+def holding_frames(lobby, match):
+    """With "hold_frames", a watcher that asked for a snapshot gets no frames until it has it."""
+    wanted = match.snap_wanted or bool(match.pieces) or match.snapshot is not None
+    return lobby.hold_frames and wanted and not match.snap_taken
+
+
+def watch_answer(lobby, method, path, query, body):
+    """The status and body bytes of a watch path; None for the other paths."""
+    fields = fields_of(query)
+    code = fields.get("w", "")
+    as_json = lambda status, value: (status, json.dumps(value).encode())
+    if path in ("/v1/watch/start", "/v1/watch/push") and method == "POST":
+        watch = fed_watch(lobby, fields)
+        if watch is None:
+            return as_json(403, {"error": "key"})
+        return as_json(*take_push(lobby, watch, body))
+    if path == "/v1/watch/snap" and method == "POST":
+        watch = fed_watch(lobby, fields)
+        match = watch.matches.get(int(fields.get("m", "0"), 16)) if watch else None
+        if match is None:
+            return as_json(404, {"error": "no_match"})
+        frame, index, count = int(fields.get("f", "0")), int(fields.get("i", "0")), int(fields.get("n", "0"))
+        if frame != match.snap_frame:
+            match.snap_frame, match.pieces = frame, {}
+        match.pieces[index] = bytes(body)
+        if count > 0 and len(match.pieces) == count:
+            match.snapshot = b"".join(match.pieces[i] for i in range(count))
+            match.pieces = {}
+            match.snap_wanted = match.snap_told = False
+        return as_json(200, {"ok": True})
+    watch = lobby.watches.get(code)
+    if path == "/v1/watch/count" and method == "GET":
+        return as_json(200, {"watchers": watch.watchers() if watch else 0})
+    if path == "/v1/watch/seen" and method == "POST":
+        if watch is None or watch.current is None:
+            return as_json(404, {"error": "none"})
+        watch.seen[fields.get("s", "")] = time.time()
+        return as_json(200, {"live": True, "watchers": watch.watchers(), "random": False,
+                             "match": "%016x" % watch.current})
+    match = watch.matches.get(int(fields.get("m", "0") or "0", 16)) if watch else None
+    if path in ("/v1/watch/start", "/v1/watch/frames", "/v1/watch/snap") and method == "GET" and match is None:
+        return as_json(404, {"error": "no_match"})
+    if path == "/v1/watch/start" and method == "GET":
+        return 200, match.start_message
+    if path == "/v1/watch/frames" and method == "GET":
+        first = int(fields.get("from", "0"))
+        if holding_frames(lobby, match):
+            first = match.frames() + 1  # nothing yet
+        return 200, frames_message(watch, match, first)
+    if path == "/v1/watch/snap" and method == "GET":
+        if "f" in fields:
+            if match.snapshot is None or int(fields["f"]) != match.snap_frame:
+                return as_json(404, {"error": "no_snap"})
+            match.snap_taken = True
+            watch.notify()
+            return 200, match.snapshot
+        if match.snapshot is not None:
+            return as_json(200, {"frame": match.snap_frame, "pending": False})
+        if not match.pieces:
+            match.snap_wanted = True
+        return as_json(200, {"frame": match.snap_frame, "pending": True})
+    return None
+
+
+async def serve_live(lobby, writer, fields):
+    """The streamed GET: frames messages as they come, an empty record every second."""
+    watch = lobby.watches.get(fields.get("w", ""))
+    match = watch.matches.get(int(fields.get("m", "0") or "0", 16)) if watch else None
+    if match is None:
+        writer.write(response_bytes(404, json.dumps({"error": "no_match"}).encode()))
+        await writer.drain()
+        return
+    head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
+    writer.write(head.encode("latin-1"))
+    sent = int(fields.get("from", "0"))
+
+    async def chunk(data):
+        writer.write(b"%x\r\n" % len(data) + data + b"\r\n")
+        await writer.drain()
+
+    while True:
+        if holding_frames(lobby, match):
+            sent = min(sent, match.frames())
+        elif sent < match.frames():
+            message = frames_message(watch, match, sent)
+            await chunk(struct.pack("<I", len(message)) + message)
+            sent = min(sent + messages.MAX_WATCH_FRAMES, match.frames())
+            continue
+        if match.ended and sent >= match.frames() or watch.current != match.id:
+            message = frames_message(watch, match, sent)
+            await chunk(struct.pack("<I", len(message)) + message)
+            await chunk(b"")
+            return
+        await chunk(struct.pack("<I", 0))
+        try:
+            await asyncio.wait_for(watch.changed.wait(), 1.0)
+        except asyncio.TimeoutError:
+            pass
+
+
+async def watch_socket_pushes(lobby, fields, pushes, stop):
+    """The watcher socket's messages: frames as they come and the watch's count when it moves."""
+    watch = lobby.watches.get(fields.get("w", ""))
+    match = watch.matches.get(int(fields.get("m", "0") or "0", 16)) if watch else None
+    if match is None:
+        pushes.put_nowait(("text", json.dumps({"error": "no_match"})))
+        return
+    sent = int(fields.get("from", "0"))
+    watch.seen[fields.get("s", "")] = time.time()
+    pushes.put_nowait(("text", json.dumps({"watchers": watch.watchers(), "random": False,
+                                           "match": "%016x" % watch.current})))
+    last_sent = False
+    while not stop.is_set():
+        if watch.current != match.id:
+            # The players' next match: the watcher follows it on a socket of its own.
+            pushes.put_nowait(("text", json.dumps({"match": "%016x" % watch.current})))
+            return
+        if not holding_frames(lobby, match) and sent < match.frames():
+            pushes.put_nowait(("binary", frames_message(watch, match, sent)))
+            sent = min(sent + messages.MAX_WATCH_FRAMES, match.frames())
+            continue
+        if match.ended and sent >= match.frames() and not last_sent:
+            pushes.put_nowait(("binary", frames_message(watch, match, sent)))
+            last_sent = True
+        try:
+            await asyncio.wait_for(watch.changed.wait(), 1.0)
+        except asyncio.TimeoutError:
+            pass
+
+
+# ---------------------------------------------------------------------------------------------
 # HTTP
 
 REASONS = {200: "OK", 400: "Bad Request", 403: "Forbidden", 404: "Not Found",
@@ -473,13 +722,16 @@ async def serve_connection(lobby, reader, writer):
 
 async def serve_http(lobby, writer, method, path, query, body):
     """Answers one request; False when the connection must end."""
-    text = body.decode("utf-8", "replace")
+    watching = path.startswith("/v1/watch/")
+    text = body.decode("utf-8", "replace") if not watching else ""
     try:
         request_json = json.loads(text) if text else None
     except ValueError:
         request_json = None
-    lobby.record({"kind": "http", "method": method, "path": path, "query": query, "body": text,
-                  "json": request_json})
+    entry = {"kind": "http", "method": method, "path": path, "query": query, "body": text, "json": request_json}
+    if watching:
+        entry.update(size=len(body), hex=body[:64].hex())
+    lobby.record(entry)
     script = lobby.take_script(path)
     if script and script.get("delay_ms"):
         await asyncio.sleep(script["delay_ms"] / 1000)
@@ -492,6 +744,11 @@ async def serve_http(lobby, writer, method, path, query, body):
             answer = script["body"].encode()
         else:
             answer = json.dumps(script.get("json", {})).encode()
+    elif path == "/v1/watch/live" and method == "GET":
+        await serve_live(lobby, writer, fields_of(query))
+        return False
+    elif watching and (watched := watch_answer(lobby, method, path, query, body)) is not None:
+        status, answer = watched
     else:
         status, value = await lobby_answer(lobby, method, path, request_json)
         answer = json.dumps(value).encode()
@@ -549,9 +806,16 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
         else:
             connection.send_binary(bytes.fromhex(message.get("binary_hex", "")))
     await flush()
-    # The room socket: the room's state at once and after every change, or "no_room".
+    # The room socket: the room's state at once and after every change, or "no_room". The
+    # watcher socket: the match's frames as they come. The feed socket answers each push.
     pushes = asyncio.Queue()
     room = None
+    fields = fields_of(query)
+    feed = fed_watch(lobby, fields) if path == "/v1/watch/feed" else None
+    stop_pushing = asyncio.Event()
+    pusher = None
+    if path == "/v1/watch/ws" and fault is None:
+        pusher = asyncio.ensure_future(watch_socket_pushes(lobby, fields, pushes, stop_pushing))
     if path == "/v1/room/ws" and fault is None and not script.get("send"):
         fields = dict(part.partition("=")[::2] for part in query.split("&") if part)
         room = owned_room(lobby, fields)
@@ -566,7 +830,11 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
             pushing = asyncio.ensure_future(pushes.get())
             done, _ = await asyncio.wait({reading, pushing}, return_when=asyncio.FIRST_COMPLETED)
             if pushing in done:
-                connection.send_text(pushing.result().encode())
+                pushed = pushing.result()
+                if isinstance(pushed, tuple) and pushed[0] == "binary":
+                    connection.send_binary(pushed[1])
+                else:
+                    connection.send_text((pushed[1] if isinstance(pushed, tuple) else pushed).encode())
                 await flush()
                 if reading not in done:
                     continue
@@ -576,15 +844,18 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
             if not data:
                 break
             reading = asyncio.ensure_future(reader.read(65536))
-            if await websocket_frames(lobby, connection, data, path, fault, flush):
+            if await websocket_frames(lobby, connection, data, path, fault, flush, feed, pushes):
                 break
     finally:
         reading.cancel()
+        stop_pushing.set()
+        if pusher is not None:
+            pusher.cancel()
         if room is not None and pushes in room.sockets:
             room.sockets.remove(pushes)
 
 
-async def websocket_frames(lobby, connection, data, path, fault, flush):
+async def websocket_frames(lobby, connection, data, path, fault, flush, feed=None, pushes=None):
     """Takes what came in on a WebSocket; True when the connection is done."""
     try:
         connection.receive_data(data)
@@ -596,6 +867,20 @@ async def websocket_frames(lobby, connection, data, path, fault, flush):
         elif frame.opcode == Opcode.BINARY:
             lobby.record({"kind": "ws_binary", "path": path, "size": len(frame.data),
                           "hex": frame.data[:64].hex()})
+            if path == "/v1/watch/feed" and fault != "silence":
+                script = lobby.take_script("/v1/watch/feed/answer")
+                if script and script.get("delay_ms"):
+                    await asyncio.sleep(script["delay_ms"] / 1000)
+                if script and "json" in script:
+                    answer = script["json"]
+                elif script and "body" in script:
+                    pushes.put_nowait(script["body"])
+                    continue
+                elif feed is None:
+                    answer = {"error": "key"}
+                else:
+                    answer = take_push(lobby, feed, frame.data)[1]
+                pushes.put_nowait(json.dumps(answer))
         elif frame.opcode == Opcode.CLOSE:
             lobby.record({"kind": "ws_close", "path": path, "code": connection.close_code})
     if fault == "silence":

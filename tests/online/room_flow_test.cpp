@@ -482,6 +482,12 @@ TEST_F(room_flow, a_rejoin_keeps_trying_for_60_seconds_of_the_test_clock) {
         std::vector<double> sent_at;
         bool had_job = false;
         int phase_before = online->lobby_phase;
+        // The first request went out on the pass that entered phase 4; its answer may already be
+        // in, and the loop's first poll would take it before seeing the job.
+        if (online->lobby_phase == 4 && online->lobby_job) {
+            sent_at.push_back(online->now_ms);
+            had_job = true;
+        }
         ASSERT_TRUE(wait_until(
             [&] {
                 const bool waiting = online->lobby_job && !online->lobby_job->done.load();
@@ -520,14 +526,18 @@ TEST_F(room_flow, a_rejoin_keeps_trying_for_60_seconds_of_the_test_clock) {
     }
 }
 
-TEST_F(room_flow, a_peek_joins_what_it_does_not_watch) {
+TEST_F(room_flow, a_peek_watches_a_watchable_match_and_joins_the_rest) {
     struct Case {
         const char* name;
         const char* answer;  // the script of /v1/peek
         bool joins;
-        int line;  // the failure line, -1 while the join runs
+        int line;  // the failure line, -1 while the join or the watch runs
+        bool watches = false;
     };
     const std::vector<Case> cases = {
+        {"playing and watchable", R"({"path":"/v1/peek","json":{"state":"playing","watch":true}})", false, -1, true},
+        {"open and watchable: a room to join", R"({"path":"/v1/peek","json":{"state":"open","watch":true}})", true, -1},
+        {"watch given as a text", R"({"path":"/v1/peek","json":{"state":"playing","watch":"true"}})", true, -1},
         {"playing, not watchable", R"({"path":"/v1/peek","json":{"state":"playing","watch":false}})", true, -1},
         {"no such room: the join's own 404 ends it", R"({"path":"/v1/peek","status":404,"json":{"error":"no_room"}})",
          true, tr::LOBBY_NO_ROOM.id},
@@ -545,15 +555,18 @@ TEST_F(room_flow, a_peek_joins_what_it_does_not_watch) {
             online->now_ms += 10;
             online->peek_poll();
             online->room_poll();
-            return !online->peek_fetch && (!online->lobby_active || online->line_position != 0);
+            return !online->peek_fetch &&
+                   (!online->lobby_active || online->line_position != 0 || online->last_activity == 6);
         })) << c.name;
         const std::vector<qznet::json::Value> peeks = requests("/v1/peek");
         ASSERT_EQ(peeks.size(), 1u) << c.name;
         EXPECT_EQ(peeks[0]["code"].str(), "KXQ4M7") << c.name;
         EXPECT_EQ(bodies("/v1/join").size(), c.joins ? 1u : 0u) << c.name;
         EXPECT_EQ(online->status_line.id, c.line) << c.name;
-        EXPECT_EQ(online->last_activity, 2) << c.name;
-        if (!c.joins) {
+        EXPECT_EQ(online->last_activity, c.watches ? 6 : 2) << c.name;
+        if (c.watches) {
+            EXPECT_EQ(online->watch_code, "KXQ4M7") << c.name;
+        } else if (!c.joins) {
             EXPECT_EQ(online->status_kind, 4) << c.name;
         }
         online->stop();
