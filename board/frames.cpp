@@ -1,6 +1,7 @@
 // Scan lines and frames. A frame is split in two halves so that the host can run the first on
 // one thread and finish the frame elsewhere; the first half begins with the prologue that
 // services the vertical blank the previous frame raised.
+#include <atomic>
 #include <cstdio>
 
 #include "board/tarsus.h"
@@ -85,7 +86,8 @@ void Tarsus::begin_frame() {
 void Tarsus::end_frame() {
     if (!loaded()) return;
     run_lines(first_half_lines, vblank_line + 1);
-    ++frame_count;
+    // The line worker loads the counter relaxed while this thread counts.
+    std::atomic_ref<uint64_t>(frame_count).store(frame_count + 1, std::memory_order_relaxed);
     frame_done = true;
 }
 

@@ -1,6 +1,7 @@
 // How a board comes to life and goes back to power-on state: construction, load, the full reset
 // and the memory reset, the code image for the dudodiiler, and the save-state session.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 
@@ -71,7 +72,7 @@ bool Tarsus::load(RomSet&& set, std::string& message) {
     irq.cpu = &cpu;
     scsi.board = this;
     rom_bank = 0xFF;
-    bank_window = banked_rom.data();
+    set_rom_bank(rom_bank);  // the first bank, as the game starts with 0xFF
     return true;
 }
 
@@ -162,7 +163,7 @@ void Tarsus::reset_memories() {
     for (JtagTap& tap : jtag.taps) JtagChain::reset_tap(tap);
 
     frame_done = false;
-    frame_count = 0;
+    std::atomic_ref<uint64_t>(frame_count).store(0, std::memory_order_relaxed);  // read by the line worker
     device_work_left = device_work_per_frame;
     device_work_warned = false;
 }

@@ -7,6 +7,7 @@
 
 #include "board/byte_order.h"
 #include "board/tarsus.h"
+#include "cpu/ppc_memory.h"
 
 namespace tk {
 namespace {
@@ -46,9 +47,11 @@ void Tarsus::note_ram_write(uint32_t address) {
     if (cpu.rec != nullptr && cpu.rec->holds_code(word)) cpu.rec->note_write(word);
 }
 
+// The line worker's peeks load the window relaxed while this thread moves it.
 void Tarsus::set_rom_bank(uint8_t value) {
     rom_bank = value;
-    bank_window = banked_rom.data() + size_t((~value) & 0xF) * 0x800000;
+    std::atomic_ref<const uint8_t*>(bank_window)
+        .store(banked_rom.data() + size_t((~value) & 0xF) * 0x800000, std::memory_order_relaxed);
 }
 
 // --- the 53C810 window --------------------------------------------------------------------------
@@ -243,7 +246,7 @@ uint64_t Tarsus::read64(uint32_t address) {
 
 void Tarsus::write8(uint32_t address, uint8_t value) {
     if (address < ram_size) {
-        ram[address ^ 3] = value;
+        ppc::store_ram_part(ram.data(), address, value, 1);
         note_ram_write(address);
         return;
     }
@@ -280,7 +283,7 @@ void Tarsus::write16(uint32_t address, uint16_t value) {
         return;
     }
     if (address < ram_size) {
-        store_half(ram.data(), address ^ 2, value);
+        ppc::store_ram_part(ram.data(), address, value, 2);
         note_ram_write(address);
         return;
     }
@@ -312,7 +315,7 @@ void Tarsus::write32(uint32_t address, uint32_t value) {
         return;
     }
     if (address < ram_size) {
-        store_word(ram.data(), address, value);
+        ppc::store_ram_word(ram.data(), address, value);
         note_ram_write(address);
         return;
     }
@@ -387,8 +390,11 @@ uint16_t Tarsus::peek16(uint32_t address) const {
     // A board whose game was never loaded has no memories yet: everything reads 0.
     if (address < ram_size) return ram.size() >= ram_size ? peek_half(ram.data(), address) : 0;
     if (address >= bank_window_base) {
-        if (address < ppc::fixed_rom_address)
-            return bank_window ? peek_half(bank_window, address & rom_offset_mask) : 0;
+        if (address < ppc::fixed_rom_address) {
+            const uint8_t* window = std::atomic_ref<const uint8_t*>(const_cast<const uint8_t*&>(bank_window))
+                                        .load(std::memory_order_relaxed);
+            return window != nullptr ? peek_half(window, address & rom_offset_mask) : 0;
+        }
         return fixed_rom.size() > (address & rom_offset_mask) ? peek_half(fixed_rom.data(), address & rom_offset_mask)
                                                               : 0;
     }

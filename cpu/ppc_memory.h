@@ -2,6 +2,7 @@
 // and the bus for everything else (unaligned accesses and every other address).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -40,6 +41,22 @@ inline uint64_t Cpu::load64(uint32_t address) {
     return bus->read64(address);
 }
 
+// Main RAM holds each guest word as one host-order word. The tile generator's line worker reads
+// it while the CPU's thread stores into it, so every store is a relaxed atomic store of the whole
+// aligned word, a plain move on the hosts we build for; a narrower store merges into the word it
+// loads (this thread is the only writer), so a reader never sees a torn or mixed-width access.
+inline void store_ram_word(uint8_t* ram, uint32_t address, uint32_t value) {
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(ram + (address & ~3u)))
+        .store(value, std::memory_order_relaxed);
+}
+
+inline void store_ram_part(uint8_t* ram, uint32_t address, uint32_t value, uint32_t bytes) {
+    std::atomic_ref<uint32_t> word(*reinterpret_cast<uint32_t*>(ram + (address & ~3u)));
+    const uint32_t shift = 8 * (4 - bytes - (address & 3));
+    const uint32_t mask = ((1u << (8 * bytes)) - 1) << shift;
+    word.store((word.load(std::memory_order_relaxed) & ~mask) | ((value << shift) & mask), std::memory_order_relaxed);
+}
+
 // After a fast-path store: the dudodiiler must hear of writes into compiled words. Stores
 // through the bus are reported by the board.
 inline void report_to_dudodiiler(Dudodiiler* rec, uint32_t address) {
@@ -49,7 +66,7 @@ inline void report_to_dudodiiler(Dudodiiler* rec, uint32_t address) {
 inline void Cpu::store8(uint32_t address, uint8_t value) {
     if ((address & ~3u) == store_watch) report_store(8, address, value);
     if (address < ram_size) {
-        ram[address ^ 3] = value;
+        store_ram_part(ram, address, value, 1);
         report_to_dudodiiler(rec, address);
     } else {
         bus->write8(address, value);
@@ -59,7 +76,7 @@ inline void Cpu::store8(uint32_t address, uint8_t value) {
 inline void Cpu::store16(uint32_t address, uint16_t value) {
     if ((address & ~3u) == store_watch) report_store(16, address, value);
     if ((address & 0xFF800001) == 0) {
-        std::memcpy(ram + (address ^ 2), &value, 2);
+        store_ram_part(ram, address, value, 2);
         report_to_dudodiiler(rec, address);
     } else {
         bus->write16(address, value);
@@ -69,7 +86,7 @@ inline void Cpu::store16(uint32_t address, uint16_t value) {
 inline void Cpu::store32(uint32_t address, uint32_t value) {
     if ((address & ~3u) == store_watch) report_store(32, address, value);
     if ((address & 0xFF800003) == 0) {
-        std::memcpy(ram + address, &value, 4);
+        store_ram_word(ram, address, value);
         report_to_dudodiiler(rec, address);
     } else {
         bus->write32(address, value);
@@ -79,9 +96,8 @@ inline void Cpu::store32(uint32_t address, uint32_t value) {
 // 64-bit stores are not watched.
 inline void Cpu::store64(uint32_t address, uint64_t value) {
     if (address <= 0x7FFFF7 && (address & 3) == 0) {
-        uint32_t high = uint32_t(value >> 32), low = uint32_t(value);
-        std::memcpy(ram + address, &high, 4);
-        std::memcpy(ram + address + 4, &low, 4);
+        store_ram_word(ram, address, uint32_t(value >> 32));
+        store_ram_word(ram, address + 4, uint32_t(value));
         report_to_dudodiiler(rec, address);
         report_to_dudodiiler(rec, address + 4);
     } else {

@@ -1,6 +1,7 @@
 #include "app/log_setup.h"
 
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,13 @@ TEST(log_setup, the_banner_names_the_build_and_the_machine) {
     ASSERT_EQ(banner.rfind("Quazar 3 Dudodi " + version + " (", 0), 0u) << banner;
     // The compiler's date: three-letter month, the day (space-padded), four-digit year.
     const std::string date = banner.substr(banner.find('(') + 1, 11);
-    EXPECT_TRUE(
-        std::regex_match(date, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] [0-9]{4}")))
+    // (Checked by hand: std::regex trips GCC's may-be-uninitialized warning in the sanitizer build.)
+    const auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(date[i])) != 0; };
+    const size_t month_at = std::string_view("JanFebMarAprMayJunJulAugSepOctNovDec").find(date.substr(0, 3));
+    const bool month = date.size() >= 3 && month_at < 36 && month_at % 3 == 0;
+    EXPECT_TRUE(date.size() == 11 && month && date[3] == ' ' &&
+                (date[4] == ' ' || (date[4] >= '1' && date[4] <= '3')) && digit(5) && date[6] == ' ' && digit(7) &&
+                digit(8) && digit(9) && digit(10))
         << date;
     EXPECT_EQ(banner.substr(banner.find('(') + 12),
               ", online " + qz3net::normalize_version(version) + ") on a machine\n");

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include "cpu/ppc_memory.h"
 #include "tests/board/board_harness.h"
 #include "tests/board/mini_game/mini_game.h"
 
@@ -311,6 +314,54 @@ TEST(AddressDecode, peeks_of_a_board_never_loaded_read_0) {
     auto board = std::make_unique<tk::Tarsus>();
     for (uint32_t address : {0x0u, 0x7FFFFEu, 0xFF000010u, 0xFF800000u, 0xFFFFFFFEu})
         EXPECT_EQ(board->peek32(address), 0u) << std::hex << address;
+}
+
+// The tile generator's line worker peeks RAM and the bank window and loads the frame counter
+// while the board's thread stores into them. Every byte a peek sees is one some store left, the
+// window is always one of the banks and the counter never goes back; under ThreadSanitizer this
+// is also the check that every one of those stores is atomic.
+TEST(AddressDecode, peeks_racing_the_boards_stores_see_whole_values) {
+    auto board = make_board();
+    constexpr uint32_t word = 0x100;
+    board->write32(word, 0x55555555);
+    std::atomic<bool> done{false};
+    int torn = 0, strange_banks = 0, counter_backwards = 0;
+    std::thread peeker([&] {
+        uint64_t last_frame = 0;
+        while (!done.load(std::memory_order_acquire)) {
+            const uint32_t v = board->peek32(word);
+            for (int b = 0; b < 4; ++b) {
+                const uint32_t byte = (v >> (8 * b)) & 0xFF;
+                torn += byte != 0x55 && byte != 0xAA;
+            }
+            const uint16_t high = board->peek16(0xFF000010);
+            strange_banks += (high ^ 0x5A00) & ~uint16_t(0x0F << 7);
+            const uint64_t frame = std::atomic_ref<uint64_t>(board->frame_count).load(std::memory_order_relaxed);
+            counter_backwards += frame < last_frame;
+            last_frame = frame;
+        }
+    });
+    ppc::Cpu& cpu = board->cpu;
+    for (int i = 0; i < 4000; ++i) {
+        const uint32_t pattern = i & 1 ? 0xAAAAAAAA : 0x55555555;
+        switch (i % 8) {
+        case 0: cpu.store8(word + uint32_t(i / 8 % 4), uint8_t(pattern)); break;
+        case 1: cpu.store16(word + 2 * uint32_t(i / 8 % 2), uint16_t(pattern)); break;
+        case 2: cpu.store32(word, pattern); break;
+        case 3: cpu.store64(word, uint64_t(pattern) << 32 | pattern); break;
+        case 4: board->write8(word + uint32_t(i / 8 % 4), uint8_t(pattern)); break;
+        case 5: board->write16(word + 2 * uint32_t(i / 8 % 2), uint16_t(pattern)); break;
+        case 6: board->write32(word, pattern); break;
+        default: board->write8(0xF0100008, uint8_t(i / 8));  // the ROM bank
+        }
+        if (i % 400 == 0) board->run_frame();
+    }
+    done.store(true, std::memory_order_release);
+    peeker.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(strange_banks, 0);
+    EXPECT_EQ(counter_backwards, 0);
+    EXPECT_EQ(board->frame_count, 10u);
 }
 
 class FakeDudodiiler : public ppc::Dudodiiler {
