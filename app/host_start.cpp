@@ -54,29 +54,18 @@ tr::line sdl_failure(tr::text id) { return tr::line(id, {{"why", tr::line::from_
 
 // The folder the ROM search looks in first: --roms, QZ3_ROMS, then the settings' roms_folder;
 // empty when none names one (the search then starts in the data folder's "roms").
-std::string chosen_rom_folder(const FrontEnd& run) {
-    const auto env = [](const char* name) -> const char* { return std::getenv(name); };
-    const auto take = [](const char* source, const std::string& folder) {
-        std::fprintf(stderr, "ROM folder (%s): %s\n", source, folder.c_str());
-        return folder;
-    };
-    if (!run.options.rom_folder.empty()) return take("--roms", resolve_folder(run.options.rom_folder, "", env));
-    if (run.switches.roms) return take("QZ3_ROMS", resolve_folder(*run.switches.roms, "", env));
-    if (!run.settings.roms_folder.empty())
-        return take("settings.ini", resolve_folder(run.settings.roms_folder, run.folders.data_folder, env));
-    std::fprintf(stderr, "ROM folder: %s/roms\n", run.folders.data_folder.c_str());
-    return "";
-}
-
 // The ROM zip (searched for when none is known yet) and the set to play from what it and its
 // siblings supply. False when the search ended without a set.
 bool choose_rom_set(FrontEnd& run, RunParts& parts, const GameTable& table, const tk::GameDesc*& desc, std::string& zip,
                     int& exit_code) {
     const bool hidden = run.switches.hidden;
     if (run.folders.rom_zip.empty()) {
-        const std::string chosen = chosen_rom_folder(run);
+        const RomFolderChoice chosen = choose_rom_folder(
+            run.options.rom_folder, run.switches.roms, run.settings.roms_folder, run.folders.data_folder,
+            [](const char* name) -> const char* { return std::getenv(name); });
+        std::fputs(chosen.log_line.c_str(), stderr);
         std::string found, link;
-        if (!RomFolderSearch(run.folders.data_folder, run.folders.side_folder, chosen, found, link, hidden,
+        if (!RomFolderSearch(run.folders.data_folder, run.folders.side_folder, chosen.folder, found, link, hidden,
                              table.games)) {
             exit_code = hidden ? 1 : 0;
             return false;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The program starts: --help prints the usage text and ends with 0; a run that would need the
-# game says in its log that it cannot run one yet instead of pretending to.
+# The program starts: --help prints the usage text and ends with 0; a run on a file that is no
+# ROM set ends with 1 and says in its log why the game could not be loaded.
 set -u
 qz3=$1
 out=$("$qz3" --help)
@@ -11,7 +11,7 @@ trap 'rm -rf "$dir"' EXIT
 : > "$dir/qz3.zip"
 QZ3_DATA="$dir/data" QZ3_HIDDEN=1 "$qz3" "$dir/qz3.zip" 2>/dev/null >/dev/null
 status=$?
-[ $status -ne 0 ] || { echo "FAIL: a game run ended with 0"; exit 1; }
+[ $status -eq 1 ] || { echo "FAIL: a run on an empty zip ended with $status, not 1"; exit 1; }
 err=$(cat "$dir/data/log.txt")
-echo "$err" | grep -q "cannot run a game" || { echo "FAIL: message: $err"; exit 1; }
+echo "$err" | grep -qF "Couldn't read $dir/qz3.zip as a zip file." || { echo "FAIL: message: $err"; exit 1; }
 exit 0

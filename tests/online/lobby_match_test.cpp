@@ -59,9 +59,11 @@ protected:
         }
         return out;
     }
+    // The room's own socket; a match that begins also opens the watchers' feed socket.
     size_t socket_upgrades() {
         size_t count = 0;
-        for (const qznet::json::Value& entry : received()) count += entry["kind"].str() == "ws_upgrade";
+        for (const qznet::json::Value& entry : received())
+            count += entry["kind"].str() == "ws_upgrade" && entry["path"].str() == "/v1/room/ws";
         return count;
     }
 
