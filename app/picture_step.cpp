@@ -218,14 +218,10 @@ double in_between_position(const MainLoop& loop, bool interpolate, bool frames_r
 
 PictureParams picture_params(int scale, float aspect, int antialiasing, bool gpu, bool sharp_textures,
                              bool smooth_motion) {
-    // As the picture texture is made (display/picture_targets.cpp): an even width, never
-    // narrower than the 4:3 part.
-    const int height = 384 * scale;
-    const int width = int(std::lroundf(float(height) * aspect)) & ~1;
-    const int four_three = int(std::lround(height * 4.0 / 3.0));
+    const PictureSize size = picture_size(scale, aspect);
     PictureParams params;
-    params.width = std::max(width, four_three);
-    params.height = height;
+    params.width = size.w;
+    params.height = size.h;
     params.antialiasing = antialiasing;
     params.gpu = gpu;
     params.sharp_textures = sharp_textures;

@@ -50,20 +50,12 @@ void upload_picture(SDL_Texture* texture, const uint32_t* pixels, int width, int
     SDL_UnlockTexture(texture);
 }
 
-namespace {
-
-struct PictureSize {
-    int w, h, w43;
-};
-
 PictureSize picture_size(int scale, float aspect) {
     int h = 384 * scale;
     int w = int(std::lroundf(float(h) * aspect)) & ~1;
     int w43 = int(std::lround(h * 4.0 / 3.0));
     return {std::max(w, w43), h, w43};
 }
-
-}  // namespace
 
 bool make_picture_targets(SDL_Renderer* renderer, PictureTextures& textures, RenderScale& scale,
                           const DisplaySettings& settings, float aspect, video::Raster& raster) {

@@ -57,6 +57,13 @@ struct RenderResetHooks {
     std::function<void()> release_menu_textures;
 };
 
+// The picture texture's size at a render scale: 384 rows a scale, an even width for the aspect,
+// never narrower than the 4:3 part (w43).
+struct PictureSize {
+    int w, h, w43;
+};
+PictureSize picture_size(int scale, float aspect);
+
 // The automatic render scale for a window of `height` pixels on a machine of `threads` threads.
 int automatic_render_scale(int height, int threads);
 
