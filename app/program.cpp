@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <SDL3/SDL_timer.h>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/pass_tail.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
+#include "app/test_shots.h"
 #include "app/tile_side.h"
 #include "online/online.h"
 
@@ -37,6 +40,9 @@ int run_program(int argc, char** argv, const GameTable& table) {
     pass.pace_log = run.switches.pace_log;
     pass.title = game.board.desc ? game.board.desc->short_title : "";
     pass.games = table.games;
+    TestRun tests;
+    read_test_run(tests, SDL_GetTicksNS());
+    pass.tests = &tests;
     run_main_loop(pass);
     return quit_run(pass, arguments);
 }
