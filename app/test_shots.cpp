@@ -332,14 +332,17 @@ bool save_board_picture_png(video::Raster& raster, const FramePictures& shown, c
 void test_pass_steps(PassContext& pass) {
     TestRun* tests = pass.tests;
     if (!tests) return;
-    const uint64_t passes = pass.loop.passes;
-    for (const StickStep& step : tests->stick_steps) {
-        if (passes == step.pass)
-            stick_step(*tests, step, true);
-        else if (passes == step.pass + stick_hold_passes)
-            stick_step(*tests, step, false);
-    }
+    stick_pass(*tests, pass.loop.passes);
     menu_keys(pass, *tests);
+}
+
+void stick_pass(TestRun& tests, uint64_t pass) {
+    for (const StickStep& step : tests.stick_steps) {
+        if (pass == step.pass)
+            stick_step(tests, step, true);
+        else if (pass == step.pass + stick_hold_passes)
+            stick_step(tests, step, false);
+    }
 }
 
 void test_script_shots(PassContext& pass, const std::vector<std::string>& shots) {

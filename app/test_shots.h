@@ -97,6 +97,8 @@ bool save_board_picture_png(video::Raster& raster, const FramePictures& shown, c
                             const std::string& path);
 
 void test_pass_steps(PassContext& pass);
+// The stick's steps of a pass: each pressed on its pass and released 8 passes later.
+void stick_pass(TestRun& tests, uint64_t pass);
 void test_script_shots(PassContext& pass, const std::vector<std::string>& shots);
 void test_frame_published(PassContext& pass);
 bool test_skips_drawing(const PassContext& pass);
