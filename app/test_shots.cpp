@@ -284,7 +284,9 @@ void free_camera_script(PassContext& pass, TestRun& tests) {
 }  // namespace
 
 TestRun::TestRun() = default;
-TestRun::~TestRun() = default;
+TestRun::~TestRun() {
+    if (switches.ram_log) std::fclose(switches.ram_log);
+}
 
 void read_test_run(TestRun& tests, uint64_t now) {
     tests.keys = parse_key_steps(std::getenv("QZ3_KEYS"));
