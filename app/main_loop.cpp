@@ -414,6 +414,7 @@ void main_loop_pass(PassContext& pass) {
         window_test_pass(window, loop.passes);
     }
     handle_events(pass);
+    if (pass.after_events) pass.after_events();
     pause_audio_with_menu(pass);
 
     // 14. The menu closed.
