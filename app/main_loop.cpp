@@ -27,6 +27,7 @@
 #include "app/rom_search.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
+#include "app/test_shots.h"
 #include "app/watchdog.h"
 #include "display/render_scale.h"
 #include "localisation/tr.h"
@@ -88,6 +89,7 @@ InputRequest frame_inputs(PassContext& pass, PlayerInputs& inputs, bool& quit) {
             pass.run.script.frame(loop.script_inputs, loop.frames_shown + loop.still_passes);
         for (int i = 0; i < 24; ++i) inputs.bytes[i] |= loop.script_inputs[i];
         if (actions.quit) quit = true;
+        test_script_shots(pass, actions.shots);
     }
     std::memcpy(pass.game.board.inputs, inputs.bytes, sizeof inputs.bytes);
     return request;
@@ -184,6 +186,7 @@ void offline_frames(PassContext& pass) {
         note_board_frame(loop, frame_ms);
         add_report_frame(loop, frame_ms);
         loop.new_frame = true;
+        test_frame_published(pass);
         if (quit) loop.running = false;
         push_frame_samples(pass, !pass.tab_held);
         check_quit_after(loop);
@@ -210,7 +213,7 @@ void online_frames(PassContext& pass) {
         if (pass.run.script_loaded) {
             uint8_t scripted[24] = {};
             std::memcpy(scripted, loop.script_inputs, sizeof scripted);
-            pass.run.script.frame(scripted, loop.frames_shown + loop.still_passes);
+            test_script_shots(pass, pass.run.script.frame(scripted, loop.frames_shown + loop.still_passes).shots);
             std::memcpy(loop.script_inputs, scripted, sizeof scripted);
             const uint16_t word =
                 qz3net::read_input_word(inputs.bytes, 0) | qz3net::read_input_word(loop.script_inputs, 0);
@@ -230,6 +233,7 @@ void online_frames(PassContext& pass) {
                 loop.frames_shown += 1;
                 add_report_frame(loop, ms_since(start));
                 loop.new_frame = true;
+                test_frame_published(pass);
                 push_frame_samples(pass, true);
                 check_quit_after(loop);
                 loop.frame_kind = 3;
@@ -334,6 +338,7 @@ void take_step_job(PassContext& pass) {
         pass.game.publish_frame();
         add_report_frame(loop, loop.step_ms);
         loop.frames_shown += 1;
+        test_frame_published(pass);
         push_frame_samples(pass, true);
         check_quit_after(loop);
         loop.new_frame = true;
@@ -403,6 +408,9 @@ void main_loop_pass(PassContext& pass) {
     if (loop.passes == 60 && (pass.run.options.host || !pass.run.options.join_address.empty()))
         command_line_online(pass);
 
+    // 9. The test automation's steps of the pass.
+    test_pass_steps(pass);
+
     // 10. Links handed over by another copy, and the pending link acted on.
     PassLinks link_host(pass);
     link_step(loop.passes, pass.run.pending_link, pass.run.folders.data_folder, link_host);
@@ -411,7 +419,6 @@ void main_loop_pass(PassContext& pass) {
     if (parts.window.window) {
         WindowContext window = pass_window(pass);
         window_pass_start(window);
-        window_test_pass(window, loop.passes);
     }
     handle_events(pass);
     if (pass.after_events) pass.after_events();

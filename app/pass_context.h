@@ -20,6 +20,7 @@ namespace tr {
 struct line;
 }
 struct FreeCameraMove;
+struct TestRun;
 
 struct PassContext {
     MainLoop& loop;
@@ -35,6 +36,7 @@ struct PassContext {
     const char* title = "";   // the game's short title
 
     const tk::GameDesc* const* games = nullptr;  // the run's game table, null-ended
+    TestRun* tests = nullptr;                    // the test automation; none in tests of the loop
 
     // Facts of this pass, refreshed by the pass as it goes.
     bool tab_held = false;

@@ -13,6 +13,7 @@
 #include "app/pass_context.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
+#include "app/test_shots.h"
 #include "app/watchdog.h"
 #include "display/picture_targets.h"
 #include "display/window.h"
@@ -288,7 +289,9 @@ void picture_step(PassContext& pass) {
     screen.occluded =
         window.window && (SDL_GetWindowFlags(window.window) & (SDL_WINDOW_OCCLUDED | SDL_WINDOW_MINIMIZED)) != 0;
     screen.target_rate = target;
-    screen.mode_refresh = [&window] { return display_refresh(window.window); };
+    screen.mode_refresh = [&pass, &window] {
+        return test_refresh_rate(pass, [&window] { return display_refresh(window.window); });
+    };
     screen.vsync_interval = [&window](int& interval) {
         return window.renderer && SDL_GetRenderVSync(window.renderer, &interval);
     };
@@ -325,7 +328,7 @@ void picture_step(PassContext& pass) {
     facts.budget = loop.picture_budget >= 1;
     facts.new_frame = loop.new_frame;
     facts.target_rate = target;
-    const bool draw = draws_picture(facts);
+    const bool draw = draws_picture(facts) && !test_skips_drawing(pass);
     if (!pass.frames_ran) {
         loop.still_passes += 1;
         position = 1.0;
@@ -341,6 +344,7 @@ void picture_step(PassContext& pass) {
         main_label.exchange("drawing");
         if (parts.drawer) parts.drawer->draw(position, with_2d);
         main_label.exchange("drawn");
+        test_after_drawing(pass);
         const double ms = ms_between(start, SDL_GetTicksNS());
         if (with_2d) parts.textures.redraw = false;
         loop.report_sums.pictures += 1;
@@ -382,6 +386,9 @@ void picture_step(PassContext& pass) {
     }
     if (parts.menu) parts.menu->update(settings.show_fps != 0);
 
+    // The test shots, then the recording's frame, between the finished picture and its present.
+    test_shot_step(pass);
+
     const uint64_t before_present = SDL_GetTicksNS();
     loop.work_ns = before_present > loop.pass_start ? before_present - loop.pass_start : 0;
     main_label.exchange("presenting");
@@ -389,6 +396,7 @@ void picture_step(PassContext& pass) {
     main_label.exchange("presented");
     const uint64_t presented = SDL_GetTicksNS();
     note_present(loop, parts.screen_pacer, before_present, pass.hidden, presented);
+    test_after_present(pass);
 
     // Refreshes are counted only where a missed one means something: a picture each refresh,
     // in motion, shown, and no test run or hold.

@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <SDL3/SDL_timer.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "app/pass_tail.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
+#include "app/test_shots.h"
 #include "app/tile_side.h"
 #include "online/online.h"
 
@@ -41,6 +44,9 @@ int run_program(int argc, char** argv, const GameTable& table) {
     MenuHost menus(pass);
     pass.open_pause_menu = [&menus] { menus.open_pause_menu(); };
     pass.after_events = [&menus] { menus.after_events(); };
+    TestRun tests;
+    read_test_run(tests, SDL_GetTicksNS());
+    pass.tests = &tests;
     run_main_loop(pass);
     return quit_run(pass, arguments);
 }

@@ -16,96 +16,16 @@
 #include <vector>
 
 #include "display/png_surface.h"
-#include "tests/app/child_process.h"
+#include "tests/app/mini_run.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/support/files.h"
 
 namespace fs = std::filesystem;
-using Environment = std::map<std::string, std::optional<std::string>>;
+using namespace qz3test;
 
 namespace {
 
 const std::string mini = QZ3_MINI;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// What a shell command printed (its stdout), and its status.
-int shell(const std::string& command, std::string& out) {
-    out.clear();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    return pclose(pipe);
-}
-
-// A PNG's width and height from its header.
-bool png_size(const fs::path& path, uint32_t& width, uint32_t& height) {
-    const std::string bytes = read_text(path);
-    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return false;
-    auto be32 = [&](size_t at) {
-        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
-               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
-    };
-    width = be32(16);
-    height = be32(20);
-    return true;
-}
-
-// A run of its own: the data folder, the zip and the disk driver's file in a temporary folder.
-class MiniRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(dir / "data");
-        fs::create_directories(dir / "work");
-        std::string error;
-        ASSERT_TRUE(qz3test::write_game_zip(zip(), qz3test::mini_game_sound, qz3test::ZipBuilder::Method::deflated,
-                                            "minisnd/", error))
-            << error;
-        env = {{"QZ3_DATA", data().string()},
-               {"HOME", (dir / "home").string()},
-               {"XDG_DATA_HOME", (dir / "xdg-data").string()},
-               {"XDG_CONFIG_HOME", (dir / "xdg-config").string()},
-               {"SDL_AUDIO_DRIVER", "disk"},
-               {"SDL_AUDIO_DISK_OUTPUT_FILE", audio().string()},
-               {"QZ3_HIDDEN", "1"},
-               {"QZ3_QUIT_AFTER", std::nullopt},
-               {"QZ3_SCRIPT", std::nullopt},
-               {"QZ3_MINI_EVENT", std::nullopt},
-               {"QZ3_MINI_EVENT_PASS", std::nullopt},
-               {"SDL_RENDER_DRIVER", std::nullopt},
-               {"QZ3_WINDOW", std::nullopt},
-               {"SDL_VIDEO_DRIVER", std::nullopt}};
-    }
-
-    fs::path data() const { return dir / "data"; }
-    fs::path zip() const { return dir / "minisnd.zip"; }
-    fs::path audio() const { return dir / "audio.raw"; }
-    std::string log() const { return read_text(data() / "log.txt"); }
-
-    qz3test::ChildResult run(double seconds = 120) {
-        return qz3test::run_child({mini, zip().string()}, env, (dir / "work").string(), seconds);
-    }
-
-    qz3test::TempDir dir;
-    Environment env;
-};
-
-// The lines must come in this order in `text`; the first missing one is named.
-void expect_in_order(const std::string& text, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        const size_t found = text.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing after offset " << at << " in:\n" << text;
-        at = found + line.size();
-    }
-}
 
 TEST_F(MiniRun, quit_after_600_frames_ends_with_0_and_writes_neither_settings_nor_nvram) {
     env["QZ3_QUIT_AFTER"] = "600";
