@@ -23,17 +23,16 @@ struct Visit {
 // From the pause page: Display with its three sub-pages, Sound, Game, Controls with a player,
 // the keyboard, its combinations and the pad buttons, then Quit.
 const Visit visits[] = {
-    {"esc", "pause"},
-    {"down", nullptr},        {"enter", "display"},      {"enter", "picture"},  {"esc", nullptr},
-    {"down", nullptr},        {"enter", "quality"},      {"esc", nullptr},      {"down", nullptr},
-    {"enter", "screen"},      {"esc", nullptr},          {"esc", nullptr},      {"down", nullptr},
-    {"enter", "sound"},       {"esc", nullptr},          {"down", nullptr},     {"enter", "game"},
-    {"esc", nullptr},         {"down", nullptr},         {"down", nullptr},     {"enter", "controls"},
-    {"enter", "player-1"},    {"down", nullptr},         {"enter", "keyboard"}, {"up", nullptr},
-    {"up", nullptr},          {"up", nullptr},           {"up", nullptr},       {"up", nullptr},
-    {"enter", "combinations"}, {"esc", nullptr},         {"esc", nullptr},      {"down", nullptr},
-    {"down", nullptr},        {"enter", "pad-buttons"},  {"esc", nullptr},      {"esc", nullptr},
-    {"esc", nullptr},         {"down", nullptr},         {"enter", nullptr},
+    {"esc", "pause"},      {"down", nullptr},         {"enter", "display"},     {"enter", "picture"},
+    {"esc", nullptr},      {"down", nullptr},         {"enter", "quality"},     {"esc", nullptr},
+    {"down", nullptr},     {"enter", "screen"},       {"esc", nullptr},         {"esc", nullptr},
+    {"down", nullptr},     {"enter", "sound"},        {"esc", nullptr},         {"down", nullptr},
+    {"enter", "game"},     {"esc", nullptr},          {"down", nullptr},        {"down", nullptr},
+    {"enter", "controls"}, {"enter", "player-1"},     {"down", nullptr},        {"enter", "keyboard"},
+    {"up", nullptr},       {"up", nullptr},           {"up", nullptr},          {"up", nullptr},
+    {"up", nullptr},       {"enter", "combinations"}, {"esc", nullptr},         {"esc", nullptr},
+    {"down", nullptr},     {"down", nullptr},         {"enter", "pad-buttons"}, {"esc", nullptr},
+    {"esc", nullptr},      {"esc", nullptr},          {"down", nullptr},        {"enter", nullptr},
 };
 
 class MenuPagesRun : public MiniRun, public ::testing::WithParamInterface<const char*> {};
