@@ -421,6 +421,7 @@ void main_loop_pass(PassContext& pass) {
         window_pass_start(window);
     }
     handle_events(pass);
+    if (pass.after_events) pass.after_events();
     pause_audio_with_menu(pass);
 
     // 14. The menu closed.

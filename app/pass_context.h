@@ -47,6 +47,7 @@ struct PassContext {
 
     // Pieces of the run that come later, called when set (empty: absent).
     std::function<void()> open_pause_menu{};                        // Esc, a frame's menu action
+    std::function<void()> after_events{};                           // the menus' work after the events
     std::function<void(bool on, bool from_pad)> set_free_camera{};  // F4, Back + right stick
     std::function<void()> camera_home{};                            // R, a pad's Y: the game's own view
     std::function<void(const FreeCameraMove&)> move_free_camera{};  // the frame phase's controls

@@ -8,6 +8,7 @@
 #include "app/game.h"
 #include "app/links.h"
 #include "app/main_loop.h"
+#include "app/menu_host.h"
 #include "app/pass_context.h"
 #include "app/pass_tail.h"
 #include "app/run_parts.h"
@@ -40,6 +41,9 @@ int run_program(int argc, char** argv, const GameTable& table) {
     pass.pace_log = run.switches.pace_log;
     pass.title = game.board.desc ? game.board.desc->short_title : "";
     pass.games = table.games;
+    MenuHost menus(pass);
+    pass.open_pause_menu = [&menus] { menus.open_pause_menu(); };
+    pass.after_events = [&menus] { menus.after_events(); };
     TestRun tests;
     read_test_run(tests, SDL_GetTicksNS());
     pass.tests = &tests;

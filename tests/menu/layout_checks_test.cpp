@@ -85,7 +85,7 @@ TEST_F(LayoutChecks, texts_past_their_boxes_and_clashes_on_the_real_menu) {
     menu_item wide;
     wide.label = "A label far too long for any menu panel, going on and on and on and on past the end of its row";
     menu_item clash;
-    clash.label = "A label long enough to run on and on under the value at its end";
+    clash.label = "A label long enough to run on and on and on and on under the value at its end";
     clash.value = [] { return std::string("VALUE TEXT"); };
     p.rows = {wide, clash};
     menu->open_root(p);
@@ -94,7 +94,7 @@ TEST_F(LayoutChecks, texts_past_their_boxes_and_clashes_on_the_real_menu) {
     ASSERT_FALSE(past.empty());
     EXPECT_EQ(past[0], "\"" + wide.label.substr(0, 60) + "\" past #r0.row selected");
     const std::string clashes = joined(menu->clashes());
-    EXPECT_NE(clashes.find("\"VALUE TEXT\" over \"A label long enough to run on and on und\""), std::string::npos)
+    EXPECT_NE(clashes.find("\"VALUE TEXT\" over \"A label long enough to run on and on and\""), std::string::npos)
         << clashes;
 }
 

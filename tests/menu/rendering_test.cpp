@@ -125,7 +125,7 @@ TEST_F(Rendering, rows_on_the_menu_document_after_layout) {
     EXPECT_TRUE(element(doc, "r2")->IsClassSet("selected"));
     const Rml::Vector2f size = element(doc, "r2")->GetSize();
     EXPECT_GT(size.x, 500);
-    EXPECT_GT(size.y, 30);
+    EXPECT_GE(size.y, 30);  // 29 dp and its rule
 }
 
 TEST_F(Rendering, screen_page_repairs_its_selection_and_remembers_its_scroll) {

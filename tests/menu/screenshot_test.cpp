@@ -51,7 +51,7 @@ TEST_P(Screenshot, pause_page) {
     Rml::Rectanglef row;
     ASSERT_TRUE(menu->row_box(2, row));
     const float s = std::min(shot.width / 1280.0f, shot.height / 720.0f);
-    EXPECT_NEAR(row.bottom - row.top, 37 * s, 1);  // 36 dp and its 1 dp rule
+    EXPECT_NEAR(row.bottom - row.top, 30 * s, 1);  // 29 dp and its 1 dp rule
     // The selected row's gradient at its left end, between the label and the value.
     const SDL_Color selected = pixel_at(rgba, static_cast<int>(row.left + 4 * s), static_cast<int>(row.top + 4 * s));
     EXPECT_GT(selected.r, 220);
