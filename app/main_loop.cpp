@@ -3,6 +3,7 @@
 #include <SDL3/SDL_audio.h>
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_render.h>
 #include <SDL3/SDL_timer.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "app/pass_tail.h"
 #include "app/pc_way.h"
 #include "app/picture_step.h"
+#include "app/recording.h"
 #include "app/rom_search.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
@@ -59,9 +61,14 @@ void open_pause_menu(PassContext& pass) {
 }
 
 // The samples of the frames just finished go to the audio stream (when there is one and it
-// should sound), and are let go in any case.
+// should sound; never while a recording folder is set: they go to the recording), and are let go
+// in any case.
 void push_frame_samples(PassContext& pass, bool sound) {
     std::vector<int16_t>& samples = pass.game.frame_samples;
+    if (Recording* recording = pass.parts.recording.get()) {
+        recording->frame_samples(pass.loop.frames_shown, samples.data(), samples.size());
+        sound = false;
+    }
     if (sound && pass.parts.audio && !samples.empty())
         SDL_PutAudioStreamData(pass.parts.audio, samples.data(), static_cast<int>(samples.size() * sizeof(int16_t)));
     samples.clear();
@@ -453,6 +460,13 @@ void main_loop_pass(PassContext& pass) {
     facts.smooth_motion = pass.run.settings.smooth_motion != 0;
     facts.window_visible = !pass.hidden && !pass.occluded;
     facts.target_rate = target_picture_rate(pass.run.settings.frame_limit, loop.screen_hz, parts.governor.smooth_held);
+    if (parts.recording) {
+        facts.recording = true;
+        facts.recording_frames =
+            parts.recording->frame_step(loop.frames_shown, loop.frames_started, [&parts](int& w, int& h) {
+                return SDL_GetCurrentRenderOutputSize(parts.window.renderer, &w, &h);
+            });
+    }
     grant_frames(loop, facts);
 
     // 18. The frames.
@@ -474,6 +488,7 @@ void main_loop_pass(PassContext& pass) {
         } else if (loop.running) {
             HalfFrameFacts half;
             half.halves_switch = !pass.run.switches.no_halves;
+            half.recording = parts.recording != nullptr;
             half.smooth_motion = pass.run.settings.smooth_motion != 0;
             half.ran_without_thread = !pass.game_thread && pass.frames_ran;
             half.menu_open = menu_open(pass);

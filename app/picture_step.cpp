@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "app/pacing.h"
 #include "app/pass_context.h"
+#include "app/recording.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
 #include "app/watchdog.h"
@@ -325,10 +326,17 @@ void picture_step(PassContext& pass) {
     facts.budget = loop.picture_budget >= 1;
     facts.new_frame = loop.new_frame;
     facts.target_rate = target;
-    const bool draw = draws_picture(facts);
+    bool draw = draws_picture(facts);
     if (!pass.frames_ran) {
         loop.still_passes += 1;
         position = 1.0;
+    }
+    Recording* recording = parts.recording.get();
+    if (recording) {
+        const Recording::DrawRule rule = recording->draw_rule(loop.passes);
+        if (rule.applies) draw = rule.draw;
+        // The video shows each frame whole: its clock runs no frames between pictures.
+        if (recording->sending()) position = 1.0;
     }
 
     if (draw) {
@@ -382,6 +390,13 @@ void picture_step(PassContext& pass) {
     }
     if (parts.menu) parts.menu->update(settings.show_fps != 0);
 
+    // The recording's picture, as it is about to be shown; its end frame ends the run.
+    if (recording && recording->picture_step(loop.no_frames, loop.frames_shown,
+                                             [&window](int w, int h, std::vector<uint8_t>& out) {
+                                                 return read_render_picture(window.renderer, w, h, out);
+                                             }))
+        loop.running = false;
+
     const uint64_t before_present = SDL_GetTicksNS();
     loop.work_ns = before_present > loop.pass_start ? before_present - loop.pass_start : 0;
     main_label.exchange("presenting");
@@ -391,9 +406,9 @@ void picture_step(PassContext& pass) {
     note_present(loop, parts.screen_pacer, before_present, pass.hidden, presented);
 
     // Refreshes are counted only where a missed one means something: a picture each refresh,
-    // in motion, shown, and no test run or hold.
+    // in motion, shown, and no test run, recording or hold.
     Governor& governor = parts.governor;
-    const bool counting = loop.quit_after < 0 && loop.present_each_refresh && pass.frames_ran && loop.interpolate &&
+    const bool counting = loop.quit_after < 0 && !recording && loop.present_each_refresh && pass.frames_ran && loop.interpolate &&
                           !pass.occluded && governor_clock(governor) > governor.hold_until;
     governor.after_present(presented, loop.work_ns, loop.screen_hz, counting);
     loop.last_present = presented;
