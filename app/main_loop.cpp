@@ -462,10 +462,9 @@ void main_loop_pass(PassContext& pass) {
     facts.target_rate = target_picture_rate(pass.run.settings.frame_limit, loop.screen_hz, parts.governor.smooth_held);
     if (parts.recording) {
         facts.recording = true;
-        facts.recording_frames =
-            parts.recording->frame_step(loop.frames_shown, loop.frames_started, [&parts](int& w, int& h) {
-                return SDL_GetCurrentRenderOutputSize(parts.window.renderer, &w, &h);
-            });
+        facts.recording_frames = parts.recording->frame_step(
+            loop.frames_shown, loop.frames_started,
+            [&parts](int& w, int& h) { return SDL_GetCurrentRenderOutputSize(parts.window.renderer, &w, &h); });
     }
     grant_frames(loop, facts);
 

@@ -391,10 +391,10 @@ void picture_step(PassContext& pass) {
     if (parts.menu) parts.menu->update(settings.show_fps != 0);
 
     // The recording's picture, as it is about to be shown; its end frame ends the run.
-    if (recording && recording->picture_step(loop.no_frames, loop.frames_shown,
-                                             [&window](int w, int h, std::vector<uint8_t>& out) {
-                                                 return read_render_picture(window.renderer, w, h, out);
-                                             }))
+    if (recording &&
+        recording->picture_step(loop.no_frames, loop.frames_shown, [&window](int w, int h, std::vector<uint8_t>& out) {
+            return read_render_picture(window.renderer, w, h, out);
+        }))
         loop.running = false;
 
     const uint64_t before_present = SDL_GetTicksNS();
@@ -408,8 +408,8 @@ void picture_step(PassContext& pass) {
     // Refreshes are counted only where a missed one means something: a picture each refresh,
     // in motion, shown, and no test run, recording or hold.
     Governor& governor = parts.governor;
-    const bool counting = loop.quit_after < 0 && !recording && loop.present_each_refresh && pass.frames_ran && loop.interpolate &&
-                          !pass.occluded && governor_clock(governor) > governor.hold_until;
+    const bool counting = loop.quit_after < 0 && !recording && loop.present_each_refresh && pass.frames_ran &&
+                          loop.interpolate && !pass.occluded && governor_clock(governor) > governor.hold_until;
     governor.after_present(presented, loop.work_ns, loop.screen_hz, counting);
     loop.last_present = presented;
 
