@@ -23,6 +23,16 @@ std::string read_text(const fs::path& path) {
     return text.str();
 }
 
+std::string field(const std::string& text, const std::string& name) {
+    const std::string key = name + "=";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    const size_t end = text.find('\n', at);
+    return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+}  // namespace
+
 std::string shell_out(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -34,22 +44,11 @@ std::string shell_out(const std::string& command) {
     return out;
 }
 
-// A path for the shell, in single quotes.
 std::string quoted(const fs::path& path) {
     std::string out = "'";
     for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
-
-std::string field(const std::string& text, const std::string& name) {
-    const std::string key = name + "=";
-    const size_t at = text.find(key);
-    if (at == std::string::npos) return "";
-    const size_t end = text.find('\n', at);
-    return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
-}
-
-}  // namespace
 
 VideoFacts probe_video(const fs::path& path) {
     VideoFacts facts;

@@ -16,6 +16,12 @@
 
 namespace qz3test {
 
+// What a shell command printed on its standard output.
+std::string shell_out(const std::string& command);
+
+// A path for the shell, in single quotes.
+std::string quoted(const std::filesystem::path& path);
+
 // What ffprobe says of a video's first stream; frames are counted by decoding them.
 struct VideoFacts {
     std::string codec, pixel_format;

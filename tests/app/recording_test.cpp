@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,22 +17,12 @@
 #include <vector>
 
 #include "app/recording.h"
+#include "tests/app/record_run.h"
 #include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string shell_out(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 std::vector<uint8_t> file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -235,20 +225,17 @@ TEST(RecordingFiles, held_pictures_add_their_silence_and_every_picture_reaches_t
     EXPECT_EQ(le32(wav, 40), expected_bytes + silence);
     for (uint32_t at = 0; at < silence; ++at) ASSERT_EQ(wav[44 + before_held + at], 0) << at;
     EXPECT_EQ(wav[44 + before_held + silence], 1234 & 0xFF) << "the sound goes on after the silence";
-    const std::string sox = shell_out("sox --i -s '" + (folder / "sound.wav").string() + "' 2>&1");
-    EXPECT_EQ(std::strtoull(sox.c_str(), nullptr, 10), (expected_bytes + silence) / 4) << sox;
+    EXPECT_EQ(qz3test::wav_samples(folder / "sound.wav"), (expected_bytes + silence) / 4);
 
-    const std::string video = (folder / "video.mp4").string();
-    const std::string probe = shell_out(
-        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,pix_fmt,width,height,nb_read_frames -of default=nw=1 '" +
-        video + "' 2>&1");
-    EXPECT_NE(probe.find("codec_name=h264\n"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("pix_fmt=yuv420p\n"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("width=64\nheight=48\n"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("nb_read_frames=46\n"), std::string::npos) << probe;
+    const qz3test::VideoFacts video = qz3test::probe_video(folder / "video.mp4");
+    EXPECT_EQ(video.codec, "h264") << video.text;
+    EXPECT_EQ(video.pixel_format, "yuv420p") << video.text;
+    EXPECT_EQ(video.width, 64) << video.text;
+    EXPECT_EQ(video.height, 48) << video.text;
+    EXPECT_EQ(video.frames, 46u) << video.text;
     // The bytes went out in RGBA order: the picture comes back red.
-    const std::string rgb = shell_out("ffmpeg -v error -i '" + video + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    const std::string rgb = qz3test::shell_out("ffmpeg -v error -i " + qz3test::quoted(folder / "video.mp4") +
+                                               " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
     ASSERT_EQ(rgb.size(), 64u * 48u * 3u);
     const size_t centre = (24 * 64 + 32) * 3;
     EXPECT_NEAR(uint8_t(rgb[centre]), 200, 8);
