@@ -154,8 +154,9 @@ void offline_frames(PassContext& pass) {
         const uint64_t start = SDL_GetTicksNS();
         InputRequest request = request_none;
         bool quit = false;
+        // A recording's frames all run before its picture: none is posted.
         if (k >= 1 && pass.game_thread && !loop.frame_posted && !loop.pause_after_frame && !pass.tab_held &&
-            pass.run.settings.smooth_motion && (loop.frame_cap == 2 || k == frames - 1)) {
+            !pass.parts.recording && pass.run.settings.smooth_motion && (loop.frame_cap == 2 || k == frames - 1)) {
             // The last frame runs on the game thread while this pass draws.
             take_frames_back(loop, frames - k);
             request = frame_inputs(pass, loop.posted_inputs, quit);
