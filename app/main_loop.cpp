@@ -437,6 +437,7 @@ void main_loop_pass(PassContext& pass) {
         loop.due_frames = 0;
         loop.frames_started = 0;
         loop.new_frame = true;
+        if (parts.recording) parts.recording->game_restarted(loop.frames_shown, loop.frames_started);
     }
 
     // 16. Online.

@@ -64,9 +64,9 @@ std::vector<std::string> ffmpeg_arguments(const std::string& folder, int width, 
             video_path(folder)};
 }
 
-int32_t recording_grant(uint64_t base, uint64_t video_frames, uint64_t paused_frames, int rate, uint64_t frames_run) {
+int32_t recording_grant(double base, uint64_t video_frames, uint64_t paused_frames, int rate, uint64_t frames_run) {
     const uint64_t moving = video_frames - std::min(paused_frames, video_frames) + 1;
-    const double due = std::floor(double(base) + double(moving) * board_rate / double(std::max(rate, 1)));
+    const double due = std::floor(base + double(moving) * board_rate / double(std::max(rate, 1)));
     if (due <= double(frames_run)) return 0;
     return int32_t(std::min(due - double(frames_run), double(std::numeric_limits<int32_t>::max())));
 }
@@ -124,7 +124,7 @@ int32_t Recording::frame_step(uint64_t frames_shown, uint64_t frames_run,
 void Recording::start(uint64_t frames_shown, uint64_t frames_run, const std::function<bool(int&, int&)>& output_size) {
     settings.from = frames_shown;
     is_started = true;
-    base = frames_run;
+    base = double(frames_run);
     int w = 0, h = 0;
     if (!output_size || !output_size(w, h)) w = h = 0;
     // The encoder's 4:2:0 pictures need even sizes.
@@ -210,6 +210,13 @@ bool Recording::picture_step(bool held, uint64_t frames_shown,
     if (sent_now && sent % (10 * uint64_t(settings.rate)) == 0)
         std::fprintf(stderr, "record: %.0f s\n", double(sent) / settings.rate);
     return sent_now && settings.to && frames_shown >= *settings.to;
+}
+
+void Recording::game_restarted(uint64_t frames_shown, uint64_t frames_run) {
+    if (!is_started || finished) return;
+    const uint64_t moving = clock_frames - std::min(paused_frames, clock_frames);
+    base = double(frames_run) - double(moving) * board_rate / double(settings.rate);
+    settings.from = std::min(settings.from, frames_shown);
 }
 
 void Recording::finish() {

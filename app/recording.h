@@ -38,7 +38,7 @@ std::vector<std::string> ffmpeg_arguments(const std::string& folder, int width, 
 
 // The frames a recording pass runs: as many as bring the game's clock to the time of the next
 // video frame, the paused video frames not counted. `base` is the frames run at the start.
-int32_t recording_grant(uint64_t base, uint64_t video_frames, uint64_t paused_frames, int rate, uint64_t frames_run);
+int32_t recording_grant(double base, uint64_t video_frames, uint64_t paused_frames, int rate, uint64_t frames_run);
 
 // Stereo samples of silence owed for `paused_frames` video frames taken while the game stood still.
 uint64_t silence_owed(uint64_t paused_frames, int rate);
@@ -93,6 +93,10 @@ public:
     bool picture_step(bool held, uint64_t frames_shown,
                       const std::function<bool(int, int, std::vector<uint8_t>&)>& read);
 
+    // The game booted again, its frame counts started over: the video's clock goes on from them,
+    // owing no frames, and the new frames' sound is recorded.
+    void game_restarted(uint64_t frames_shown, uint64_t frames_run);
+
     // At the quit: ffmpeg's input closed and waited for, sound.wav's header written again with
     // its length, and the final line when the recording had started.
     void finish();
@@ -110,7 +114,7 @@ private:
     FILE* sound = nullptr;
     uint32_t data_bytes = 0;
     bool sound_full_said = false;
-    uint64_t base = 0;             // frames run at the start
+    double base = 0;               // frames run at the start (moved by a restart)
     uint64_t clock_frames = 0;     // video frames of the game's clock: every picture step after the start
     uint64_t paused_frames = 0;    // of those, the ones taken while the game stood still
     uint64_t silence_samples = 0;  // stereo samples of silence written for them

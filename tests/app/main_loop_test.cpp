@@ -173,7 +173,8 @@ TEST_F(Pass, host_from_the_command_line_acts_at_pass_60_exactly_and_a_link_waits
 
 // Without a window the recording has no picture to send; its clock and its sound go on all
 // the same. Eight frames a pass until the start frame, then the video's clock: at 60 pictures a
-// second never two frames in a pass, 57 in 60 pictures, each frame's sound in sound.wav.
+// second never two frames in a pass, 57 in 60 pictures, each frame's sound in sound.wav. With
+// the game thread too every frame runs before the pass's picture; a restart changes none of it.
 TEST_F(Pass, a_recordings_passes_run_eight_frames_until_its_start_then_the_videos_clock) {
     for (const bool game_thread : {false, true}) {
         SCOPED_TRACE(game_thread ? "the game thread" : "the main thread");
@@ -205,6 +206,19 @@ TEST_F(Pass, a_recordings_passes_run_eight_frames_until_its_start_then_the_video
         EXPECT_EQ(parts.recording->pictures(), 0u);
         const uint32_t bytes = parts.recording->sound_bytes();
         EXPECT_NEAR(double(bytes) / 4, double(loop.frames_shown - start) * 44100 * 0.017384, 2.0);
+
+        // F3's restart: the frame counts start over; the clock owes nothing and the sound goes on.
+        restart_run(pass);
+        const uint64_t restarted = loop.frames_shown;
+        ASSERT_LT(restarted, start);
+        for (int p = 0; p < 30; ++p) {
+            main_loop_pass(pass);
+            EXPECT_LE(loop.frames_this_pass, 1) << "picture " << p << " after the restart";
+        }
+        EXPECT_GE(loop.frames_shown - restarted, 27u);
+        // (The sound of the boot's last frame is not handed over.)
+        EXPECT_NEAR(double(parts.recording->sound_bytes() - bytes) / 4,
+                    double(loop.frames_shown - restarted - 1) * 44100 * 0.017384, 2.0);
         parts.recording->finish();
         parts.recording.reset();
     }
