@@ -24,7 +24,10 @@ constexpr size_t stereo_sample_bytes = 4;
 // The header's RIFF size is the data's plus 36, in 32 bits.
 constexpr uint64_t most_sound_bytes = std::numeric_limits<uint32_t>::max() - 36;
 
-std::string video_path(const std::string& folder) { return folder + "/video.mp4"; }
+// A folder named like an option ("-x") must not read as one to ffmpeg.
+std::string video_path(const std::string& folder) {
+    return (folder.starts_with("-") ? "./" : "") + folder + "/video.mp4";
+}
 std::string sound_path(const std::string& folder) { return folder + "/sound.wav"; }
 
 }  // namespace

@@ -97,6 +97,20 @@ TEST(RecordSwitches, are_read_with_the_rate_clamped) {
     }
 }
 
+TEST(RecordingCommand, ffmpeg_gets_the_size_the_rate_and_the_output_path_as_one_argument_never_an_option) {
+    const std::vector<std::string> arguments = ffmpeg_arguments("a b; c", 1364, 766, 24);
+    auto after = [&arguments](const std::string& option) {
+        for (size_t i = 0; i + 1 < arguments.size(); ++i)
+            if (arguments[i] == option) return arguments[i + 1];
+        return std::string();
+    };
+    EXPECT_EQ(arguments.front(), "ffmpeg");
+    EXPECT_EQ(after("-s"), "1364x766");
+    EXPECT_EQ(after("-r"), "24");
+    EXPECT_EQ(arguments.back(), "a b; c/video.mp4");
+    EXPECT_EQ(ffmpeg_arguments("-y", 2, 2, 1).back(), "./-y/video.mp4");
+}
+
 TEST(RecordingClock, keeps_the_games_speed_over_the_videos_time_and_stands_still_while_held) {
     // At 60 a second without a pause: none on the start pass, one on the next, 575 frames by
     // the 600th picture, never two in a pass.
