@@ -31,6 +31,7 @@
 #include "app/messages.h"
 #include "app/nvram.h"
 #include "app/pc_way.h"
+#include "app/recording.h"
 #include "app/rom_search.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
@@ -347,6 +348,9 @@ bool start_host(FrontEnd& run, MainLoop& loop, RunParts& parts, Game& game, Onli
     parts.governor.hold(10);
 
     start_window(*parts.window_ctx);
+
+    RecordSwitches record = read_record_switches([](const char* name) { return std::getenv(name); });
+    if (!record.folder.empty()) parts.recording = std::make_unique<Recording>(std::move(record));
 
     install_online_hooks(loop, parts, game, online);
     std::thread(Watchdog).detach();

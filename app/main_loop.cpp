@@ -3,6 +3,7 @@
 #include <SDL3/SDL_audio.h>
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_render.h>
 #include <SDL3/SDL_timer.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "app/pass_tail.h"
 #include "app/pc_way.h"
 #include "app/picture_step.h"
+#include "app/recording.h"
 #include "app/rom_search.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
@@ -60,9 +62,14 @@ void open_pause_menu(PassContext& pass) {
 }
 
 // The samples of the frames just finished go to the audio stream (when there is one and it
-// should sound), and are let go in any case.
+// should sound; never while a recording folder is set: they go to the recording), and are let go
+// in any case.
 void push_frame_samples(PassContext& pass, bool sound) {
     std::vector<int16_t>& samples = pass.game.frame_samples;
+    if (Recording* recording = pass.parts.recording.get()) {
+        recording->frame_samples(pass.loop.frames_shown, samples.data(), samples.size());
+        sound = false;
+    }
     if (sound && pass.parts.audio && !samples.empty())
         SDL_PutAudioStreamData(pass.parts.audio, samples.data(), static_cast<int>(samples.size() * sizeof(int16_t)));
     samples.clear();
@@ -149,8 +156,9 @@ void offline_frames(PassContext& pass) {
         const uint64_t start = SDL_GetTicksNS();
         InputRequest request = request_none;
         bool quit = false;
+        // A recording's frames all run before its picture: none is posted.
         if (k >= 1 && pass.game_thread && !loop.frame_posted && !loop.pause_after_frame && !pass.tab_held &&
-            pass.run.settings.smooth_motion && (loop.frame_cap == 2 || k == frames - 1)) {
+            !pass.parts.recording && pass.run.settings.smooth_motion && (loop.frame_cap == 2 || k == frames - 1)) {
             // The last frame runs on the game thread while this pass draws.
             take_frames_back(loop, frames - k);
             request = frame_inputs(pass, loop.posted_inputs, quit);
@@ -437,6 +445,7 @@ void main_loop_pass(PassContext& pass) {
         loop.due_frames = 0;
         loop.frames_started = 0;
         loop.new_frame = true;
+        if (parts.recording) parts.recording->game_restarted(loop.frames_shown, loop.frames_started);
     }
 
     // 16. Online.
@@ -461,6 +470,12 @@ void main_loop_pass(PassContext& pass) {
     facts.smooth_motion = pass.run.settings.smooth_motion != 0;
     facts.window_visible = !pass.hidden && !pass.occluded;
     facts.target_rate = target_picture_rate(pass.run.settings.frame_limit, loop.screen_hz, parts.governor.smooth_held);
+    if (parts.recording) {
+        facts.recording = true;
+        facts.recording_frames = parts.recording->frame_step(
+            loop.frames_shown, loop.frames_started,
+            [&parts](int& w, int& h) { return SDL_GetCurrentRenderOutputSize(parts.window.renderer, &w, &h); });
+    }
     grant_frames(loop, facts);
 
     // 18. The frames.
@@ -482,6 +497,7 @@ void main_loop_pass(PassContext& pass) {
         } else if (loop.running) {
             HalfFrameFacts half;
             half.halves_switch = !pass.run.switches.no_halves;
+            half.recording = parts.recording != nullptr;
             half.smooth_motion = pass.run.settings.smooth_motion != 0;
             half.ran_without_thread = !pass.game_thread && pass.frames_ran;
             half.menu_open = menu_open(pass);

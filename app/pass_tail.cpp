@@ -11,6 +11,7 @@
 #include "app/nvram.h"
 #include "app/pass_context.h"
 #include "app/picture_step.h"
+#include "app/recording.h"
 #include "app/relaunch.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
@@ -197,6 +198,7 @@ int quit_run(PassContext& pass, const std::vector<std::string>& arguments) {
     parts.writer.stop();
     loop.nvram_hash_saved = ~nvram_hash(game.board);
     if (parts.nvram) parts.nvram->save_nvram(true);
+    if (parts.recording) parts.recording->finish();
 
     if (parts.window.window && parts.governor.settings.window_w) {
         WindowContext context{parts.window, parts.governor.settings, sdl_window_system(), {}, {}};

@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "app/pacing.h"
 #include "app/pass_context.h"
+#include "app/recording.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
 #include "app/test_shots.h"
@@ -328,10 +329,17 @@ void picture_step(PassContext& pass) {
     facts.budget = loop.picture_budget >= 1;
     facts.new_frame = loop.new_frame;
     facts.target_rate = target;
-    const bool draw = draws_picture(facts) && !test_skips_drawing(pass);
+    bool draw = draws_picture(facts) && !test_skips_drawing(pass);
     if (!pass.frames_ran) {
         loop.still_passes += 1;
         position = 1.0;
+    }
+    Recording* recording = parts.recording.get();
+    if (recording) {
+        const Recording::DrawRule rule = recording->draw_rule(loop.passes);
+        if (rule.applies) draw = rule.draw;
+        // The video shows each frame whole: its clock runs no frames between pictures.
+        if (recording->sending()) position = 1.0;
     }
 
     if (draw) {
@@ -388,6 +396,12 @@ void picture_step(PassContext& pass) {
 
     // The test shots, then the recording's frame, between the finished picture and its present.
     test_shot_step(pass);
+    // The recording's picture, as it is about to be shown; its end frame ends the run.
+    if (recording &&
+        recording->picture_step(loop.no_frames, loop.frames_shown, [&window](int w, int h, std::vector<uint8_t>& out) {
+            return read_render_picture(window.renderer, w, h, out);
+        }))
+        loop.running = false;
 
     const uint64_t before_present = SDL_GetTicksNS();
     loop.work_ns = before_present > loop.pass_start ? before_present - loop.pass_start : 0;
@@ -399,10 +413,10 @@ void picture_step(PassContext& pass) {
     test_after_present(pass);
 
     // Refreshes are counted only where a missed one means something: a picture each refresh,
-    // in motion, shown, and no test run or hold.
+    // in motion, shown, and no test run, recording or hold.
     Governor& governor = parts.governor;
-    const bool counting = loop.quit_after < 0 && loop.present_each_refresh && pass.frames_ran && loop.interpolate &&
-                          !pass.occluded && governor_clock(governor) > governor.hold_until;
+    const bool counting = loop.quit_after < 0 && !recording && loop.present_each_refresh && pass.frames_ran &&
+                          loop.interpolate && !pass.occluded && governor_clock(governor) > governor.hold_until;
     governor.after_present(presented, loop.work_ns, loop.screen_hz, counting);
     loop.last_present = presented;
 

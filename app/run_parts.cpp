@@ -2,6 +2,7 @@
 
 #include "app/boot_state.h"
 #include "app/nvram.h"
+#include "app/recording.h"
 #include "display/gpu_path.h"
 #include "menu/game_menu.h"
 #include "video/gpu_raster.h"

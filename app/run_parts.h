@@ -28,6 +28,7 @@
 struct SDL_AudioStream;
 class GpuPath;
 class NvramSaver;
+class Recording;
 class game_menu;
 struct BootState;
 struct MatchStartState;
@@ -70,6 +71,7 @@ struct RunParts {
     update_check::checker update;
     bg_saver writer;
     std::unique_ptr<NvramSaver> nvram;
+    std::unique_ptr<Recording> recording;  // when QZ3_RECORD names a folder
 
     std::string assets_folder;    // empty when none was found
     uint64_t start_ticks_ns = 0;  // when the program started, for "first picture"

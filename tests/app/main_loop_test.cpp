@@ -1,7 +1,8 @@
 // The main loop's pass over a headless host (the fake tile side, the mini game's sound variant)
 // without a window: the quit after a frame count, an input script's quit and inputs, the online
 // step taken back or published, the pause asked for while a frame was in flight, the Arcade
-// settings block compared when the menu closes, and the watchdog's counter and last label.
+// settings block compared when the menu closes, the frames of a recording's passes, and the
+// watchdog's counter and last label.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "app/main_loop.h"
 #include "app/pass_context.h"
+#include "app/recording.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
 #include "app/watchdog.h"
@@ -158,7 +160,8 @@ TEST_F(Pass, closing_the_menu_writes_changed_settings_unless_quit_after_is_set) 
 TEST_F(Pass, host_from_the_command_line_acts_at_pass_60_exactly_and_a_link_waits_for_the_online_pages) {
     run.options.host = true;
     run.pending_link = "ru3zudizo://join/ABCDEF";
-    const std::string line = "online: --host / --join: online play isn't ready for " + std::string(desc.title) + " yet\n";
+    const std::string line =
+        "online: --host / --join: online play isn't ready for " + std::string(desc.title) + " yet\n";
     for (int i = 1; i <= 61; ++i) {
         testing::internal::CaptureStderr();
         main_loop_pass(pass);
@@ -166,6 +169,59 @@ TEST_F(Pass, host_from_the_command_line_acts_at_pass_60_exactly_and_a_link_waits
         EXPECT_EQ(log.find(line) != std::string::npos, loop.passes == 60) << "pass " << loop.passes << ": " << log;
     }
     EXPECT_EQ(run.pending_link, "ru3zudizo://join/ABCDEF");
+}
+
+// Without a window the recording has no picture to send; its clock and its sound go on all
+// the same. Eight frames a pass until the start frame, then the video's clock: at 60 pictures a
+// second never two frames in a pass, 57 in 60 pictures, each frame's sound in sound.wav. With
+// the game thread too every frame runs before the pass's picture; a restart changes none of it.
+TEST_F(Pass, a_recordings_passes_run_eight_frames_until_its_start_then_the_videos_clock) {
+    for (const bool game_thread : {false, true}) {
+        SCOPED_TRACE(game_thread ? "the game thread" : "the main thread");
+        loop = MainLoop{};
+        pass.game_thread = game_thread;
+        RecordSwitches switches;
+        switches.folder = (dir / (game_thread ? "rec thread" : "rec main")).string();
+        switches.from = 40;
+        parts.recording = std::make_unique<Recording>(switches);
+
+        for (int p = 1; p <= 5; ++p) {
+            main_loop_pass(pass);
+            EXPECT_EQ(loop.frames_shown, uint64_t(8 * p)) << "pass " << p;
+            EXPECT_FALSE(loop.frame_posted) << "every frame runs before the picture";
+        }
+        EXPECT_FALSE(parts.recording->started());
+        main_loop_pass(pass);
+        ASSERT_TRUE(parts.recording->started());
+        const uint64_t start = loop.frames_shown;
+        EXPECT_EQ(parts.recording->switches().from, start);
+        EXPECT_EQ(loop.frames_this_pass, 0) << "the start pass runs none";
+        for (int p = 1; p < 60; ++p) {
+            main_loop_pass(pass);
+            EXPECT_LE(loop.frames_this_pass, 1) << "picture " << p;
+        }
+        EXPECT_EQ(loop.frames_shown - start, 57u);
+        EXPECT_FALSE(loop.frame_posted);
+        EXPECT_FALSE(parts.recording->sending());
+        EXPECT_EQ(parts.recording->pictures(), 0u);
+        const uint32_t bytes = parts.recording->sound_bytes();
+        EXPECT_NEAR(double(bytes) / 4, double(loop.frames_shown - start) * 44100 * 0.017384, 2.0);
+
+        // F3's restart: the frame counts start over; the clock owes nothing and the sound goes on.
+        restart_run(pass);
+        const uint64_t restarted = loop.frames_shown;
+        ASSERT_LT(restarted, start);
+        for (int p = 0; p < 30; ++p) {
+            main_loop_pass(pass);
+            EXPECT_LE(loop.frames_this_pass, 1) << "picture " << p << " after the restart";
+        }
+        EXPECT_GE(loop.frames_shown - restarted, 27u);
+        // (The sound of the boot's last frame is not handed over.)
+        EXPECT_NEAR(double(parts.recording->sound_bytes() - bytes) / 4,
+                    double(loop.frames_shown - restarted - 1) * 44100 * 0.017384, 2.0);
+        parts.recording->finish();
+        parts.recording.reset();
+    }
 }
 
 }  // namespace

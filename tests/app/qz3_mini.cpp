@@ -1,19 +1,22 @@
 // qz3-mini: the whole program, built from the same app code as qz3, playing the mini game's sound
 // variant instead of the real games, for the runs under a test display.
 //
-// QZ3_MINI_EVENT (quit, device-lost or f12) pushes that event into SDL's queue once the main loop
-// has begun pass QZ3_MINI_EVENT_PASS (default 120), so that the runs can reach the event rules
-// from outside.
+// QZ3_MINI_EVENT (quit, device-lost, f12 or p, the pause key) pushes that event into SDL's queue
+// once the main loop has begun pass QZ3_MINI_EVENT_PASS (default 120), so that the runs can reach
+// the event rules from outside. A list "name@pass,name@pass..." pushes each at its own pass.
 #define SDL_MAIN_AVAILABLE
 #include <SDL3/SDL_main.h>
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "app/watchdog.h"
@@ -23,39 +26,65 @@ namespace {
 
 const tk::GameDesc* const mini_games[] = {&qz3test::mini_game_sound, nullptr};
 
-bool test_event(const char* name, SDL_Event& event) {
+void key_event(SDL_Event& event, SDL_Scancode scancode, SDL_Keycode key) {
+    event.type = SDL_EVENT_KEY_DOWN;
+    event.key.scancode = scancode;
+    event.key.key = key;
+    event.key.down = true;
+}
+
+bool test_event(const std::string& name, SDL_Event& event) {
     event = SDL_Event{};
-    if (std::strcmp(name, "quit") == 0) {
+    if (name == "quit")
         event.type = SDL_EVENT_QUIT;
-    } else if (std::strcmp(name, "device-lost") == 0) {
+    else if (name == "device-lost")
         event.type = SDL_EVENT_RENDER_DEVICE_LOST;
-    } else if (std::strcmp(name, "f12") == 0) {
-        event.type = SDL_EVENT_KEY_DOWN;
-        event.key.scancode = SDL_SCANCODE_F12;
-        event.key.key = SDLK_F12;
-        event.key.down = true;
-    } else {
+    else if (name == "f12")
+        key_event(event, SDL_SCANCODE_F12, SDLK_F12);
+    else if (name == "p")
+        key_event(event, SDL_SCANCODE_P, SDLK_P);
+    else
         return false;
+    return true;
+}
+
+using TimedEvent = std::pair<SDL_Event, uint64_t>;  // the event and the pass it is pushed at
+
+// The events of QZ3_MINI_EVENT in their order; false (with the log line) for a name it has not.
+bool test_events(const std::string& text, uint64_t default_pass, std::vector<TimedEvent>& events) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        const size_t sign = item.find('@');
+        const std::string name = item.substr(0, sign);
+        SDL_Event event;
+        if (!test_event(name, event)) {
+            std::fprintf(stderr, "qz3-mini: QZ3_MINI_EVENT: no such event: %s\n", name.c_str());
+            return false;
+        }
+        const uint64_t pass =
+            sign == std::string::npos ? default_pass : std::strtoull(item.c_str() + sign + 1, nullptr, 10);
+        events.emplace_back(event, pass);
+        at = end + 1;
     }
     return true;
 }
 
-// Waits on the watchdog's pass counter, then pushes the event (SDL's queue takes events from any
+// Waits on the watchdog's pass counter, then pushes each event (SDL's queue takes events from any
 // thread). Detached: the process may end before it does.
 void start_test_event() {
-    const char* name = std::getenv("QZ3_MINI_EVENT");
-    if (!name) return;
-    SDL_Event event;
-    if (!test_event(name, event)) {
-        std::fprintf(stderr, "qz3-mini: QZ3_MINI_EVENT: no such event: %s\n", name);
-        return;
-    }
+    const char* text = std::getenv("QZ3_MINI_EVENT");
+    if (!text) return;
     const char* pass_text = std::getenv("QZ3_MINI_EVENT_PASS");
-    const uint64_t pass = pass_text ? std::strtoull(pass_text, nullptr, 10) : 120;
-    std::thread([event, pass]() mutable {
-        while (pass_counter.load() < pass) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::fprintf(stderr, "qz3-mini: the test event at pass %llu\n", static_cast<unsigned long long>(pass));
-        SDL_PushEvent(&event);
+    std::vector<TimedEvent> events;
+    if (!test_events(text, pass_text ? std::strtoull(pass_text, nullptr, 10) : 120, events)) return;
+    std::thread([events]() mutable {
+        for (auto& [event, pass] : events) {
+            while (pass_counter.load() < pass) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::fprintf(stderr, "qz3-mini: the test event at pass %llu\n", static_cast<unsigned long long>(pass));
+            SDL_PushEvent(&event);
+        }
     }).detach();
 }
 

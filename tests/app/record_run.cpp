@@ -1,0 +1,132 @@
+#include "tests/app/record_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "tests/board/mini_game/mini_game.h"
+
+namespace fs = std::filesystem;
+
+namespace qz3test {
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string field(const std::string& text, const std::string& name) {
+    const std::string key = name + "=";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    const size_t end = text.find('\n', at);
+    return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+}  // namespace
+
+std::string shell_out(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string quoted(const fs::path& path) {
+    std::string out = "'";
+    for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+VideoFacts probe_video(const fs::path& path) {
+    VideoFacts facts;
+    facts.text = shell_out(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,pix_fmt,width,height,nb_read_frames -of default=nw=1 " +
+        quoted(path) + " 2>&1");
+    facts.codec = field(facts.text, "codec_name");
+    facts.pixel_format = field(facts.text, "pix_fmt");
+    facts.width = std::atoi(field(facts.text, "width").c_str());
+    facts.height = std::atoi(field(facts.text, "height").c_str());
+    facts.frames = std::strtoull(field(facts.text, "nb_read_frames").c_str(), nullptr, 10);
+    return facts;
+}
+
+uint64_t wav_samples(const fs::path& path) {
+    return std::strtoull(shell_out("sox --i -s " + quoted(path) + " 2>/dev/null").c_str(), nullptr, 10);
+}
+
+uint64_t longest_silence(const fs::path& path) {
+    const std::string bytes = read_text(path);
+    uint64_t longest = 0, current = 0;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        const bool quiet = bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 0 && bytes[at + 3] == 0;
+        current = quiet ? current + 1 : 0;
+        longest = std::max(longest, current);
+    }
+    return longest;
+}
+
+std::optional<uint64_t> number_after(const std::string& text, const std::string& prefix) {
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtoull(text.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+std::optional<uint64_t> pictures_recorded(const std::string& log) {
+    std::smatch match;
+    if (!std::regex_search(log, match, std::regex("record: ([0-9]+) pictures, "))) return std::nullopt;
+    return std::strtoull(match[1].str().c_str(), nullptr, 10);
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+void RecordRun::SetUp() {
+    fs::create_directories(data());
+    fs::create_directories(work());
+    std::string error;
+    ASSERT_TRUE(write_game_zip(dir / "minisnd.zip", mini_game_sound, ZipBuilder::Method::deflated, "minisnd/", error))
+        << error;
+    env = {{"QZ3_DATA", data().string()},
+           {"HOME", (dir / "home").string()},
+           {"XDG_DATA_HOME", (dir / "xdg-data").string()},
+           {"XDG_CONFIG_HOME", (dir / "xdg-config").string()},
+           {"SDL_AUDIO_DRIVER", "disk"},
+           {"SDL_AUDIO_DISK_OUTPUT_FILE", audio().string()},
+           {"QZ3_HIDDEN", "1"},
+           {"QZ3_WINDOW", "640x480"},
+           {"QZ3_RECORD_FROM", "100"},
+           {"QZ3_RECORD_TO", std::nullopt},
+           {"QZ3_RECORD_HZ", std::nullopt},
+           {"QZ3_QUIT_AFTER", std::nullopt},
+           {"QZ3_SCRIPT", std::nullopt},
+           {"QZ3_MINI_EVENT", std::nullopt},
+           {"QZ3_MINI_EVENT_PASS", std::nullopt},
+           {"SDL_RENDER_DRIVER", std::nullopt},
+           {"SDL_VIDEO_DRIVER", std::nullopt}};
+}
+
+std::string RecordRun::log() const { return read_text(data() / "log.txt"); }
+
+ChildResult RecordRun::run(double seconds, const fs::path& folder) {
+    env["QZ3_RECORD"] = folder.string();
+    return run_child({QZ3_MINI, (dir / "minisnd.zip").string()}, env, work().string(), seconds);
+}
+
+}  // namespace qz3test
