@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "online/online.h"
 #include "online/online_texts.h"
 #include "platform/safe_save.h"
 
@@ -66,4 +67,12 @@ void room2_membership_remove(const std::string& path) {
 double room2_wall_ms() {
     using namespace std::chrono;
     return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+void Online::room2_write_membership() {
+    if (room2_path.empty() || !room2) return;
+    const std::string line = room2_membership_line(room2->code, room2->mid, room2->mkey, room2->owner_key);
+    // The same membership again keeps the time of its first writing.
+    if (line == room2->membership_line) return;
+    if (room2_membership_save(room2_path, line, room2_wall_ms())) room2->membership_line = line;
 }
