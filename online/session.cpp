@@ -258,6 +258,14 @@ void Online::stop_activity(bool quiet, unsigned char reason) {
     drop_link.reset();
     test_link.reset();
     udp_link.reset();
+    if (room2) {
+        // A Zavid 2 member keeps one gathered link for as long as it stays in the room.
+        if (room_link) {
+            room_link->forget_peer();
+            room2->link = std::move(room_link);
+        }
+        room2->at_table = false;
+    }
     room_link.reset();
     lobby_job.reset();
     mode = 0;
