@@ -523,6 +523,8 @@ public:
     void room2_next_up(LinkStats& out) const;
     // match_step.cpp: the Start shaping, the join pulses and the pick keeping of a table match.
     uint16_t room2_shape_input(uint16_t input);
+    // The winner's fighter steered to again at the select, and this player's pick recorded.
+    uint16_t room2_keep_pick(uint16_t input, int mode_byte);
 
     // The driver, entering, the membership file, the operations, the room settings, leaving
     // and regathering (room2_driver.cpp, room2_requests.cpp, room2_enter.cpp,
