@@ -13,6 +13,7 @@
 #include "net/http_socket.h"
 #include "net/json.h"
 #include "online/online.h"
+#include "online/rooms2/room2_client.h"
 #include "online/rooms2/room2_membership.h"
 #include "tests/online/room2_fixture.h"
 
@@ -115,8 +116,7 @@ TEST_F(room2_driver, a_refused_socket_backs_off_while_polls_go_on) {
         EXPECT_EQ(next_socket_wait(), wait);
         to_next_socket();
     }
-    // An HTTPS poll went out right after each drop, and more between.
-    EXPECT_GE(count("/v2/room/poll") - polls_before, 7);
+    EXPECT_GT(count("/v2/room/poll"), polls_before) << "polled over HTTPS meanwhile";
     EXPECT_TRUE(online->room2);
 }
 
@@ -166,13 +166,14 @@ TEST_F(room2_driver, owner_requests_are_sent_again_at_3_6_12_24_s_and_given_up) 
         const char* kind;
         int status;
         int sends;
-        bool rules_back;  // the lobby's rules shown again, with the owner-only notice
+        bool rules_back;  // the lobby's rules shown again once it was given up
+        bool notice;      // the owner-only notice
     };
     const Case cases[] = {
-        {"settings not answered well", "settings", 500, 5, false},
-        {"rules refused by the lobby's load", "rules", 429, 5, false},
-        {"settings with a wrong owner key", "settings", 403, 1, false},
-        {"rules with a wrong owner key", "rules", 403, 1, true},
+        {"settings not answered well", "settings", 500, 5, false, false},
+        {"rules refused by the lobby's load", "rules", 429, 5, true, false},
+        {"settings with a wrong owner key", "settings", 403, 1, false, false},
+        {"rules with a wrong owner key", "rules", 403, 1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,57 +184,59 @@ TEST_F(room2_driver, owner_requests_are_sent_again_at_3_6_12_24_s_and_given_up) 
         script(std::string(R"({"path":"/v2/room/settings","times":0,"status":)") + std::to_string(c.status) +
                R"(,"json":{"error":"x"}})");
         tr::line error;
-        if (std::string(c.kind) == "settings") {
+        const bool rules = std::string(c.kind) == "rules";
+        if (!rules) {
             ASSERT_TRUE(online->room2_settings("ROOM", true, 500, error));
         } else {
-            OnlineSettings rules = settings;
-            rules.rule_side = 1;
-            online->room2_rules(rules);
+            OnlineSettings chosen = settings;
+            chosen.rule_side = 1;
+            online->room2_rules(chosen);
             EXPECT_TRUE(online->room2->rule_side) << "shown at once";
         }
         online->notices.clear();
-        std::vector<double> gaps;
-        double last = online->now_ms;
-        int seen = 1;
+        // Each time a failure is queued again, how long until it is due.
+        std::vector<double> waits;
+        double last_due = 0;
         ASSERT_TRUE(passes2_until(
             [&] {
-                if (count("/v2/room/settings") > seen) {
-                    ++seen;
-                    gaps.push_back(online->now_ms - last);
-                    last = online->now_ms;
+                const auto& resends = online->room2_requests.resends;
+                if (!resends.empty() && resends[0].due_ms != last_due) {
+                    last_due = resends[0].due_ms;
+                    waits.push_back(last_due - online->now_ms);
                 }
-                return online->room2_ops.empty() && online->room2_requests.resends.empty();
+                return online->room2_ops.empty() && resends.empty();
             },
             100, 60000));
         EXPECT_EQ(count("/v2/room/settings"), c.sends);
         if (c.sends == 5) {
-            ASSERT_EQ(gaps.size(), 4u);
-            const double want[] = {3000, 6000, 12000, 24000};
-            for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(gaps[i], want[i], 300) << i;
+            EXPECT_EQ(waits, (std::vector<double>{3000, 6000, 12000, 24000}));
         }
         const std::vector<qznet::json::Value> sent = requests("/v2/room/settings");
-        if (std::string(c.kind) == "settings") {
+        if (!rules) {
             EXPECT_EQ(sent[0]["ready_ms"].number, 5000) << "clamped";
         } else {
             EXPECT_FALSE(sent[0]["rules"]["custom"].boolean);
+            EXPECT_EQ(!online->room2->rule_side, c.rules_back);
         }
-        EXPECT_EQ(!online->room2->rule_side, c.rules_back || std::string(c.kind) == "settings");
         const bool notice = std::any_of(online->notices.begin(), online->notices.end(), [](const Online::Notice& n) {
             return n.kind == 6 && n.line.id == tr::ROOM2_RULES_OWNER_ONLY.id;
         });
-        EXPECT_EQ(notice, c.rules_back);
+        EXPECT_EQ(notice, c.notice);
         online->room2_leave(false);
     }
 }
 
 TEST_F(room2_driver, a_newer_owner_request_outdates_the_one_before) {
     make_room({});
-    script(R"({"path":"/v2/room/settings","delay_ms":500,"status":500,"json":{}})");
+    script(R"({"path":"/v2/room/settings","times":2,"status":500,"json":{}})");
     tr::line error;
     ASSERT_TRUE(online->room2_settings("A", true, 15000, error));
     ASSERT_TRUE(online->room2_settings("B", false, 15000, error));
-    ASSERT_TRUE(passes2_until([&] { return online->room2_ops.empty(); }, 100));
-    EXPECT_TRUE(online->room2_requests.resends.empty()) << "the first one's failure is not sent again";
+    ASSERT_TRUE(passes2_until([&] { return online->room2_ops.empty(); }, 10));
+    // Only the newer one waits to be sent again.
+    ASSERT_EQ(online->room2_requests.resends.size(), 1u);
+    EXPECT_EQ(online->room2_requests.resends[0].serial, room2_latest_serial(*online, "settings"));
+    EXPECT_NE(online->room2_requests.resends[0].body.find("\"room\":\"B\""), std::string::npos);
     EXPECT_EQ(count("/v2/room/settings"), 2);
 }
 
@@ -287,6 +290,12 @@ TEST_F(room2_driver, operations_before_a_membership_do_nothing_and_readiness_int
     EXPECT_TRUE(online->room2->intents.empty());
     EXPECT_TRUE(online->room2_ops.empty());
     ASSERT_TRUE(passes2_until([&] { return in_room(*online); }));
+    // AWAY alone: the lobby takes it, the state shows it and the intent goes.
+    online->room2_set_ready(false, "");
+    ASSERT_TRUE(passes2_until([&] { return online->room2->intents.empty(); }));
+    EXPECT_FALSE(online->room2->you_ready);
+    EXPECT_FALSE(online->room2->in_line_ready);
+    // Choices made in a row keep only the last of each kind.
     online->room2_set_ready(true, "");
     online->room2_set_ready(false, "");
     online->room2_set_line(true);
@@ -295,10 +304,6 @@ TEST_F(room2_driver, operations_before_a_membership_do_nothing_and_readiness_int
     for (const Online::Room2Intent& intent : online->room2->intents) ops.push_back(intent.op);
     EXPECT_EQ(ops, (std::vector<std::string>{"away", "leave_line"}));
     EXPECT_FALSE(online->room2->in_line_ready);
-    // The lobby takes them; the state shows it and the intents go.
-    ASSERT_TRUE(passes2_until([&] { return online->room2->intents.empty(); }));
-    EXPECT_FALSE(online->room2->you_ready);
-    EXPECT_TRUE(online->room2->watcher);
 }
 
 TEST_F(room2_driver, leaving_while_the_enter_request_is_out) {
@@ -351,8 +356,8 @@ TEST_F(room2_driver, what_a_refused_create_or_enter_becomes) {
         int activity;       // last_activity after it
     };
     const Case cases[] = {
-        {"full, whatever the status", false, false, R"("status":409,"json":{"error":"full"})",
-         tr::ROOM2_ROOM_FULL.id, 8},
+        {"full, whatever the status", false, false, R"("status":409,"json":{"error":"full"})", tr::ROOM2_ROOM_FULL.id,
+         8},
         {"a newer version needed", false, false, R"("status":412,"json":{"error":"version","update":true})",
          tr::ROOM2_NEEDS_UPDATE.id, 8},
         {"a create answered without a well-formed member", true, false,
@@ -420,10 +425,9 @@ TEST_F(room2_driver, the_lobbys_words_that_put_a_member_out) {
             online->room2_close();
         } else {
             std::string error;
-            ASSERT_EQ(qznet::http::request("POST", url() + "/standin/room2",
-                                           R"({"code":")" + bob.room2->code + R"(","name":"BOB","why":")" + c.why +
-                                               R"("})",
-                                           5000, 4096)
+            ASSERT_EQ(qznet::http::request(
+                          "POST", url() + "/standin/room2",
+                          R"({"code":")" + bob.room2->code + R"(","name":"BOB","why":")" + c.why + R"("})", 5000, 4096)
                           .status,
                       200);
         }

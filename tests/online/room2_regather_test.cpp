@@ -51,7 +51,10 @@ TEST_F(room2_regather, only_quiet_moments_start_it) {
         {"first in line", [](Online::Room2& room, double) { room.line[0].ready = false; }, false},
         {"in a ready check", [](Online::Room2& room, double) { room.ready_check_you = true; }, false},
         {"READY chosen and not shown yet",
-         [](Online::Room2& room, double) { room.intents.push_back({"away", "", -1, 0, 1, false, false}); }, false},
+         [](Online::Room2& room, double) {
+             room.intents.push_back({"away", "", -1, 0, 1, false, false});
+         },
+         false},
         {"readiness shown otherwise than the lobby's", [](Online::Room2& room, double) { room.in_line_ready = false; },
          false},
         {"at the table", [](Online::Room2& room, double) { room.at_table = true, room.pos = 0; }, false},
@@ -99,8 +102,7 @@ TEST_F(room2_regather, only_quiet_moments_start_it) {
              relay_missing(room);
          },
          true},
-        {"before the next try's time",
-         [](Online::Room2& room, double now) { room.next_regather_ms = now + 1; }, false},
+        {"before the next try's time", [](Online::Room2& room, double now) { room.next_regather_ms = now + 1; }, false},
     };
     online->lobby_url = url();
     online->now_ms = 1e9;
