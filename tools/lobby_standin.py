@@ -720,7 +720,8 @@ class Room2:
             else:
                 return "bad"
         elif op == "out":
-            if request.get("out") != self.n or self.phase not in ("PLAYING", "DECIDED"):
+            # The loser has left the game: a match already decided has moved on by itself.
+            if request.get("out") != self.n:
                 return "old_match"
         self.move_on()
         return None
