@@ -439,3 +439,63 @@ TEST_F(room2_driver, the_lobbys_words_that_put_a_member_out) {
         EXPECT_FALSE(std::ifstream(bob.room2_path).good()) << "the membership file goes with it";
     }
 }
+
+TEST_F(room2_driver, a_gathering_without_an_answer_or_without_the_relay_that_hide_my_ip_needs_sends_nothing) {
+    struct Case {
+        const char* name;
+        bool unreachable;  // a lobby address where nothing answers
+        bool hide_ip;
+        int line;  // -1: any line from the lobby's answer
+    };
+    const Case cases[] = {
+        {"the lobby unreachable", true, false, -1},
+        {"Hide my IP and no relay", false, true, tr::HIDE_IP_NO_RELAY.id},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_lobby();
+        OnlineSettings chosen = settings;
+        chosen.hide_ip = c.hide_ip;
+        if (c.unreachable) chosen.lobby = "http://127.0.0.1:" + std::to_string(qz3test::free_port());
+        online->notices.clear();
+        online->status_line.clear();
+        tr::line error;
+        ASSERT_TRUE(online->room2_create(chosen, error)) << error.english();
+        ASSERT_TRUE(passes2_until([&] { return !online->room2; }));
+        EXPECT_FALSE(online->status_line.empty());
+        if (c.line >= 0) {
+            EXPECT_EQ(online->status_line.id, c.line);
+        }
+        ASSERT_FALSE(online->notices.empty());
+        EXPECT_EQ(online->notices.back().kind, 2);
+        EXPECT_EQ(count("/v2/room/create"), 0);
+    }
+}
+
+TEST_F(room2_driver, the_ready_test_switch_answers_a_ready_check_or_turns_ready_off_once) {
+    struct Case {
+        const char* value;
+        bool seated;   // Start pressed: the creator takes seat a
+        bool away;     // READY turned off
+        bool cleared;  // the switch acts once
+    };
+    const Case cases[] = {
+        {"now", true, false, false},
+        {"esc", false, true, true},
+        {"away", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        clear_lobby();
+        online->room2_ready_test = c.value;
+        make_room({});
+        // Alone in the room, the creator is asked at once; the switch acts a second in.
+        const double entered = online->now_ms;
+        ASSERT_TRUE(
+            passes2_until([&] { return online->now_ms > entered + 3000 && online->room2->intents.empty(); }, 100));
+        EXPECT_EQ(online->room2->my_side == "a", c.seated);
+        EXPECT_EQ(!online->room2->you_ready, c.away);
+        EXPECT_EQ(online->room2_ready_test.empty(), c.cleared);
+        online->room2_leave(false);
+    }
+}
