@@ -263,22 +263,24 @@ TEST_F(room2_driver, a_kept_operation_the_lobby_never_shows_is_sent_five_times_t
     ASSERT_TRUE(online->room2->has_state);
     online->room2_set_ready(false, "");
     EXPECT_FALSE(online->room2->in_line_ready) << "shown AWAY at once";
-    const double first = online->now_ms;
-    std::vector<double> sends{0};
-    int seen = 1;
+    // Each send sets when the next is due: 3, 6, 12, 24 s on, then 48 s to the giving up.
+    ASSERT_EQ(online->room2->intents.size(), 1u);
+    std::vector<double> waits{online->room2->intents[0].due_ms - online->now_ms};
+    int32_t tries = 1;
     ASSERT_TRUE(passes2_until(
         [&] {
-            if (count("/v2/room/away") > seen) {
-                ++seen;
-                sends.push_back(online->now_ms - first);
+            if (online->room2->intents.empty()) return true;
+            const Online::Room2Intent& intent = online->room2->intents[0];
+            if (intent.tries != tries) {
+                tries = intent.tries;
+                waits.push_back(intent.due_ms - online->now_ms);
             }
-            return online->room2->intents.empty();
+            return false;
         },
-        250, 60000));
-    const double want[] = {0, 3000, 9000, 21000, 45000};
-    ASSERT_EQ(sends.size(), 5u);
-    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(sends[i], want[i], 600) << i;
-    EXPECT_NEAR(online->now_ms - first, 93000, 600);
+        100, 90000));
+    EXPECT_EQ(waits, (std::vector<double>{3000, 6000, 12000, 24000, 48000}));
+    EXPECT_EQ(tries, 5);
+    EXPECT_TRUE(wait_until([&] { return count("/v2/room/away") == 5; }));
     EXPECT_TRUE(online->room2->in_line_ready) << "the lobby's word stands";
 }
 
