@@ -15,7 +15,7 @@
 #include "online/online.h"
 #include "online/rooms2/room2_client.h"
 #include "online/rooms2/room2_membership.h"
-#include "tests/online/room2_fixture.h"
+#include "tests/online/room2_lobby_fixture.h"
 
 using lobby_test::Room2Test;
 using lobby_test::wait_until;

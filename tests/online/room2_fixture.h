@@ -1,102 +1,86 @@
-// What the Zavid 2 client's tests share: members of rooms at the stand-in lobby, each an
-// `Online` over a board of its own, stepped on a test clock by its update (each pass moves the
-// clock on by a chosen number of milliseconds while the request threads run in real time).
+// A Zavid 2 member without a lobby: an `Online` over a board that was never loaded, its game
+// description made here, a record in the room, a test clock, states given as JSON texts, and
+// what the member sent read back from its kept intents and its HTTPS requests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
+#include <algorithm>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "board/tarsus.h"
-#include "localisation/tr.h"
 #include "net/json.h"
+#include "net/room_link.h"
+#include "net/test_links.h"
 #include "online/online.h"
-#include "tests/online/room_flow_fixture.h"
 
-namespace lobby_test {
+namespace room2_test {
 
-class Room2Test : public RoomFlowTest {
+constexpr uint32_t mode_at = 0x102008;
+constexpr uint32_t cursor_at = 0x108045;
+constexpr uint32_t select_at = 0xE4046;
+
+class Room2Test : public testing::Test {
 protected:
-    void SetUp() override {
-        RoomFlowTest::SetUp();
-        online->room2_path = (dir / "room2.txt").string();
-    }
-    void TearDown() override {
-        for (Online* member : all()) member->stop();
-        EXPECT_TRUE(wait_until([] { return farewells_pending() == 0; }));
-    }
-
-    std::vector<Online*> all() {
-        std::vector<Online*> out{online.get()};
-        for (auto& other : others) out.push_back(other->online.get());
-        return out;
-    }
-
-    // Another member, with a board, settings and membership file of its own.
-    struct Other {
-        tk::Tarsus board;
-        std::unique_ptr<Online> online;
-        OnlineSettings settings;
-    };
-    Online& another(const std::string& name, const std::string& file = "") {
-        auto other = std::make_unique<Other>();
-        other->online = std::make_unique<Online>(other->board);
-        other->online->game_id = online->game_id;
-        other->online->version = online->version;
-        other->online->content_hash = online->content_hash;
-        other->online->now_ms = online->now_ms;
-        other->online->room2_path = file.empty() ? std::string() : (dir / file).string();
-        other->settings = settings;
-        other->settings.name = name;
-        others.push_back(std::move(other));
-        return *others.back()->online;
-    }
-    OnlineSettings& settings_of(Online& member) {
-        for (auto& other : others)
-            if (other->online.get() == &member) return other->settings;
-        return settings;
+    Room2Test() {
+        board.ram.assign(0x800000, 0);
+        board.backup.assign(tk::backup_size, 0);
+        desc.player_block_at = cursor_at;
+        desc.mode_byte_at = mode_at;
+        desc.select_screen_at = select_at;
+        board.desc = &desc;
+        o.now_ms = 100000;
+        // Nothing listens there: the requests fail at once and are never collected here.
+        o.lobby_url = "http://127.0.0.1:9";
+        o.room2 = std::make_unique<Online::Room2>();
+        room().code = "ABCDEF";
+        room().mid = "1a2b";
+        room().mkey = "00112233445566778899aabbccddeeff";
+        room().client_phase = Online::Room2::in_room;
     }
 
-    // One pass of every member, the clock `step_ms` on.
-    void pass2(double step_ms = 10) {
-        for (Online* member : all()) member->update(member->now_ms + step_ms);
+    Online::Room2& room() { return *o.room2; }
+    void poke(uint32_t guest, uint8_t value) { board.ram[guest ^ 3] = value; }
+
+    static qznet::json::Value parse(const std::string& text) {
+        qznet::json::Value v;
+        EXPECT_TRUE(room2_parse_json(text.data(), text.size(), v)) << text;
+        return v;
     }
-    bool passes2_until(const std::function<bool()>& ready, double step_ms = 10, int timeout_ms = 20000) {
-        return wait_until(
-            [&] {
-                pass2(step_ms);
-                return ready();
-            },
-            timeout_ms);
+    // Taken through the intake, stamped with the clock.
+    bool take(const std::string& text) { return o.room2_state_is_stale(parse(text), o.now_ms); }
+    void apply(const std::string& text) { o.room2_apply_state(parse(text)); }
+
+    // Every operation sent: kept ones by their intents, the others by their requests.
+    int sent(const std::string& op) const {
+        return int(std::count_if(o.room2_ops.begin(), o.room2_ops.end(),
+                                 [&](const Online::PendingOp& p) { return p.op == op; }));
     }
-    static bool in_room(const Online& member) { return member.room2 && member.room2->client_phase == 2; }
-    // A room created by `online` and entered by each member given.
-    void make_room(const std::vector<Online*>& entering) {
-        tr::line error;
-        ASSERT_TRUE(online->room2_create(settings, error)) << error.english();
-        ASSERT_TRUE(passes2_until([&] { return in_room(*online); })) << "created";
-        for (Online* member : entering) {
-            ASSERT_TRUE(member->room2_enter(settings_of(*member), online->room2->code, error, false));
-            ASSERT_TRUE(passes2_until([&] { return in_room(*member); })) << "entered";
-        }
+    const Online::Room2Intent* intent(const std::string& op) const {
+        for (const Online::Room2Intent& i : o.room2->intents)
+            if (i.op == op) return &i;
+        return nullptr;
     }
 
-    // The HTTP requests the stand-in received for `path` and the texts that came on sockets.
-    int count(const std::string& path) { return static_cast<int>(bodies(path).size()); }
-    int socket_texts(const std::string& text) {
-        int n = 0;
-        for (const qznet::json::Value& entry : received())
-            if (entry["kind"].str() == "ws_text" && entry["data"].str() == text) ++n;
-        return n;
+    // A session on an in-memory wire, playing, in a match.
+    void in_match(bool host) {
+        o.is_host = host;
+        o.session = std::make_unique<qznet::Session>(&wire.end0(), o.adapter, qznet::Session::Config{},
+                                                     qznet::Session::Options{}, host, std::vector<uint8_t>());
+        o.session->phase = 1;
+        o.mode = 3;
     }
 
-    qz3test::TempDir dir;
-    std::vector<std::unique_ptr<Other>> others;
+    tk::Tarsus board;
+    tk::GameDesc desc{};
+    Online o{board};
+    qznet::SimWire wire{{}, {}, 1};
 };
 
-}  // namespace lobby_test
+// How many times `part` appears in `text`.
+inline int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+}  // namespace room2_test
