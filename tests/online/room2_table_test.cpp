@@ -72,6 +72,8 @@ TEST_F(room2_table, three_members_play_two_table_matches_and_the_line_moves_on) 
     ASSERT_TRUE(cid.ok()) << cid.error;
     TableSide* sides[] = {&ann, &bob, &cid};
     for (TableSide* side : sides) side->settings.lobby = url();
+    // The stand-in gives a seated pair this long to start; the sanitizers slow the boards' start.
+    set(R"({"room2_connect_ms":300000})");
 
     const auto run = [&](const std::function<bool()>& done, int timeout_ms) {
         const auto deadline = std::chrono::steady_clock::now() +
