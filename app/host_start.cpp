@@ -114,9 +114,11 @@ void write_chime_test(Game& game) {
 }
 
 // The Zavid 2 switches that have a place in the online driver.
-void read_room2_switches(Online& online) {
+void read_room2_switches(Online& online, const std::string& data_folder) {
     if (const char* regather = std::getenv("QZ3_ROOM2_REGATHER_S"))
         online.room2_regather_ms = std::max(5.0, std::atof(regather)) * 1000.0;
+    if (const char* ready = std::getenv("QZ3_ROOM2_READY")) online.room2_ready_test = ready;
+    if (!data_folder.empty()) online.room2_path = data_folder + "/room2.txt";
 }
 
 // SDL's subsystems and the pads; false when the video does not start.
@@ -300,7 +302,7 @@ bool start_host(FrontEnd& run, MainLoop& loop, RunParts& parts, Game& game, Onli
     }
 
     write_chime_test(game);
-    read_room2_switches(online);
+    read_room2_switches(online, data);
 
     const NvramPaths paths = nvram_paths(data, desc);
     loop.nvram_hash_saved = read_nvram(game.board, paths);

@@ -47,8 +47,11 @@ bool Online::link_stats(LinkStats& out, bool detailed) {
         out = LinkStats{};
         out.watching = true;
         out.name = tr::str(tr::WATCHING);
-        out.score = side_name(0) + "  " + std::to_string(viewer->scores[0]) + "\u2013" +
-                    std::to_string(viewer->scores[1]) + "  " + side_name(1);
+        // In a Zavid 2 room a pair that has won nothing yet shows no score.
+        if (!room2 || viewer->scores[0] != 0 || viewer->scores[1] != 0)
+            out.score = side_name(0) + "  " + std::to_string(viewer->scores[0]) + "\u2013" +
+                        std::to_string(viewer->scores[1]) + "  " + side_name(1);
+        room2_next_up(out);
         out.watchers = watch_watchers;
         out.quality = viewer->state == 4 ? 1 : 0;
         return true;
@@ -60,6 +63,7 @@ bool Online::link_stats(LinkStats& out, bool detailed) {
     // The host's count comes with its feed to watchers; the guest's is the lobby's last word.
     out.watchers = watchers();
     out.name = peer_name();
+    room2_next_up(out);
     out.relay = room_link && room_link->settled_on_relay();
     out.interrupted = s.interrupted;
     out.ping_ms = int32_t(s.rtt + 0.5);
@@ -84,4 +88,18 @@ bool Online::link_stats(LinkStats& out, bool detailed) {
         out.frame_cost_ms = s.frames ? (s.save_ms + s.run_ms + s.rerun_ms + s.hash_ms) / double(s.frames) : 0;
     }
     return true;
+}
+
+void Online::room2_next_up(LinkStats& out) const {
+    if (!room2 || !room2->has_state) return;
+    const Room2& r = *room2;
+    out.next_up = room2_next_name(r);
+    out.next_up_is_me = false;
+    if (out.next_up.empty() || r.pos <= 0) return;
+    if (r.ready_check && r.ready_check_you) {
+        out.next_up_is_me = true;
+        return;
+    }
+    // Nobody READY stands before this player.
+    out.next_up_is_me = room2_line_count(r) == 1;
 }

@@ -201,6 +201,8 @@ bool Online::again(const OnlineSettings& settings_in, tr::line& error) {
     case 4: return join_direct(settings_in, error);
     case 5: return random_begin(settings_in, error);
     case 6: return watch_by_code(settings_in, watch_again, error);
+    case 7: return room2_create(settings_in, error);
+    case 8: return room2_enter(settings_in, room2_code, error, false);
     default: error = tr::line(tr::NOTHING_TO_TRY); return false;
     }
 }

@@ -154,4 +154,15 @@ void Online::apply_input_delay(int setting) {
     if (session && !auto_delay) session->options.input_delay = std::clamp(setting, 0, 15);
 }
 
+int32_t Online::room2_start_state() {
+    if (!session || mode != 3 || !both_seen || survivors_bits == 3) return 0;
+    start_press_log();
+    const uint8_t steady = scene_now.fight_state & 3;
+    if (survivors_bits & ~steady & 3) return 0;  // one who stayed in has gone out since
+    const uint8_t in = steady | survivors_bits;
+    if (!(in & 1) && pressed_since_out[0]) return 1;
+    if (in & 2) return 0;
+    return pressed_since_out[1] ? 1 : 0;
+}
+
 bool Online::room_ws_open() const { return room_ws && room_ws->state() == 1; }

@@ -200,6 +200,39 @@ public:
         double time = 0;
     };
 
+    // Zavid 2 (online/rooms2/room2.h): the membership record and its small types.
+    struct Room2Member;
+    struct Room2Intent;
+    struct Room2;
+    // A Zavid 2 request sent over HTTPS and not yet collected; the owner's requests fill
+    // `body`, `tries` and `serial`, the member operations leave them empty and 0.
+    struct PendingOp {
+        std::string op;
+        std::shared_ptr<Fetch> fetch;
+        double sent_ms = 0;
+        std::string body;
+        int32_t tries = 0;
+        int32_t serial = 0;
+    };
+    // The owner requests' serials, so that a newer change of one setting makes the older
+    // re-sends void: the counter, each kind's latest serial, the re-sends waiting.
+    struct Room2Latest {
+        std::string kind;
+        int32_t serial = 0;
+    };
+    struct Room2Resend {
+        std::string kind;
+        std::string body;
+        int32_t serial = 0;
+        int32_t tries = 0;
+        double due_ms = 0;
+    };
+    struct Room2Requests {
+        int32_t serial = 0;
+        std::vector<Room2Latest> latest;
+        std::vector<Room2Resend> resends;
+    };
+
     explicit Online(tk::Tarsus& board);
     // Releases everything in reverse order and sends nothing; the request threads still
     // running keep their own references and end on their own.
@@ -439,6 +472,84 @@ public:
     // Ends the WebSocket or the streamed GET; the viewer asks for its frames again.
     void stream_stop();
 
+    // --- rooms2/: the Zavid 2 client (the record is online/rooms2/room2.h) --------------------
+    // room2_state.cpp: the one intake of every room state; true when it was taken and applied,
+    // false when it was older than the last one, the room was closed, there is no record or the
+    // state is not an object. `at_ms`: when the request that carried it was sent, or when a
+    // pushed state arrived.
+    bool room2_state_is_stale(const qznet::json::Value& state, double at_ms);
+    // Applies a state without the staleness test.
+    void room2_apply_state(const qznet::json::Value& state);
+
+    // room2_seat.cpp: the seat checks, after every applied state and every pass in the room.
+    void room2_seat_poll();
+    // Takes the seat the state gives: the record's link lent to the session.
+    void room2_seat();
+    // A challenger's seat waits for the holder's game.
+    bool room2_wait_for_holder();
+    // The two at the table may still play on after a decided match.
+    bool room2_rematch_window();
+    // The session's end while this client runs it at the table.
+    void room2_session_ended(const qznet::Session::Event& event);
+    void room2_back_in_line(bool lost);
+    // The player's choice to watch the table's matches.
+    void room2_watch_table(bool on);
+
+    // room2_outcome.cpp: the game's verdict reported, once per pass while a record exists.
+    void room2_decide();
+
+    // room2_helpers.cpp: the page helpers; safe without a record.
+    // Whole seconds left in a ready check waiting for this member; -1 without one.
+    int32_t room2_ready_seconds() const;
+    // The current notice kind and its name; 0 when none.
+    int32_t room2_notice(std::string& name) const;
+    void room2_clear_line_notice();
+    // The table goes on for the line.
+    bool room2_table_live() const;
+    // Latches the table's match for the match screen; once per pass.
+    void room2_latch_match();
+    // The streak shown on side a or b, 0 for none.
+    int32_t room2_side_streak(bool side_b) const;
+    // Brings the next poll forward when the last state is older than `age_ms` and the room's
+    // socket is not open; true when it did.
+    bool room2_poll_soon(double age_ms);
+    // The lobby refused a kept operation.
+    void room2_op_answered(const std::string& op, const std::string& error);
+    // match_presence.cpp: during a rematch at the table, whether this side's Start counts.
+    int32_t room2_start_state();
+    // The Zavid 2 room settings' listed row: flips the room's listed flag and sends it.
+    void room2_switch_listed();
+    // link_stats.cpp: who is next at the table.
+    void room2_next_up(LinkStats& out) const;
+    // match_step.cpp: the Start shaping, the join pulses and the pick keeping of a table match.
+    uint16_t room2_shape_input(uint16_t input);
+    // The winner's fighter steered to again at the select, and this player's pick recorded.
+    uint16_t room2_keep_pick(uint16_t input, int mode_byte);
+
+    // The driver, entering, the membership file, the operations, the room settings, leaving
+    // and regathering (room2_driver.cpp, room2_requests.cpp, room2_enter.cpp,
+    // room2_membership.cpp, room2_ops.cpp, room2_settings.cpp, room2_leave.cpp,
+    // room2_regather.cpp).
+    void room2_poll();
+    bool room2_create(const OnlineSettings& from, tr::line& error);
+    bool room2_enter(const OnlineSettings& from, const std::string& code, tr::line& error, bool direct);
+    bool room2_begin(const OnlineSettings& from, const std::string& code, bool create, tr::line& error);
+    void room2_entered(const qznet::http::Result& reply);
+    void room2_write_membership();
+    void room2_op(const std::string& op, const std::string& extra, bool keep, int match);
+    std::string room2_body(const std::string& extra) const;
+    void room2_set_ready(bool on, const std::string& extra);
+    bool room2_ready();
+    void room2_set_line(bool join);
+    void room2_check_intents();
+    bool room2_settings(const std::string& name, bool listed, int ready_ms, tr::line& error);
+    void room2_rules(const OnlineSettings& from);
+    void room2_post_settings(const std::string& kind, const std::string& body, int tries);
+    void room2_leave(bool keep_watching);
+    void room2_close();
+    void room2_end(const std::string& why);
+    void room2_regather();
+
     // The record, in order. Members that later parts of the driver own (the feed, the
     // snapshots, the viewer and Zavid 2) join it with them, in their places.
     qz3net::Adapter adapter;
@@ -627,6 +738,39 @@ public:
     uint8_t survivors_bits = 0;
     std::string watch_names[2];  // the watched match's players'
     bool frame_done_installed = false;
+    // Zavid 2: the membership record; the gathering job, the create or enter request and when
+    // it went; the HTTPS requests not yet collected; the owner requests' serials and re-sends;
+    // the code "try again" enters; the regathering's new link, its re-enter request, when that
+    // went and whether the lobby took it; the test switch QZ3_ROOM2_READY; the membership file.
+    std::unique_ptr<Room2> room2;
+    std::shared_ptr<Job> room2_gather;
+    std::shared_ptr<Fetch> room2_entry;
+    double room2_entry_ms = 0;
+    std::vector<PendingOp> room2_ops;
+    Room2Requests room2_requests;
+    std::string room2_code;
+    std::unique_ptr<qznet::RoomLink> room2_regather_link;
+    std::shared_ptr<Fetch> room2_reenter;
+    double room2_reenter_ms = 0;
+    bool room2_regathered = false;
+    std::string room2_ready_test;
+    std::string room2_path;
+    // The game's reading for a table match (match_step.cpp): the winner mask (3 while
+    // undecided) and whether it read 3 in this match, the sides in the game (bit 0 side a, bit
+    // 1 side b), whether those are read from the game, the winner mask a session's end uses,
+    // and the side-missing timer of the rematch window (0 when not running).
+    uint8_t winner_byte = 3;
+    bool winner_read_3 = false;
+    uint8_t sides_in_game = 3;
+    bool game_reading_valid = false;
+    uint8_t end_winner_mask = 3;
+    double side_missing_ms = 0;
+    // The host's start had Ostrel otherwise than the match's terms; the challenger picks the
+    // stage in this match.
+    bool boss_mismatch = false;
+    bool stage_pick = false;
+    // The table match whose held-back rematch Start was last logged.
+    int32_t rematch_hold_logged = -1;
 
     static constexpr size_t frame_ring_size = 1024;
 };
@@ -690,3 +834,5 @@ private:
     Online::Stream& stream_;
     std::vector<uint8_t> buffer_;
 };
+
+#include "online/rooms2/room2.h"

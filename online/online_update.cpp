@@ -15,6 +15,7 @@ tr::line with_name(tr::text id, const std::string& name) { return tr::line(id, {
 
 void Online::update(double now) {
     now_ms = now;
+    if (room2) room2_poll();
     if (mode == 4) {
         watch_poll();
         return;
@@ -23,7 +24,7 @@ void Online::update(double now) {
         peek_poll();
         return;
     }
-    if (lobby_active) room_poll();
+    if (lobby_active && !(room2 && room2->at_table)) room_poll();
     if (!session) return;
 
     feed_poll();
@@ -53,7 +54,10 @@ void Online::update(double now) {
         }
     }
     if (ended) {
-        session_ended(event);
+        if (room2 && room2->at_table)
+            room2_session_ended(event);
+        else
+            session_ended(event);
         return;
     }
 

@@ -258,6 +258,15 @@ void Online::stop_activity(bool quiet, unsigned char reason) {
     drop_link.reset();
     test_link.reset();
     udp_link.reset();
+    // A Zavid 2 member keeps one gathered link for as long as it stays in the room: the one the
+    // table's session used goes back to the record.
+    if (room2) {
+        if (room_link) {
+            room_link->forget_peer();
+            room2->link = std::move(room_link);
+        }
+        room2->at_table = false;
+    }
     room_link.reset();
     lobby_job.reset();
     mode = 0;
@@ -269,6 +278,7 @@ void Online::stop_activity(bool quiet, unsigned char reason) {
 void Online::stop() {
     ++activity_generation;
     stop_activity(false, 0);
+    if (room2) room2_leave(false);
 }
 
 void Online::search_again(const tr::line& why) {

@@ -24,17 +24,40 @@ and takes the live frames on the socket /v1/watch/ws or the streamed GET /v1/wat
 (u32 length-prefixed frames messages, with empty records to keep it alive). The messages are
 read and written with spectate_messages.py.
 
+Zavid 2 rooms: /v2/room/create and /v2/room/enter give members (16-hex ids, 32-hex keys; the
+creator also an owner key, an enter with a kept "mid" and "mkey" comes "back"), each later
+request carries them: /v2/room/poll, the operations /v2/room/ready, away, join_line,
+leave_line, connecting, started, result and out, /v2/room/leave, and the owner's
+/v2/room/settings and /v2/room/close (403 without the owner key). Each member gets its own view
+of the room as "state", with a "seq" that grows with every change, in the replies and pushed on
+its socket /v2/room/ws (which answers "ping" with "pong", {"op":"poll"} with the state, and the
+operations, refused ones with {"error","op"}). The line moves on by itself: the first READY
+member behind a free seat gets a ready check of the room's "ready_ms" (AWAY when it runs out,
+out of the room with "why" "ready" after three); two seated members get a token, their roles,
+sides, "as", "them", a "wkey" for the host and each other's addresses, and the table goes
+CONNECTING, PLAYING once both said "started" (a void "connect" match, both AWAY, when that
+takes longer than "room2_connect_ms"), DECIDED with the first "result": the winner holds the
+table and its streak, the loser goes to the back of the line. Refusals: 404 "off" (with
+"room2": false), "no_room", "not_member", "bad" (a code of the first system), 410 with "why",
+412 "version" (with "host_version" and "update") and "room_version", 409 "full" (the rules'
+"max"), 429 "busy".
+
 Every request and WebSocket message received is logged as one JSON line (to FILE, and kept for
 GET /standin/log). Paths under /standin/ steer it; the lobby client never uses them:
 
   POST /standin/set     {"online": reply, "turn": reply, "players": n, "codes": [...],
                          "keys": [...], "wait_ms": ms, "busy": bool, "watchable": bool,
-                         "hold_frames": bool, "every": ms}
+                         "hold_frames": bool, "every": ms, "room2": bool,
+                         "room2_ready_ms": ms, "room2_connect_ms": ms}
                          replaces what those paths answer, the next room codes and keys
                          handed out, how long the long polls hold back (20000), whether the
                          random queue answers 429 "busy", what /v1/peek says of a
                          playing room's "watch", whether a watcher gets no frames while a
-                         snapshot of its match is wanted or on its way, and the feed's "every"
+                         snapshot of its match is wanted or on its way, the feed's "every",
+                         whether Zavid 2 runs, a new room's ready check and how long a
+                         table may stay CONNECTING
+  POST /standin/room2   {"code": c, "name": n, "why": w} puts the room's members of that name
+                         out for the reason w (all of them without "name")
   POST /standin/script  {"path": p, "times": n (default 1, 0 for always), then any of
                          "status": s, "body": text, "json": value, "delay_ms": ms,
                          "fault": "reset" | "cut" | "refuse" | "hang" | "close_early" |
@@ -91,6 +114,10 @@ class Lobby:
         self.watches = {}  # watch code -> Watch
         self.hold_frames = False  # no frames to a watcher while its match's snapshot is wanted
         self.every = 200
+        self.rooms2 = {}  # Zavid 2 rooms by code
+        self.room2 = True  # Zavid 2 runs here; else its paths answer 404 "off"
+        self.room2_ready_ms = 15000
+        self.room2_connect_ms = 30000
 
     def record(self, entry):
         entry = dict(entry, t=round(time.time(), 3))
@@ -121,7 +148,7 @@ class Lobby:
             return 400, {"error": "bad request"}
         if path == "/standin/set":
             for key in ("online", "turn", "players", "codes", "keys", "wait_ms", "busy", "watchable",
-                        "hold_frames", "every"):
+                        "hold_frames", "every", "room2", "room2_ready_ms", "room2_connect_ms"):
                 if key in value:
                     setattr(self, key, value[key])
             return 200, {"ok": True}
@@ -130,8 +157,19 @@ class Lobby:
                 return 400, {"error": "bad request"}
             self.scripts.setdefault(value["path"], []).append(value)
             return 200, {"ok": True}
+        if path == "/standin/room2":
+            room = self.rooms2.get(value.get("code"))
+            if room is None:
+                return 404, {"error": "no_room"}
+            for member in list(room.members.values()):
+                if "name" not in value or member.name() == value["name"]:
+                    room.put_out(member.mid, value.get("why", "gone"))
+            room.changed()
+            return 200, {"ok": True}
         if path == "/standin/clear":
             self.log.clear()
+            self.rooms2.clear()
+            self.room2, self.room2_ready_ms, self.room2_connect_ms = True, 15000, 30000
             self.scripts.clear()
             self.rooms.clear()
             self.searchers.clear()
@@ -146,7 +184,7 @@ class Lobby:
 # ---------------------------------------------------------------------------------------------
 # The lobby's answers
 
-WEBSOCKET_PATHS = {"/v1/room/ws", "/v1/watch/feed", "/v1/watch/ws"}
+WEBSOCKET_PATHS = {"/v1/room/ws", "/v1/watch/feed", "/v1/watch/ws", "/v2/room/ws"}
 
 CODE_LETTERS = "ABCDEFGHJKMNPQRSTUVWXYZ23456789"
 
@@ -396,6 +434,12 @@ async def lobby_answer(lobby, method, path, request_json):
         "/v1/random": random_search, "/v1/random/leave": random_leave, "/v1/close": close,
         "/v1/peek": peek, "/v1/hold": hold,
     }
+    if path.startswith("/v2/room/"):
+        if method != "POST":
+            return 405, {"error": "method not allowed"}
+        if not isinstance(request_json, dict):
+            return 400, {"error": "bad request"}
+        return await room2_answer(lobby, path, request_json)
     if (method, path) in fixed:
         route = fixed[(method, path)]
     elif path == "/v1/random/wait" and method == "POST":
@@ -415,6 +459,420 @@ async def lobby_answer(lobby, method, path, request_json):
             return 400, {"error": "bad request"}
         return await random_search(lobby, request_json, ticket)
     return await rooms[path](lobby, request_json)
+
+
+# ---------------------------------------------------------------------------------------------
+# Zavid 2 rooms
+
+ROOM2_PATHS = {"/v2/room/create", "/v2/room/enter", "/v2/room/poll", "/v2/room/settings", "/v2/room/leave",
+               "/v2/room/close"}
+ROOM2_OPS = {"ready", "away", "join_line", "leave_line", "result", "started", "connecting", "out"}
+ROOM2_RB = 6
+
+
+def is_hex(text, length=0):
+    return isinstance(text, str) and 0 < len(text) <= 64 and all(c in "0123456789abcdefABCDEF" for c in text) and \
+        (length == 0 or len(text) == length)
+
+
+class Member2:
+    def __init__(self, room, body):
+        self.mid = os.urandom(8).hex()
+        self.mkey = os.urandom(16).hex()
+        self.body = body  # the listing body of its create or enter
+        self.ready = True
+        self.watcher = False
+        self.misses = 0  # ready checks it let pass
+        room.order += 1
+        self.order = room.order  # its place in the line: lower stands before
+
+    def name(self):
+        return self.body.get("name", "") if isinstance(self.body.get("name"), str) else ""
+
+    def view(self):
+        return {"name": self.name(), "country": "DE", "ready": self.ready}
+
+
+class Room2:
+    def __init__(self, lobby, body):
+        self.code = new_code(lobby)
+        self.owner_key = os.urandom(16).hex()
+        self.wid = "".join(CODE_LETTERS[b % len(CODE_LETTERS)] for b in os.urandom(6))
+        self.version = body.get("version", "")
+        self.rb = body.get("rb", 0)
+        rules = body.get("rules") if isinstance(body.get("rules"), dict) else {}
+        self.rules = {k: rules.get(k, d) for k, d in
+                      (("side", False), ("ostrel", False), ("custom", False), ("max", 0), ("stage", True),
+                       ("change", False))}
+        self.name = body.get("room", "") if isinstance(body.get("room"), str) else ""
+        self.listed = bool(body.get("listed"))
+        self.ready_ms = lobby.room2_ready_ms
+        self.order = 0
+        self.members = {}  # mid -> Member2
+        self.removed = {}  # mid -> the reason its member was put out with
+        self.seq = 0
+        self.seats = {"a": None, "b": None}  # mids
+        self.phase = "READY"
+        self.n = 0
+        self.streak = 0
+        self.holder = ""
+        self.token = ""
+        self.wkey = ""
+        self.started = set()  # seats that said "started" for match n
+        self.last = None
+        self.check = None  # [mid, deadline (monotonic s)] of the running ready check
+        self.sockets = {}  # mid -> list of asyncio queues
+        self.connecting_since = 0.0
+
+    def line(self):
+        seated = set(self.seats.values())
+        return sorted((m for m in self.members.values() if not m.watcher and m.mid not in seated),
+                      key=lambda m: m.order)
+
+    def side_of(self, mid):
+        for side, seated in self.seats.items():
+            if seated == mid:
+                return side
+        return ""
+
+    def state(self, mid):
+        member = self.members.get(mid)
+        line = self.line()
+        table = {"phase": self.phase, "streak": self.streak, "holder": self.holder, "n": self.n}
+        for side, seated in self.seats.items():
+            if seated in self.members:
+                table[side] = self.members[seated].view()
+        if self.last is not None:
+            table["last"] = self.last
+        if self.phase in ("CONNECTING", "PLAYING", "DECIDED") and self.holder in self.seats and \
+                self.seats[self.holder] in self.members:
+            table["match"] = {"n": self.n, "streak": self.streak,
+                              "holder": self.members[self.seats[self.holder]].name()}
+        you = {"pos": 0, "watcher": False, "ready": True}
+        if member is not None:
+            you["watcher"] = member.watcher
+            you["ready"] = member.ready
+            you["side"] = self.side_of(mid)
+            if member in line:
+                you["pos"] = line.index(member) + 1
+            side = self.side_of(mid)
+            other = self.members.get(self.seats["b" if side == "a" else "a"]) if side else None
+            if side and other is not None and self.token:
+                you["seat"] = {"token": self.token, "role": "host" if side == "a" else "guest", "side": side,
+                               "as": self.version, "them": other.body.get("version", ""),
+                               "wkey": self.wkey if side == "a" else "", "n": self.n,
+                               "peer": dict(other.view(), cands=other.body.get("cands", []),
+                                            relay=other.body.get("relay", ""))}
+        value = {"seq": self.seq, "room": {"name": self.name, "listed": self.listed, "ready_ms": self.ready_ms,
+                                           "rules": self.rules},
+                 "table": table, "you": you, "line": [m.view() for m in line],
+                 "watchers": sum(1 for m in self.members.values() if m.watcher), "watch": self.wid}
+        if self.check is not None and self.check[0] in self.members:
+            asked = self.members[self.check[0]]
+            value["ready"] = {"you": self.check[0] == mid, "pos": line.index(asked) + 1 if asked in line else 0,
+                              "deadline_ms": max(0, int((self.check[1] - time.monotonic()) * 1000))}
+        return value
+
+    def changed(self):
+        """A new "seq", and every member's socket gets its state."""
+        self.seq += 1
+        for mid, queues in self.sockets.items():
+            for queue in queues:
+                queue.put_nowait(json.dumps({"state": self.state(mid)}))
+
+    def push(self, mid, message):
+        for queue in self.sockets.get(mid, []):
+            queue.put_nowait(json.dumps(message))
+
+    def put_out(self, mid, why):
+        self.removed[mid] = why
+        self.push(mid, {"removed": why})
+        self.drop(mid)
+
+    def drop(self, mid):
+        self.members.pop(mid, None)
+        for side, seated in self.seats.items():
+            if seated == mid:
+                self.seats[side] = None
+                if self.phase in ("CONNECTING", "PLAYING"):
+                    self.end_match({"result": "forfeit", "winner": "b" if side == "a" else "a", "why": "left"})
+        if self.check is not None and self.check[0] == mid:
+            self.check = None
+        self.move_on()
+
+    def back_of_line(self, mid):
+        if mid in self.members:
+            self.order += 1
+            self.members[mid].order = self.order
+
+    def end_match(self, last):
+        """Match n is over: the winner holds the table, the loser goes to the back of the line."""
+        self.last = dict(last, n=self.n)
+        winner = last.get("winner", last.get("result"))
+        if winner in ("a", "b") and self.seats.get(winner) is not None:
+            loser = "b" if winner == "a" else "a"
+            self.streak = self.streak + 1 if self.holder == winner else 1
+            self.holder = winner
+            self.back_of_line(self.seats[loser])
+            self.seats[loser] = None
+            self.phase = "DECIDED"
+        else:
+            # No winner: both stand in the line again, the one who held the table first.
+            for side in ("a", "b"):
+                self.back_of_line(self.seats[side])
+                self.seats[side] = None
+            self.holder, self.streak, self.phase = "", 0, "READY"
+        self.token = ""
+        self.started = set()
+
+    def move_on(self):
+        """Calls the next READY member of the line to a free seat, or seats the one who answered."""
+        if self.phase in ("CONNECTING", "PLAYING"):
+            return
+        if self.check is not None:
+            return
+        if self.seats["a"] is not None and self.seats["b"] is not None:
+            return
+        for member in self.line():
+            if member.ready:
+                self.check = [member.mid, time.monotonic() + self.ready_ms / 1000]
+                self.phase = "READY"
+                return
+
+    def take_seat(self, mid):
+        """The member asked in the ready check pressed Start."""
+        self.check = None
+        side = "a" if self.seats["a"] is None else "b"
+        self.seats[side] = mid
+        self.members[mid].misses = 0
+        if self.seats["a"] is not None and self.seats["b"] is not None:
+            self.n += 1
+            self.phase = "CONNECTING"
+            self.token = os.urandom(8).hex()
+            self.wkey = os.urandom(16).hex()
+            self.started = set()
+            self.connecting_since = time.monotonic()
+            if not self.holder:
+                self.holder = "a"
+        else:
+            self.move_on()
+
+    def tick(self, lobby):
+        """The clock's part: a ready check that ran out, a session that never started."""
+        now = time.monotonic()
+        if self.check is not None and now >= self.check[1]:
+            member = self.members.get(self.check[0])
+            self.check = None
+            if member is not None:
+                member.ready = False
+                member.misses += 1
+                if member.misses >= 3:
+                    self.put_out(member.mid, "ready")
+            self.move_on()
+            return True
+        if self.phase == "CONNECTING" and now - self.connecting_since >= lobby.room2_connect_ms / 1000:
+            for side in ("a", "b"):
+                if self.seats[side] in self.members:
+                    self.members[self.seats[side]].ready = False
+            self.end_match({"result": "void", "why": "connect"})
+            self.move_on()
+            return True
+        return False
+
+    def operate(self, mid, op, request):
+        """One member operation; the refusal word, or None when it was taken."""
+        member = self.members[mid]
+        side = self.side_of(mid)
+        n = request.get("n")
+        if op == "ready":
+            member.ready = True
+            if self.check is not None and self.check[0] == mid:
+                self.take_seat(mid)
+        elif op == "away":
+            member.ready = False
+            if self.check is not None and self.check[0] == mid:
+                self.check = None
+        elif op in ("join_line", "leave_line"):
+            member.watcher = op == "leave_line"
+            if member.watcher and self.check is not None and self.check[0] == mid:
+                self.check = None
+            if not member.watcher:
+                self.back_of_line(mid)
+        elif op == "started":
+            if not side or n != self.n:
+                return "not_seated"
+            self.started.add(side)
+            if self.phase == "CONNECTING" and len(self.started) == 2:
+                self.phase = "PLAYING"
+        elif op == "connecting":
+            if not side or n != self.n:
+                return "not_seated"
+        elif op == "result":
+            if n != self.n:
+                return "old_match"
+            if self.phase not in ("CONNECTING", "PLAYING"):
+                return None  # already decided: the same result again is fine
+            winner = request.get("winner")
+            if winner in ("a", "b"):
+                self.end_match({"result": winner, "winner": winner})
+            elif winner in ("draw", "disconnect", "desync"):
+                self.end_match({"result": "void", "why": winner})
+            else:
+                return "bad"
+        elif op == "out":
+            # The loser has left the game: a match already decided has moved on by itself.
+            if request.get("out") != self.n:
+                return "old_match"
+        self.move_on()
+        return None
+
+
+def room2_of(lobby, request):
+    """The room and member of a member request, or the refusal's status and answer."""
+    room = lobby.rooms2.get(request.get("code"))
+    if room is None:
+        return None, (404, {"error": "no_room"})
+    mid = request.get("mid")
+    if mid in room.removed:
+        return None, (410, {"why": room.removed[mid]})
+    member = room.members.get(mid)
+    if member is None or request.get("mkey") != member.mkey:
+        return None, (404, {"error": "not_member"})
+    return room, None
+
+
+def room2_entered(room, member, back):
+    answer = {"code": room.code, "mid": member.mid, "mkey": member.mkey, "wid": room.wid,
+              "state": room.state(member.mid)}
+    if back:
+        answer["back"] = True
+    return answer
+
+
+async def room2_create(lobby, request):
+    if request.get("rb") != ROOM2_RB:
+        return 400, {"error": "rb"}
+    room = Room2(lobby, request)
+    lobby.rooms2[room.code] = room
+    member = Member2(room, request)
+    room.members[member.mid] = member
+    room.move_on()
+    room.changed()
+    return 200, dict(room2_entered(room, member, False), owner_key=room.owner_key)
+
+
+async def room2_enter(lobby, request):
+    code = request.get("code")
+    room = lobby.rooms2.get(code)
+    if room is None:
+        # A room of the first system is there under that code, or nothing is.
+        return 404, {"error": "bad" if code in lobby.rooms else "no_room"}
+    if request.get("rb") != room.rb:
+        return 412, {"error": "room_version"}
+    if request.get("version") != room.version:
+        return 412, {"error": "version", "host_version": room.version, "update": request.get("version", "") <
+                     room.version}
+    kept = room.members.get(request.get("mid"))
+    if kept is not None and request.get("mkey") == kept.mkey:
+        # The same member again (a restart, or new addresses): its place stays.
+        kept.body = request
+        room.changed()
+        return 200, room2_entered(room, kept, True)
+    if room.rules.get("max", 0) and len(room.members) >= room.rules["max"]:
+        return 409, {"error": "full"}
+    member = Member2(room, request)
+    room.members[member.mid] = member
+    room.move_on()
+    room.changed()
+    return 200, room2_entered(room, member, False)
+
+
+async def room2_member(lobby, op, request):
+    room, refusal = room2_of(lobby, request)
+    if refusal is not None:
+        return refusal
+    mid = request["mid"]
+    if op == "leave":
+        room.drop(mid)
+        room.changed()
+        return 200, {"ok": True}
+    if op == "poll":
+        return 200, {"state": room.state(mid)}
+    error = room.operate(mid, op, request)
+    room.changed()
+    answer = {"ok": error is None, "state": room.state(mid)}
+    if error is not None:
+        answer["error"] = error
+    return 200, answer
+
+
+async def room2_owner(lobby, path, request):
+    room = lobby.rooms2.get(request.get("code"))
+    if room is None:
+        return (200, {"ok": True}) if path == "/v2/room/close" else (404, {"error": "no_room"})
+    if request.get("owner_key") != room.owner_key:
+        return 403, {"error": "owner"}
+    if path == "/v2/room/close":
+        del lobby.rooms2[room.code]
+        for mid in list(room.sockets):
+            room.push(mid, {"closed": True})
+        return 200, {"ok": True}
+    if isinstance(request.get("rules"), dict):
+        room.rules.update({k: v for k, v in request["rules"].items() if k in room.rules})
+    for key, attribute in (("room", "name"), ("listed", "listed"), ("ready_ms", "ready_ms")):
+        if key in request:
+            setattr(room, attribute, request[key])
+    room.changed()
+    return 200, {"ok": True}
+
+
+async def room2_answer(lobby, path, request):
+    if not lobby.room2:
+        return 404, {"error": "off"}
+    if lobby.busy:
+        return 429, {"error": "busy"}
+    if path == "/v2/room/create":
+        return await room2_create(lobby, request)
+    if path == "/v2/room/enter":
+        return await room2_enter(lobby, request)
+    if path in ("/v2/room/settings", "/v2/room/close"):
+        return await room2_owner(lobby, path, request)
+    op = path[len("/v2/room/"):]
+    if op in ROOM2_OPS or op in ("poll", "leave"):
+        return await room2_member(lobby, op, request)
+    return 404, {"error": "not found"}
+
+
+def room2_socket_message(lobby, room, mid, text):
+    """One text from a member's room socket; what goes back, or None."""
+    if text == "ping":
+        return "pong"
+    try:
+        message = json.loads(text)
+    except ValueError:
+        return None
+    if not isinstance(message, dict) or not isinstance(message.get("op"), str):
+        return None
+    op = message["op"]
+    if lobby.rooms2.get(room.code) is not room:
+        return json.dumps({"error": "no_room", "op": op})
+    if mid not in room.members:
+        return json.dumps({"error": "not_member", "op": op})
+    if op == "poll":
+        return json.dumps({"state": room.state(mid)})
+    if op not in ROOM2_OPS:
+        return json.dumps({"error": "bad", "op": op})
+    error = room.operate(mid, op, message)
+    room.changed()
+    return json.dumps({"error": error, "op": op}) if error is not None else None
+
+
+async def room2_clock(lobby):
+    while True:
+        await asyncio.sleep(0.05)
+        for room in list(lobby.rooms2.values()):
+            if room.tick(lobby):
+                room.changed()
 
 
 # ---------------------------------------------------------------------------------------------
@@ -777,8 +1235,14 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
     if fault == "hang":
         await reader.read()
         return
-    if fault == "refuse":
-        response = connection.reject(HTTPStatus(script.get("status", 403)), "no room here\n")
+    room2, refusal = None, None
+    if path == "/v2/room/ws" and fault is None:
+        room2, refusal = room2_of(lobby, fields_of(query))
+        if refusal is None and not lobby.room2:
+            room2, refusal = None, (404, {"error": "off"})
+    if fault == "refuse" or refusal is not None:
+        status = script.get("status", 403) if refusal is None else refusal[0]
+        response = connection.reject(HTTPStatus(status), "no room here\n")
         connection.send_response(response)
         writer.write(b"".join(connection.data_to_send()))
         await writer.drain()
@@ -824,6 +1288,10 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
         else:
             room.sockets.append(pushes)
             pushes.put_nowait(json.dumps(room.state()))
+    mid = fields.get("mid", "")
+    if room2 is not None and not script.get("send"):
+        room2.sockets.setdefault(mid, []).append(pushes)
+        pushes.put_nowait(json.dumps({"state": room2.state(mid)}))
     reading = asyncio.ensure_future(reader.read(65536))
     try:
         while True:
@@ -844,7 +1312,7 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
             if not data:
                 break
             reading = asyncio.ensure_future(reader.read(65536))
-            if await websocket_frames(lobby, connection, data, path, fault, flush, feed, pushes):
+            if await websocket_frames(lobby, connection, data, path, fault, flush, feed, pushes, (room2, mid)):
                 break
     finally:
         reading.cancel()
@@ -853,9 +1321,11 @@ async def serve_websocket(lobby, reader, writer, raw_head, path, query):
             pusher.cancel()
         if room is not None and pushes in room.sockets:
             room.sockets.remove(pushes)
+        if room2 is not None and pushes in room2.sockets.get(mid, []):
+            room2.sockets[mid].remove(pushes)
 
 
-async def websocket_frames(lobby, connection, data, path, fault, flush, feed=None, pushes=None):
+async def websocket_frames(lobby, connection, data, path, fault, flush, feed=None, pushes=None, member2=(None, "")):
     """Takes what came in on a WebSocket; True when the connection is done."""
     try:
         connection.receive_data(data)
@@ -864,6 +1334,10 @@ async def websocket_frames(lobby, connection, data, path, fault, flush, feed=Non
     for frame in connection.events_received():
         if frame.opcode == Opcode.TEXT:
             lobby.record({"kind": "ws_text", "path": path, "data": frame.data.decode("utf-8", "replace")})
+            if path == "/v2/room/ws" and member2[0] is not None and fault != "silence":
+                answer = room2_socket_message(lobby, member2[0], member2[1], frame.data.decode("utf-8", "replace"))
+                if answer is not None:
+                    pushes.put_nowait(answer)
         elif frame.opcode == Opcode.BINARY:
             lobby.record({"kind": "ws_binary", "path": path, "size": len(frame.data),
                           "hex": frame.data[:64].hex()})
@@ -932,6 +1406,7 @@ async def main(args):
     print("http", plain.sockets[0].getsockname()[1], flush=True)
     print("https", secure.sockets[0].getsockname()[1], flush=True)
     watch_parent()
+    asyncio.ensure_future(room2_clock(lobby))
     await asyncio.Future()
 
 

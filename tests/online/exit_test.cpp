@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "net/http.h"
+#include "localisation/tr.h"
 #include "online/online.h"
 #include "tests/online/lobby_fixture.h"
 
@@ -45,6 +46,26 @@ TEST_F(online_exit, the_wait_lets_a_slow_farewell_arrive_then_refuses_new_reques
     ASSERT_TRUE(wait_until([&] { return late->done.load(); }));
     EXPECT_EQ(late->status, 0);
     EXPECT_EQ(late->error, "quitting");
+}
+
+TEST_F(online_exit, a_room_left_before_its_enter_answer_holds_the_exit_only_until_quitting) {
+    // The enter's answer would come long after the exit's wait: the leave that waits for it
+    // counts as a farewell, so the exit waits its full time, then the leave stops waiting.
+    script(R"({"path":"/v2/room/enter","delay_ms":8000})");
+    tr::line error;
+    online->now_ms = 1000;
+    ASSERT_TRUE(online->room2_enter(settings, "KXQ4M7", error, false)) << error.english();
+    ASSERT_TRUE(wait_until([&] {
+        online->update(online->now_ms + 10);
+        return online->room2 && online->room2->client_phase == 1;
+    }));
+    online->room2_leave(false);
+    EXPECT_EQ(farewells_pending(), 1);
+    const auto start = Clock::now();
+    farewell_wait(1500);
+    EXPECT_GE(ms_since(start), 1400) << "the exit waited for the leave";
+    EXPECT_TRUE(wait_until([] { return farewells_pending() == 0; }, 500)) << "the leave stopped waiting";
+    EXPECT_TRUE(bodies("/v2/room/leave").empty());
 }
 
 TEST_F(online_exit, the_wait_returns_at_once_without_farewells_and_waits_little_for_requests) {
