@@ -53,8 +53,8 @@ void gather_step(Online& online) {
         const std::shared_ptr<Online::Job> job = std::move(online.room2_gather);
         online.room2_gather.reset();
         if (job->status == 0) {
-            const tr::line line = lobby_error_line({job->status, job->body, job->error}, online.room_code_text(),
-                                                   online.version);
+            const tr::line line =
+                lobby_error_line({job->status, job->body, job->error}, online.room_code_text(), online.version);
             room2_log("Zavid 2: the lobby wasn't reached (" + job->error + ")");
             online.room2.reset();
             online.status_line = line;
@@ -211,16 +211,15 @@ void https_poll(Online& online) {
     room.next_poll_ms = now + 10000;
     room.poll_sent_ms = now;
     online.room2_ops.push_back(
-        {"poll", online.fetch("POST", online.lobby_url + "/v2/room/poll", online.room2_body(""), 8000, 65536), now,
-         "", 0, 0});
+        {"poll", online.fetch("POST", online.lobby_url + "/v2/room/poll", online.room2_body(""), 8000, 65536), now, "",
+         0, 0});
 }
 
 // "started" once the table's match has begun on this side.
 void start_report(Online& online) {
     Online::Room2& room = *online.room2;
     const bool both_in = online.in_game_bits == 3;
-    const bool counts =
-        !room.started_reported || !online.both_seen || both_in || online.room2_start_state();
+    const bool counts = !room.started_reported || !online.both_seen || both_in || online.room2_start_state();
     if (online.mode != 3 || !online.session || room.match == room.started_match || !counts ||
         room.seat_token != room.session_token)
         return;

@@ -129,9 +129,10 @@ void Online::room2_entered(const qznet::http::Result& reply) {
     else if (reply.status == 200 && parsed)
         step = check;
     if (step == check)
-        step = is_hex_key(body["mid"].str(), 0) && is_hex_key(body["mkey"].str(), 32) && is_room_code(body["code"].str())
-                   ? check
-                   : fail;
+        step =
+            is_hex_key(body["mid"].str(), 0) && is_hex_key(body["mkey"].str(), 32) && is_room_code(body["code"].str())
+                ? check
+                : fail;
 
     if (step == check) {
         room.code = body["code"].str();
@@ -146,7 +147,9 @@ void Online::room2_entered(const qznet::http::Result& reply) {
         room.poll_sent_ms = now_ms;
         room2_write_membership();
         room2_log("Zavid 2: " +
-                  std::string(room.create ? "created room " : room.back ? "back in room " : "in room ") +
+                  std::string(room.create ? "created room "
+                              : room.back ? "back in room "
+                                          : "in room ") +
                   room_code_text() + " (member " + room.mid + ")" + (room.back ? ": its place kept from before" : "") +
                   (room.watch_code.empty() ? ", its matches not watchable" : ""));
         room2_state_is_stale(body["state"], room2_entry_ms);

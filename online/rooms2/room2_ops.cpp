@@ -20,8 +20,10 @@ bool wanted(const Online::Room2& room, const Online::Room2Intent& intent) {
     if (!room.has_state) return false;
     if (intent.op == "started")
         return room.at_table && intent.match == room.match &&
-               (room.phase == "CONNECTING" || (room.phase == "PLAYING" && !intent.made_connecting && intent.tries <= 2));
-    if (intent.op == "result") return intent.match == room.match && (room.phase == "PLAYING" || room.phase == "DECIDED");
+               (room.phase == "CONNECTING" ||
+                (room.phase == "PLAYING" && !intent.made_connecting && intent.tries <= 2));
+    if (intent.op == "result")
+        return intent.match == room.match && (room.phase == "PLAYING" || room.phase == "DECIDED");
     if (intent.op == "ready") return !room.watcher && (intent.start_press ? room.ready_check_you : !room.you_ready);
     if (intent.op == "away") return !room.watcher && room.you_ready;
     if (intent.op == "join_line") return room.watcher;

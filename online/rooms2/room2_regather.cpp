@@ -45,8 +45,7 @@ Moment moment(const Online& online) {
     const qznet::RoomLink* in_use = room.link ? room.link.get() : room.at_table ? online.room_link.get() : nullptr;
     m.relay_missing = in_use && in_use->relayed_address().empty() && room.relay_asked;
     const bool first = room2_line_count(room) == 1;
-    if (!room.has_state || holds_readiness_intent(room) || room.in_line_ready != room.you_ready ||
-        room.ready_check_you)
+    if (!room.has_state || holds_readiness_intent(room) || room.in_line_ready != room.you_ready || room.ready_check_you)
         return m;
     const bool not_ready = !room.in_line_ready && !room.you_ready;
     m.plain = !room.at_table && !first && !room.session_failed &&
@@ -93,7 +92,9 @@ void start(Online& online, const Moment& m) {
     ++room.regather_tries;
     room2_log("Zavid 2: the room's link has no relay: gathered again for one (try " +
               std::to_string(room.regather_tries) + ", " + since + " min since the last" +
-              (room.at_table ? ", at the table between matches" : m.next_in_line ? ", next in line" : "") +
+              (room.at_table    ? ", at the table between matches"
+               : m.next_in_line ? ", next in line"
+                                : "") +
               "; if it has none, the next in " + minutes(relay_pause(online, room.regather_tries)) + " min)");
 }
 
@@ -102,10 +103,9 @@ std::string reenter_body(Online& online) {
     const Online::Room2& room = *online.room2;
     std::unique_ptr<qznet::RoomLink> held = std::move(online.room_link);
     online.room_link = std::move(online.room2_regather_link);
-    const std::string body = online.listing_body(",\"caps\":[],\"rb\":" + std::to_string(room2_rb) +
-                                                 ",\"code\":" + qznet::json::quote(room.code) +
-                                                 ",\"mid\":" + qznet::json::quote(room.mid) +
-                                                 ",\"mkey\":" + qznet::json::quote(room.mkey));
+    const std::string body = online.listing_body(
+        ",\"caps\":[],\"rb\":" + std::to_string(room2_rb) + ",\"code\":" + qznet::json::quote(room.code) +
+        ",\"mid\":" + qznet::json::quote(room.mid) + ",\"mkey\":" + qznet::json::quote(room.mkey));
     online.room2_regather_link = std::move(online.room_link);
     online.room_link = std::move(held);
     return body;
@@ -127,8 +127,8 @@ bool reentered(Online& online) {
     }
     const std::string mid = reply["mid"].str(), mkey = reply["mkey"].str();
     if (!(fetch->status == 200 && parsed && is_hex_key(mid, 0) && is_hex_key(mkey, 32))) {
-        room2_regather_failed(online, fetch->status == 0 ? fetch->error
-                                                         : "the lobby said " + std::to_string(fetch->status));
+        room2_regather_failed(online,
+                              fetch->status == 0 ? fetch->error : "the lobby said " + std::to_string(fetch->status));
         return false;
     }
     Online::Room2& room = *online.room2;

@@ -29,8 +29,9 @@ std::string room2_entry_body(Online& online) {
         if (!settings.room_name.empty()) extra += ",\"room\":" + qznet::json::quote(settings.room_name);
         if (!online.version_text.empty()) extra += ",\"build\":" + qznet::json::quote(online.version_text);
         // The custom rule is never asked for, whatever the setting holds.
-        extra += std::string(",\"rules\":{\"side\":") + yes(settings.rule_side) + ",\"ostrel\":" +
-                 yes(settings.rule_ostrel) + ",\"custom\":false,\"max\":" + std::to_string(settings.rule_max) +
+        extra += std::string(",\"rules\":{\"side\":") + yes(settings.rule_side) +
+                 ",\"ostrel\":" + yes(settings.rule_ostrel) +
+                 ",\"custom\":false,\"max\":" + std::to_string(settings.rule_max) +
                  ",\"stage\":" + yes(settings.rule_stage) + ",\"change\":" + yes(settings.rule_change) + "}";
     } else {
         extra += ",\"code\":" + qznet::json::quote(room.code);
@@ -112,11 +113,10 @@ bool member_reply(Online& online, const Online::PendingOp& op, const qznet::http
 
 // An owner request that was not taken: queued again, given up or outdated.
 void owner_not_taken(Online& online, const Online::PendingOp& op, const qznet::http::Result& answer) {
-    const bool queued =
-        answer.status != 403 && room2_find_or_add(online.room2_requests, op.op, op.body, op.serial, op.tries, online.now_ms);
+    const bool queued = answer.status != 403 &&
+                        room2_find_or_add(online.room2_requests, op.op, op.body, op.serial, op.tries, online.now_ms);
     const bool latest = room2_latest_serial(online, op.op) == op.serial;
-    const std::string why =
-        answer.status != 0 ? "the lobby said " + std::to_string(answer.status) : answer.error;
+    const std::string why = answer.status != 0 ? "the lobby said " + std::to_string(answer.status) : answer.error;
     const std::string what = queued   ? "sent again in " + std::to_string(3 << (op.tries - 1)) + " s"
                              : latest ? "given up"
                                       : "a newer one went after it";
