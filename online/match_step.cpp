@@ -146,7 +146,7 @@ void Online::after_frame() {
     game_reading_valid = both_seen;
     winner_byte = both_seen ? uint8_t(scene_now.fight_state & 3) : 3;
     if (winner_byte == 0) winner_byte = 3;
-    if (winner_byte == 3) winner_read_3 = true;
+    if (both_seen && (scene_now.fight_state & 3) == 3) winner_read_3 = true;
     end_winner_mask = winner_byte;
 }
 

@@ -114,6 +114,11 @@ void Online::watch_begin(const std::string& code) {
     room_check_since = 0;
     played_seen = 0;
     played_since = last_answer_ms = watch_started_ms = now_ms;
+    // In a Zavid 2 room the watch follows the pair at the table now.
+    if (room2) {
+        room2->watch_started_ms = now_ms;
+        room2->watched_pair = room2->pair_serial;
+    }
     watch_game.clear();
     watch_terms.clear();
     watch_content.clear();

@@ -58,6 +58,7 @@ void Online::room2_decide() {
             if (r.match != r.reported_match && (r.phase == "PLAYING" || r.phase == "DECIDED")) {
                 const std::string w = verdict == 1 ? "a" : verdict == 2 ? "b" : "draw";
                 r.decision_armed = false;
+                r.input_seen = r.away_hold = false;
                 r.reported_match = r.match;
                 room2_op("result", ",\"winner\":" + qznet::json::quote(w) + ",\"n\":" + std::to_string(r.match), true,
                          r.match);

@@ -269,6 +269,12 @@ void Online::room2_seat() {
     select_start_inputs = 0;
     r.input_seen = false;
     r.away_hold = false;
+    // The game's reading starts over with the seat's match.
+    winner_byte = end_winner_mask = 3;
+    winner_read_3 = false;
+    sides_in_game = 3;
+    game_reading_valid = false;
+    side_missing_ms = 0;
     r.session_token = r.seat_token;
     r.take_match = r.session_match = r.seat_match;
     r.started_reported = false;

@@ -250,3 +250,27 @@ TEST(room2_book, owner_requests_are_sent_again_while_they_are_the_latest) {
     EXPECT_FALSE(room2_find_or_add(book, "unknown", "{}", 1, 1, 0));
     EXPECT_TRUE(room2_find_or_add(book, "unknown", "{}", 0, 1, 0)) << "a kind never changed has serial 0";
 }
+
+TEST_F(Room2Helpers, who_is_next_at_the_table_for_the_connection_display) {
+    Online::LinkStats out;
+    o.room2_next_up(out);
+    EXPECT_EQ(out.next_up, "") << "no state read yet";
+    room().has_state = true;
+    room().line = {member("A", false), member("B", false), member("ME", true)};
+    room().pos = 3;
+    o.room2_next_up(out);
+    EXPECT_EQ(out.next_up, "ME");
+    EXPECT_TRUE(out.next_up_is_me);
+    room().line[1].ready = true;
+    o.room2_next_up(out);
+    EXPECT_EQ(out.next_up, "B");
+    EXPECT_FALSE(out.next_up_is_me);
+    room().ready_check = room().ready_check_you = true;
+    room().ready_check_pos = 3;
+    o.room2_next_up(out);
+    EXPECT_EQ(out.next_up, "ME");
+    EXPECT_TRUE(out.next_up_is_me) << "the ready check calls this player";
+    room().pos = 0;
+    o.room2_next_up(out);
+    EXPECT_FALSE(out.next_up_is_me) << "not in the line";
+}

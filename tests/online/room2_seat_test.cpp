@@ -637,3 +637,49 @@ TEST_F(Room2Input, the_winner_is_steered_to_the_kept_fighter) {
     EXPECT_EQ(o.last_pick.fighter, 4);
     EXPECT_EQ(o.last_pick.column, 3);
 }
+
+TEST_F(Room2Decide, without_rounds_to_win_the_winner_mask_decides) {
+    o.rounds_to_win = 0;
+    o.winner_byte = 1;  // side a stayed in, but the match was never seen undecided
+    o.room2_decide();
+    EXPECT_EQ(intent("result"), nullptr);
+    o.winner_byte = 3;
+    o.room2_decide();
+    EXPECT_TRUE(room().decision_armed);
+    o.winner_read_3 = true;
+    o.winner_byte = 1;
+    o.room2_decide();
+    ASSERT_NE(intent("result"), nullptr);
+    EXPECT_EQ(intent("result")->extra, ",\"winner\":\"a\",\"n\":4");
+    EXPECT_FALSE(room().decided_won);
+}
+
+TEST_F(Room2Input, a_rematch_start_counts_for_the_side_that_pressed_after_going_out) {
+    struct Case {
+        const char* name;
+        uint8_t survivors, steady;
+        bool pressed[2];
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"both stayed in", 3, 3, {true, true}, 0},
+        {"player 1 out and pressed", 2, 2, {true, false}, 1},
+        {"player 1 out, not pressed", 2, 2, {false, false}, 0},
+        {"player 2 out and pressed", 1, 1, {false, true}, 1},
+        {"the one who stayed in went out", 1, 0, {false, true}, 0},
+    };
+    o.both_seen = true;
+    for (const Case& c : cases) {
+        o.survivors_bits = c.survivors;
+        o.scene_now.fight_state = c.steady;
+        o.in_game_bits = c.steady;
+        o.pressed_since_out[0] = c.pressed[0];
+        o.pressed_since_out[1] = c.pressed[1];
+        o.out_position[0] = o.out_position[1] = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(o.room2_start_state(), c.state) << c.name;
+        testing::internal::GetCapturedStderr();
+    }
+    o.mode = 4;
+    EXPECT_EQ(o.room2_start_state(), 0);
+}
