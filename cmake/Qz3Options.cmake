@@ -13,6 +13,20 @@ elseif(NOT QZ3_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QZ3_SANITIZE must be empty, address or thread, not '${QZ3_SANITIZE}'")
 endif()
 
+# The linker of our programs and tests. gold (from binutils, like the default ld) links them in
+# about half of the default's time, and a build links some 170 of them. Empty keeps the
+# compiler's default.
+set(QZ3_LINKER "gold" CACHE STRING "Linker for every program and test: gold, bfd, lld or empty for the default")
+if(QZ3_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${QZ3_LINKER}" QZ3_LINKER_WORKS_${QZ3_LINKER})
+  if(QZ3_LINKER_WORKS_${QZ3_LINKER})
+    add_link_options("-fuse-ld=${QZ3_LINKER}")
+  else()
+    message(WARNING "the linker ${QZ3_LINKER} does not work here: linking with the compiler's default")
+  endif()
+endif()
+
 # Warnings are errors on our own code only; third-party sources keep their own flags.
 function(qz3_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)

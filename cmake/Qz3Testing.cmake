@@ -4,6 +4,13 @@
 #                [LABELS unit|slow|gui...] [TIMEOUT <seconds>] [ENVIRONMENT VAR=value...] [XVFB]
 #                [GMOCK])
 #
+# A folder whose test files all keep their own names apart (file-local names that differ from
+# file to file, no macros or `using namespace` left for the next file) sets QZ3_TEST_UNITY_BATCH
+# to a small number: its test binaries are then compiled that many sources at a time, each
+# batch one translation unit (CMake's unity build), which saves the headers and the precompiled
+# header each source would read again. QZ3_UNITY_TESTS=OFF compiles every source on its own, which
+# shows a source that leans on an earlier one's includes.
+#
 # Every GoogleTest case becomes its own CTest test, carrying the binary's labels (unit when
 # none is given). XVFB runs the binary inside a private X server, for tests of real windows.
 # GMOCK links GoogleMock, for tests that use its matchers or mocks. Every test source starts
@@ -42,6 +49,8 @@ function(_qz3_pch_launcher target)
   endif()
 endfunction()
 _qz3_pch_launcher(qz3_gtest_pch)
+
+option(QZ3_UNITY_TESTS "Compile the test binaries of the folders that set QZ3_TEST_UNITY_BATCH a few sources at a time" ON)
 
 set(QZ3_TEST_LABELS unit slow gui)
 
@@ -89,6 +98,10 @@ function(qz3_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gmock)
   endif()
   target_precompile_headers(${name} REUSE_FROM qz3_gtest_pch)
+  list(LENGTH ARG_SOURCES source_count)
+  if(QZ3_UNITY_TESTS AND QZ3_TEST_UNITY_BATCH AND source_count GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QZ3_TEST_UNITY_BATCH})
+  endif()
   qz3_warnings(${name})
   _qz3_pch_warnings(${name})
   _qz3_pch_launcher(${name})

@@ -20,7 +20,7 @@
 namespace ppctest {
 namespace {
 
-constexpr uint32_t start = 0x1000;
+constexpr uint32_t code_start = 0x1000;
 
 // Fills the fields of a row at random; memory instructions get a base register from r24-r27
 // and an offset register from r20-r23 so that they reach RAM, its end, the device and ROM.
@@ -82,7 +82,7 @@ TEST(Translate, some_words_of_a_native_row_are_interpreter_calls) {
     struct Row {
         std::string text;
         bool native;
-        uint32_t at = start;
+        uint32_t at = code_start;
     };
     const Row rows[] = {
         {"add r3,r4,r5", true},
@@ -128,7 +128,7 @@ TEST(Translate, every_instruction_alone_agrees_with_the_interpreter) {
     Twin twin;
     std::mt19937 random(2024);
     ProgramShape shape;
-    shape.start = start;
+    shape.start = code_start;
     shape.length = 2;
     int failures = 0;
     for (const ppc::Instruction& row : ppc::instruction_table()) {
@@ -138,13 +138,13 @@ TEST(Translate, every_instruction_alone_agrees_with_the_interpreter) {
             uint32_t word = instance(random, row);
             twin.restart();
             for (auto& [address, words] : exception_handlers()) twin.place(address, words);
-            twin.place(start, {word, encoding::b(start + 4, start + 4)});
+            twin.place(code_start, {word, encoding::b(code_start + 4, code_start + 4)});
             twin.place(data_area, data);
             random_state(random, shape, twin.interpreted().cpu);
             ppc::Cpu copy = twin.interpreted().cpu;
             copy.attach(&twin.native().bus, twin.native().bus.ram.data(), twin.native().bus.rom.data());
             twin.native().cpu = copy;
-            ASSERT_TRUE(twin.compile(start + 8, {start}));
+            ASSERT_TRUE(twin.compile(code_start + 8, {code_start}));
             twin.watch(0, 0x120000);
             twin.watch(0x7F0000, ppc::ram_size);
             std::string difference = twin.run(3);
@@ -163,20 +163,20 @@ TEST(Translate, native_single_loads_and_stores_keep_nan_bits) {
     const uint32_t program[] = {encoding::d(48, 1, 4, 0),       // lfs f1,0(r4)
                                 encoding::d(52, 1, 4, 4),       // stfs f1,4(r4)
                                 encoding::x(31, 1, 4, 5, 663),  // stfsx f1,r4,r5
-                                encoding::b(start + 12, start + 12)};
-    std::vector<uint32_t> image(start / 4 + std::size(program));
-    std::copy(std::begin(program), std::end(program), image.begin() + start / 4);
+                                encoding::b(code_start + 12, code_start + 12)};
+    std::vector<uint32_t> image(code_start / 4 + std::size(program));
+    std::copy(std::begin(program), std::end(program), image.begin() + code_start / 4);
     for (const SinglePattern& p : single_patterns) {
         side.restart();
-        std::memcpy(side.bus.ram.data() + start, program, sizeof program);
+        std::memcpy(side.bus.ram.data() + code_start, program, sizeof program);
         ppcrec::Rec rec;
-        const uint32_t entry = start;
+        const uint32_t entry = code_start;
         ASSERT_TRUE(rec.compile(side.cpu, image, &entry, 1, nullptr));
         side.cpu.rec = &rec;
         side.cpu.gpr[4] = 0x2000;
         side.cpu.gpr[5] = 8;
         std::memcpy(side.bus.ram.data() + 0x2000, &p.single, 4);
-        side.cpu.pc = side.cpu.next_pc = start;
+        side.cpu.pc = side.cpu.next_pc = code_start;
         side.cpu.run(40);
         uint32_t copied, indexed;
         std::memcpy(&copied, side.bus.ram.data() + 0x2004, 4);

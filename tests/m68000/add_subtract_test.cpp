@@ -11,7 +11,7 @@
 namespace m68ktest {
 namespace {
 
-struct register_row {
+struct add_register_row {
     const char* what;
     uint16_t opcode;
     int destination;  // index in regs
@@ -25,7 +25,7 @@ struct register_row {
 };
 
 TEST(AddSubtract, register_forms_at_the_carry_and_overflow_corners) {
-    const register_row rows[] = {
+    const add_register_row rows[] = {
         {"add.b 0x80 + 0x80: zero with carry and overflow", 0xd202, 1, 0xabcdef80, 2, 0x80, 0x00, 0xabcdef00, 0x17, 4},
         {"sub.w of equal words", 0x9242, 1, 0x12345678, 2, 0x5678, 0x1f, 0x12340000, 0x04, 4},
         {"sub.w borrows", 0x9242, 1, 0x00000000, 2, 0x0001, 0x00, 0x0000ffff, 0x19, 4},
@@ -46,7 +46,7 @@ TEST(AddSubtract, register_forms_at_the_carry_and_overflow_corners) {
         {"adda.l to A7 changes the supervisor stack pointer", 0xdfc2, 16, 0x00006000, 2, 0x00000010, 0x00, 0x00006010,
          0x00, 8},
     };
-    for (const register_row& row : rows) {
+    for (const add_register_row& row : rows) {
         SCOPED_TRACE(row.what);
         machine m;
         set_sr(m.cpu, uint16_t(0x2700 | row.codes_before));
@@ -65,7 +65,7 @@ TEST(AddSubtract, register_forms_at_the_carry_and_overflow_corners) {
 
 // The twelve source modes, the operand 0x12345678 (0x1234 or 0x12 for the shorter sizes) in D5,
 // A5, at 0x3010 or in the immediate.
-struct source_row {
+struct add_source_row {
     ea_case mode;
     std::vector<uint16_t> immediate;  // by size: b, w, l
     const char* tokens[4];            // add.b and .w, add.l, adda.w, adda.l
@@ -73,7 +73,7 @@ struct source_row {
 };
 
 TEST(AddSubtract, every_source_mode_into_a_data_or_address_register) {
-    const source_row rows[] = {
+    const add_source_row rows[] = {
         {{"dreg", 0x05, {}}, {}, {"P", "P +4", "P +4", "P +4"}, {4, 8, 8, 8}},
         {{"areg", 0x0d, {}}, {}, {"P", "P +4", "P +4", "P +4"}, {4, 8, 8, 8}},
         {memory_cases[0], {}, {"R P", "R R P +2", "R P +4", "R R P +2"}, {8, 14, 12, 14}},
@@ -99,7 +99,7 @@ TEST(AddSubtract, every_source_mode_into_a_data_or_address_register) {
                           {"add.l", 0x080, 4, false, 1},
                           {"adda.w", 0x0c0, 2, true, 2},
                           {"adda.l", 0x1c0, 4, true, 3}};
-    for (const source_row& row : rows) {
+    for (const add_source_row& row : rows) {
         for (const form& f : forms) {
             if (f.size == 1 && row.mode.bits == 0x0d) continue;
             SCOPED_TRACE(testing::Message() << f.name << " " << row.mode.name);
@@ -195,7 +195,7 @@ TEST(AddSubtract, addx_and_subx_walk_both_operands_downwards) {
 }
 
 TEST(AddSubtract, an_odd_operand_takes_the_address_error_before_anything_is_written) {
-    const error_row rows[] = {
+    const odd_operand_row rows[] = {
         {"add.w (A2),D1", {0xd252}, 0x3011, 0, 8, 0x11, 0x1002, 0x3011, 0},
         {"add.w (A2)+,D1: A2 already moved", {0xd25a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3013, 0},
         {"add.w -(A2),D1", {0xd262}, 0x3013, 0, 10, 0x11, 0x1004, 0x3011, 0},
@@ -214,7 +214,7 @@ TEST(AddSubtract, an_odd_operand_takes_the_address_error_before_anything_is_writ
         {"addx.l -(A2),-(A1), odd A2: neither moved", {0xd38a}, 0x3015, 0x3100, 10, 0x11, 0x1004, 0x3015, 0x3100},
         {"addx.l -(A2),-(A1), odd A1: A2 moved", {0xd38a}, 0x3014, 0x3105, 18, 0x11, 0x1004, 0x3010, 0x3105},
     };
-    for (const error_row& row : rows) expect_address_error(row, 0x2700);
+    for (const odd_operand_row& row : rows) expect_address_error(row, 0x2700);
 }
 
 TEST(AddSubtract, a_slice_that_ends_after_the_prefetch_leaves_the_low_half_done) {
@@ -247,7 +247,7 @@ TEST(AddSubtract, a_slice_that_ends_after_the_prefetch_leaves_the_low_half_done)
 }
 
 TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it) {
-    const sample_row rows[] = {
+    const interrupt_sample_row rows[] = {
         {"add.w Dn,Dn samples before its prefetch", {0xd242}, 0, 4, false},
         {"add.l Dn,Dn samples after its prefetch", {0xd282}, 0, 8, true},
         {"adda.w Dn,An samples after its prefetch", {0xd2c2}, 0, 8, true},
@@ -261,7 +261,7 @@ TEST(AddSubtract, the_interrupt_is_sampled_where_each_form_samples_it) {
         {"addx.l -(An),-(An): during the prefetch", {0xd388}, 5, 30, true},
         {"addx.l -(An),-(An): not during the last write", {0xd388}, 6, 30, false},
     };
-    for (const sample_row& row : rows) expect_sample(row);
+    for (const interrupt_sample_row& row : rows) expect_sample(row);
 }
 
 TEST(AddSubtract, a_program_adds_and_subtracts_64_bit_numbers_with_addx_and_subx) {

@@ -18,7 +18,6 @@
 
 namespace m68ktest {
 
-constexpr uint16_t nop = 0x4e71;
 constexpr uint32_t address_error_handler = 0x4000;
 constexpr uint32_t interrupt_handler = 0x4800;
 
@@ -190,7 +189,7 @@ inline void expect_memory_row(const memory_row& row) {
 
 // An instruction whose operand is at an odd address, with D1 = 0x11111111, D3 = 8 and the
 // address registers A1 and A2 given: the cycles to the address error and what its frame holds.
-struct error_row {
+struct odd_operand_row {
     const char* what;
     std::vector<uint16_t> words;
     uint32_t a2, a1;
@@ -200,7 +199,7 @@ struct error_row {
     uint32_t a2_after, a1_after;
 };
 
-inline void expect_address_error(const error_row& row, uint16_t sr) {
+inline void expect_address_error(const odd_operand_row& row, uint16_t sr) {
     SCOPED_TRACE(row.what);
     machine m;
     set_sr(m.cpu, sr);
@@ -228,7 +227,7 @@ inline void expect_address_error(const error_row& row, uint16_t sr) {
 // An instruction during whose access raise_during (counted from 0) the level 1 interrupt line
 // rises, with A0, A1 and A2 at 0x3010: taken at the end of this instruction, or only after the
 // next one.
-struct sample_row {
+struct interrupt_sample_row {
     const char* what;
     std::vector<uint16_t> words;
     size_t raise_during;
@@ -236,7 +235,7 @@ struct sample_row {
     bool taken_now;
 };
 
-inline void expect_sample(const sample_row& row) {
+inline void expect_sample(const interrupt_sample_row& row) {
     SCOPED_TRACE(row.what);
     machine m;
     set_sr(m.cpu, 0x2000);

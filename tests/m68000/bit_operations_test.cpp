@@ -8,8 +8,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
-
 enum op : uint16_t { btst = 0, bchg = 1, bclr = 2, bset = 3 };
 constexpr op ops[] = {btst, bchg, bclr, bset};
 

@@ -7,8 +7,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
-
 machine& chk_machine(machine& m) {
     m.bus.set_long(0x18, 0x4000);
     m.bus.set_word(0x4000, nop);

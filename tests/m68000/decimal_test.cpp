@@ -7,8 +7,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
-
 enum class op { abcd, sbcd, nbcd };
 
 struct decimal_row {

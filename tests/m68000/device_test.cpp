@@ -11,8 +11,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
-
 TEST(Device, start_and_reset_leave_the_reset_sequence_to_run) {
     machine m;
     EXPECT_EQ(m.cpu.state, 0);

@@ -8,7 +8,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
 constexpr uint16_t divu_d1_d0 = 0x80c1;
 constexpr uint16_t divs_d1_d0 = 0x81c1;
 constexpr uint32_t zero_divide_handler = 0x4000;

@@ -11,9 +11,6 @@
 namespace m68ktest {
 namespace {
 
-using lines = std::vector<std::string>;
-constexpr uint16_t nop = 0x4e71;
-
 // A supervisor machine with its stack at 0x8000 and NOPs at the handler addresses.
 void handlers_at(machine& m, std::initializer_list<std::pair<uint32_t, uint32_t>> vectors) {
     for (const auto& [vector, handler] : vectors) {

@@ -14,6 +14,11 @@
 
 namespace m68ktest {
 
+// The NOP that the tests place after an instruction, and that handlers hold.
+inline constexpr uint16_t nop = 0x4e71;
+// Bus logs as m68k-step prints them (access_lines).
+using lines = std::vector<std::string>;
+
 // One bus access as the recording bus saw it.
 struct bus_access {
     uint64_t start = 0;  // cycle at which it began, counted from the start of the run

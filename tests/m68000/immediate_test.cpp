@@ -11,7 +11,7 @@
 namespace m68ktest {
 namespace {
 
-struct register_row {
+struct immediate_register_row {
     const char* what;
     uint16_t opcode;  // to D1
     std::vector<uint16_t> immediate;
@@ -23,7 +23,7 @@ struct register_row {
 };
 
 TEST(Immediate, results_and_flags_into_a_data_register) {
-    const register_row rows[] = {
+    const immediate_register_row rows[] = {
         {"ori.b #0 on a zero low byte", 0x0001, {0x0000}, 0x12345600, 0x10, 0x12345600, 0x14, 0x14},
         {"andi.b keeps X, clears N Z V C", 0x0201, {0x000f}, 0x000000ff, 0x1f, 0x0000000f, 0x10, 0x10},
         {"andi.w leaves bit 15", 0x0241, {0x8000}, 0x0000ffff, 0x00, 0x00008000, 0x08, 0x08},
@@ -58,7 +58,7 @@ TEST(Immediate, results_and_flags_into_a_data_register) {
         {"subi.l borrows out of both halves", 0x0481, {0xffff, 0x0001}, 0x00000000, 0x00, 0x0000ffff, 0x11, 0x15},
         {"eori.l keeps X", 0x0a81, {0xffff, 0xffff}, 0x0000ffff, 0x1f, 0xffff0000, 0x18, 0x18},
     };
-    for (const register_row& row : rows) {
+    for (const immediate_register_row& row : rows) {
         SCOPED_TRACE(row.what);
         machine m;
         m.cpu.regs[1] = row.before;
@@ -254,7 +254,7 @@ TEST(Immediate, an_odd_word_or_long_destination_takes_the_address_error_at_its_f
 }
 
 TEST(Immediate, the_interrupt_is_sampled_where_each_form_samples_it) {
-    const sample_row rows[] = {
+    const interrupt_sample_row rows[] = {
         {"to Dn, word: before the final prefetch", {0x0641, 0x0001}, 0, 8, true},
         {"to Dn, word: not during the final prefetch", {0x0641, 0x0001}, 1, 8, false},
         {"to Dn, long: after the final prefetch", {0x0681, 0x0000, 0x0001}, 2, 16, true},
@@ -263,7 +263,7 @@ TEST(Immediate, the_interrupt_is_sampled_where_each_form_samples_it) {
         {"to memory, long: between the two writes", {0x0692, 0x0000, 0x0001}, 5, 28, true},
         {"to memory, long: not during the last write", {0x0692, 0x0000, 0x0001}, 6, 28, false},
     };
-    for (const sample_row& row : rows) expect_sample(row);
+    for (const interrupt_sample_row& row : rows) expect_sample(row);
 }
 
 TEST(Immediate, a_slice_that_ends_between_the_halves_leaves_the_low_half_done) {

@@ -14,9 +14,6 @@
 
 namespace m68ktest {
 
-using lines = std::vector<std::string>;
-inline constexpr uint16_t nop = 0x4e71;
-
 // Indexes into regs.
 inline constexpr unsigned d0 = 0, d1 = 1, d2 = 2, d3 = 3, d7 = 7, a0 = 8, a1 = 9, a2 = 10, a3 = 11, a6 = 14, usp = 15,
                           ssp = 16;

@@ -11,7 +11,7 @@
 namespace m68ktest {
 namespace {
 
-struct register_row {
+struct logic_register_row {
     const char* what;
     std::vector<uint16_t> words;
     uint32_t d1, d2;
@@ -23,7 +23,7 @@ struct register_row {
 };
 
 TEST(Logic, register_and_immediate_forms) {
-    const register_row rows[] = {
+    const logic_register_row rows[] = {
         {"or.b D1,D1 keeps D1, N from bit 7", {0x8201}, 0x12345680, 0, 0x00, 0x12345680, 0x08, 0x08, 4},
         {"eor.b D1,D1 clears the low byte only", {0xb301}, 0x12345678, 0, 0x0f, 0x12345600, 0x04, 0x04, 4},
         {"and.w: Z from the low word, the high word kept",
@@ -61,7 +61,7 @@ TEST(Logic, register_and_immediate_forms) {
          0x18,
          16},
     };
-    for (const register_row& row : rows) {
+    for (const logic_register_row& row : rows) {
         SCOPED_TRACE(row.what);
         machine m;
         set_sr(m.cpu, uint16_t(0x2700 | row.codes_before));
@@ -78,7 +78,7 @@ TEST(Logic, register_and_immediate_forms) {
     }
 }
 
-struct source_row {
+struct logic_source_row {
     ea_case mode;
     const char* word_tokens;
     uint64_t word_cycles;
@@ -87,7 +87,7 @@ struct source_row {
 };
 
 TEST(Logic, every_source_mode_into_a_data_register) {
-    const source_row rows[] = {
+    const logic_source_row rows[] = {
         {{"dreg", 0x05, {}}, "P", 4, "P +4", 8},
         {memory_cases[0], "R P", 8, "R R P +2", 14},
         {memory_cases[1], "R P", 8, "R R P +2", 14},
@@ -100,7 +100,7 @@ TEST(Logic, every_source_mode_into_a_data_register) {
         {pc_relative_cases[1], "+2 P P P", 14, "+2 P P P P +2", 20},
         {{"imm", 0x3c, {}}, "P P", 8, "P P P +4", 16},
     };
-    for (const source_row& row : rows) {
+    for (const logic_source_row& row : rows) {
         for (const uint32_t size : {1u, 2u, 4u}) {
             SCOPED_TRACE(testing::Message() << "and " << row.mode.name << " size " << size);
             machine m;
@@ -139,7 +139,7 @@ TEST(Logic, every_memory_destination_reads_prefetches_and_writes_back) {
 }
 
 TEST(Logic, an_odd_operand_takes_the_address_error_before_anything_changes) {
-    const error_row rows[] = {
+    const odd_operand_row rows[] = {
         {"or.w (A2)+,D1: A2 already moved", {0x825a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3013, 0},
         {"or.w -(A2),D1", {0x8262}, 0x3013, 0, 10, 0x11, 0x1004, 0x3011, 0},
         {"or.l (A2)+,D1: A2 not moved yet", {0x829a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3011, 0},
@@ -152,7 +152,7 @@ TEST(Logic, an_odd_operand_takes_the_address_error_before_anything_changes) {
         {"and.w D1,(16,A2)", {0xc36a, 0x0010}, 0x3001, 0, 12, 0x11, 0x1002, 0x3001, 0},
         {"or.l D1,(xxx).W", {0x83b8, 0x3011}, 0, 0, 12, 0x11, 0x1004, 0, 0},
     };
-    for (const error_row& row : rows) expect_address_error(row, 0x2700);
+    for (const odd_operand_row& row : rows) expect_address_error(row, 0x2700);
 }
 
 TEST(Logic, a_slice_that_ends_at_the_final_prefetch_of_a_long) {
@@ -185,7 +185,7 @@ TEST(Logic, a_slice_that_ends_at_the_final_prefetch_of_a_long) {
 }
 
 TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it) {
-    const sample_row rows[] = {
+    const interrupt_sample_row rows[] = {
         {"or.w D2,D1 samples before its prefetch", {0x8242}, 0, 4, false},
         {"or.l D2,D1 samples after it", {0x8282}, 0, 8, true},
         {"or.w (A2),D1: during the operand read", {0x8252}, 0, 8, true},
@@ -196,7 +196,7 @@ TEST(Logic, the_interrupt_is_sampled_where_each_form_samples_it) {
         {"eor.l D1,(A2): during the first write", {0xb392}, 3, 20, true},
         {"eor.l D1,(A2): not during the second", {0xb392}, 4, 20, false},
     };
-    for (const sample_row& row : rows) expect_sample(row);
+    for (const interrupt_sample_row& row : rows) expect_sample(row);
 }
 
 TEST(Logic, a_checksum_program_with_eor_and_shifts) {

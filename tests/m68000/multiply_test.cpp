@@ -10,7 +10,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
 constexpr uint16_t mulu_d1_d0 = 0xc0c1;
 constexpr uint16_t muls_d1_d0 = 0xc1c1;
 

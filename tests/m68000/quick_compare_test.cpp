@@ -10,7 +10,7 @@
 namespace m68ktest {
 namespace {
 
-struct register_row {
+struct compare_register_row {
     const char* what;
     std::vector<uint16_t> words;
     int reg;  // the register that changes, or that is compared
@@ -24,7 +24,7 @@ struct register_row {
 };
 
 TEST(QuickCompare, register_forms_at_the_carry_and_overflow_corners) {
-    const register_row rows[] = {
+    const compare_register_row rows[] = {
         {"addq.b #1 on 0xff", {0x5201}, 1, 0x123456ff, 0, 0x00, 0x12345600, 0x15, 0x15, 4},
         {"addq.b #1 on 0x7f", {0x5201}, 1, 0x0000007f, 0, 0x00, 0x00000080, 0x0a, 0x0a, 4},
         {"addq.b #8 (field 0) on 0xf8", {0x5001}, 1, 0x000000f8, 0, 0x00, 0x00000000, 0x15, 0x15, 4},
@@ -109,7 +109,7 @@ TEST(QuickCompare, register_forms_at_the_carry_and_overflow_corners) {
         {"cmpi.l #-1 on 0", {0x0c80, 0xffff, 0xffff}, 0, 0x00000000, 0, 0x00, 0x00000000, 0x01, 0x15, 14},
         {"cmpi.l #0 on 0x10000", {0x0c80, 0x0000, 0x0000}, 0, 0x00010000, 0, 0x00, 0x00010000, 0x00, 0x00, 14},
     };
-    for (const register_row& row : rows) {
+    for (const compare_register_row& row : rows) {
         SCOPED_TRACE(row.what);
         machine m;
         set_sr(m.cpu, uint16_t(0x2700 | row.codes_before));
@@ -138,14 +138,14 @@ TEST(QuickCompare, addq_and_subq_on_every_memory_destination) {
         0, rmw_tokens, rmw_cycles);
 }
 
-struct source_row {
+struct compare_source_row {
     ea_case mode;
     const char* tokens[4];  // cmp.b and .w, cmp.l, cmpa.w, cmpa.l
     uint64_t cycles[4];
 };
 
 TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa) {
-    const source_row rows[] = {
+    const compare_source_row rows[] = {
         {{"dreg", 0x05, {}}, {"P", "P +2", "P +2", "P +2"}, {4, 6, 6, 6}},
         {{"areg", 0x0d, {}}, {"P", "P +2", "P +2", "P +2"}, {4, 6, 6, 6}},
         {memory_cases[0], {"R P", "R R P +2", "R P +2", "R R P +2"}, {8, 14, 10, 14}},
@@ -171,7 +171,7 @@ TEST(QuickCompare, every_source_mode_of_cmp_and_cmpa) {
                           {"cmp.l", 0x080, 4, false, 1},
                           {"cmpa.w", 0x0c0, 2, true, 2},
                           {"cmpa.l", 0x1c0, 4, true, 3}};
-    for (const source_row& row : rows) {
+    for (const compare_source_row& row : rows) {
         for (const form& f : forms) {
             if (f.size == 1 && row.mode.bits == 0x0d) continue;
             SCOPED_TRACE(testing::Message() << f.name << " " << row.mode.name);
@@ -271,7 +271,7 @@ TEST(QuickCompare, cmpm_steps_each_register_after_its_reads) {
 }
 
 TEST(QuickCompare, an_odd_operand_takes_the_address_error_before_the_flags_change) {
-    const error_row rows[] = {
+    const odd_operand_row rows[] = {
         {"addq.w #1,(A2)+: A2 already moved", {0x525a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3013, 0},
         {"addq.w #1,-(A2)", {0x5262}, 0x3013, 0, 10, 0x11, 0x1004, 0x3011, 0},
         {"addq.l #1,(A2)+: A2 not moved yet", {0x529a}, 0x3011, 0, 8, 0x11, 0x1002, 0x3011, 0},
@@ -291,11 +291,11 @@ TEST(QuickCompare, an_odd_operand_takes_the_address_error_before_the_flags_chang
         {"cmpi.l #1,(A2)+", {0x0c9a, 0x0000, 0x0001}, 0x3011, 0, 16, 0x11, 0x1006, 0x3011, 0},
         {"cmpi.w #1,(xxx).L", {0x0c79, 0x0001, 0x0000, 0x3011}, 0, 0, 20, 0x11, 0x1008, 0, 0},
     };
-    for (const error_row& row : rows) expect_address_error(row, 0x271f);
+    for (const odd_operand_row& row : rows) expect_address_error(row, 0x271f);
 }
 
 TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it) {
-    const sample_row rows[] = {
+    const interrupt_sample_row rows[] = {
         {"addq.w #1,D1 samples before its prefetch", {0x5241}, 0, 4, false},
         {"addq.l #1,D1 samples after it", {0x5281}, 0, 8, true},
         {"addq.w #1,A1 samples after it", {0x5249}, 0, 8, true},
@@ -308,7 +308,7 @@ TEST(QuickCompare, the_interrupt_is_sampled_where_each_form_samples_it) {
         {"addq.l #1,(A2): during the first write", {0x5292}, 3, 20, true},
         {"addq.l #1,(A2): not during the second", {0x5292}, 4, 20, false},
     };
-    for (const sample_row& row : rows) expect_sample(row);
+    for (const interrupt_sample_row& row : rows) expect_sample(row);
 }
 
 TEST(QuickCompare, a_program_whose_compares_drive_its_branches) {

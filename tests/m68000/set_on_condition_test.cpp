@@ -7,8 +7,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
-
 bool holds(int condition, uint16_t sr) {
     const bool c = sr & 1, v = sr & 2, z = sr & 4, n = sr & 8;
     switch (condition) {

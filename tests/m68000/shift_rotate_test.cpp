@@ -8,8 +8,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
-
 enum class kind { asl, asr, lsl, lsr, rol, ror, roxl, roxr };
 constexpr kind kinds[] = {kind::asl, kind::asr, kind::lsl, kind::lsr, kind::rol, kind::ror, kind::roxl, kind::roxr};
 

@@ -8,8 +8,6 @@
 namespace m68ktest {
 namespace {
 
-constexpr uint16_t nop = 0x4e71;
-
 enum : uint16_t { negx = 0x4000, clr = 0x4200, neg = 0x4400, not_ = 0x4600, tst = 0x4a00, tas = 0x4ac0 };
 
 uint16_t opcode_of(uint16_t instruction, int size, uint16_t mode) {

@@ -7,9 +7,6 @@
 namespace m68ktest {
 namespace {
 
-using lines = std::vector<std::string>;
-constexpr uint16_t nop = 0x4e71;
-
 TEST(MoveToSr, cycles_and_the_refill_of_every_source_mode) {
     const uint64_t to_ccr_or_sr[] = {12, 16, 16, 18, 20, 22, 20, 24, 20, 22, 16};
     for (size_t mode = 0; mode < 11; ++mode) {

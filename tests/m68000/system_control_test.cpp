@@ -10,9 +10,6 @@
 namespace m68ktest {
 namespace {
 
-using lines = std::vector<std::string>;
-constexpr uint16_t nop = 0x4e71;
-
 void handler_at(machine& m, uint32_t vector, uint32_t handler) {
     m.bus.set_long(vector, handler);
     m.bus.set_word(handler, nop);

@@ -22,7 +22,7 @@ namespace {
 using namespace qznet::watch;
 using qznet::Session;
 
-constexpr uint64_t match = 0xABCDEF;
+constexpr uint64_t snapper_match = 0xABCDEF;
 
 class ExtraGame : public qz3test::WatchFakeGame {
 public:
@@ -35,7 +35,7 @@ class NoFormatGame : public qz3test::FakeGame {};
 
 // A session whose ring the test fills: `run` frames run, the peer's inputs final up to `final`,
 // each slot holding the state of its frame (`bytes` long, the frame in every byte).
-struct FakeSession {
+struct SnapperSession {
     qz3test::ScriptLink link;
     ExtraGame game;
     Session session{&link, game, Session::Config(), Session::Options(), true, {}};
@@ -53,10 +53,10 @@ struct FakeSession {
 };
 
 // Steps until the job's message is in (the job runs on its own thread).
-void wait_for_message(Snapper& s, FakeSession& f, double now) {
+void wait_for_message(Snapper& s, SnapperSession& f, double now) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (s.phase == 1 && std::chrono::steady_clock::now() < until) {
-        s.step(f.session, f.game, match, now);
+        s.step(f.session, f.game, snapper_match, now);
         if (s.phase == 1) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
@@ -74,18 +74,18 @@ TEST(Snapper, a_job_starts_only_when_wanted_with_its_slot_two_frames_from_reuse)
     };
     // 9 slots: the newest confirmed state is min(final, run - 1).
     const Row rows[] = {
-        {"F + R = N + 2", 100, 93, match, true, true, 1e9, true, 93},
-        {"F + R = N + 1", 100, 92, match, true, true, 1e9, false, 0},
-        {"the newest frame", 100, 100, match, true, true, 1e9, true, 99},
-        {"not wanted", 100, 100, match, false, true, 1e9, false, 0},
-        {"14,999 ms after the last", 100, 100, match, true, true, 14999, false, 0},
-        {"15,000 ms after the last", 100, 100, match, true, true, 15000, true, 99},
+        {"F + R = N + 2", 100, 93, snapper_match, true, true, 1e9, true, 93},
+        {"F + R = N + 1", 100, 92, snapper_match, true, true, 1e9, false, 0},
+        {"the newest frame", 100, 100, snapper_match, true, true, 1e9, true, 99},
+        {"not wanted", 100, 100, snapper_match, false, true, 1e9, false, 0},
+        {"14,999 ms after the last", 100, 100, snapper_match, true, true, 14999, false, 0},
+        {"15,000 ms after the last", 100, 100, snapper_match, true, true, 15000, true, 99},
         {"match id 0", 100, 100, 0, true, true, 1e9, false, 0},
-        {"no state format", 100, 100, match, true, false, 1e9, false, 0},
+        {"no state format", 100, 100, snapper_match, true, false, 1e9, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FakeSession f;
+        SnapperSession f;
         f.at(row.run, row.final);
         NoFormatGame plain;
         Snapper s;
@@ -116,17 +116,17 @@ TEST(Snapper, a_job_starts_only_when_wanted_with_its_slot_two_frames_from_reuse)
 TEST(Snapper, the_message_holds_the_slot_and_extra_bytes_over_1_mib_are_left_out) {
     for (size_t extra : {size_t(0), size_t(1048576), size_t(1048577)}) {
         SCOPED_TRACE(extra);
-        FakeSession f;
+        SnapperSession f;
         f.game.extra_bytes = extra;
         f.at(500, 500, 300000);
         Snapper s;
         s.ask(0);
-        s.step(f.session, f.game, match, 20000);
+        s.step(f.session, f.game, snapper_match, 20000);
         wait_for_message(s, f, 20001);
         ASSERT_EQ(s.phase, 2);
         Snapshot got;
         ASSERT_TRUE(read_snapshot(s.message.data(), s.message.data() + s.message.size(), got, 0, ~uint64_t(0)));
-        EXPECT_EQ(got.match_id, match);
+        EXPECT_EQ(got.match_id, snapper_match);
         EXPECT_EQ(got.frame, 499u);
         EXPECT_EQ(got.format_id, f.game.format_id());
         EXPECT_EQ(got.state, f.session.ring[499 % 9]);
@@ -141,7 +141,7 @@ TEST(Snapper, the_message_holds_the_slot_and_extra_bytes_over_1_mib_are_left_out
 }
 
 TEST(Snapper, poll_cancels_a_copy_once_the_slot_is_due_and_the_request_stands) {
-    FakeSession f;
+    SnapperSession f;
     f.at(100, 100);
     Snapper s;
     s.phase = 1;
@@ -186,7 +186,7 @@ void sending(Snapper& s, size_t size, double now = 0) {
     s.phase = 2;
     s.message.assign(size, 0x42);
     s.frame = 1234;
-    s.match_id = match;
+    s.match_id = snapper_match;
     s.job_start = s.send_start = s.next_piece_at = now;
     s.next_index = s.acked = s.fails = 0;
     s.resend.clear();
@@ -210,7 +210,7 @@ TEST(Snapper, pieces_are_32_kib_and_one_is_in_flight_until_a_round_time_is_known
             got.push_back(p.bytes.size());
             EXPECT_EQ(p.count, row.pieces.size());
             EXPECT_EQ(p.frame, 1234u);
-            EXPECT_EQ(p.match_id, match);
+            EXPECT_EQ(p.match_id, snapper_match);
             EXPECT_EQ(p.index, got.size() - 1);
             s.piece_sent(p, true, 10, now);
             now += 1000;  // past the pace the answer set
@@ -292,7 +292,7 @@ TEST(Snapper, a_failed_piece_goes_again_after_its_seconds_and_the_fourth_failure
     EXPECT_EQ(s.in_flight, 1);
     sending(s, 5 * 32768);
     Piece other = p;
-    other.match_id = match + 1;
+    other.match_id = snapper_match + 1;
     s.piece_sent(other, true, 10, 7200);
     EXPECT_EQ(s.in_flight, 0);
     EXPECT_EQ(s.acked, 0u);
@@ -321,8 +321,8 @@ TEST(Snapper, a_snapshot_that_cannot_arrive_in_time_is_given_up) {
     EXPECT_EQ(t.phase, 2);
 
     // Past give_up, both the step and the next piece drop it.
-    FakeSession f;
-    t.step(f.session, f.game, match, 120001);
+    SnapperSession f;
+    t.step(f.session, f.game, snapper_match, 120001);
     EXPECT_EQ(t.phase, 0);
     EXPECT_EQ(t.dropped, 1);
     Snapper u;
@@ -349,13 +349,13 @@ TEST(Snapper, the_base_round_time_is_the_smallest_of_about_ten_seconds) {
 }
 
 TEST(Snapper, reset_stops_everything_but_keeps_the_figures) {
-    FakeSession f;
+    SnapperSession f;
     f.at(100, 100, 4 << 20);
     Snapper s;
     s.sent = 3;
     s.last_frame = 11;
     s.ask(0);
-    s.step(f.session, f.game, match, 20000);
+    s.step(f.session, f.game, snapper_match, 20000);
     ASSERT_EQ(s.phase, 1);
     s.reset();
     EXPECT_EQ(s.job, nullptr);
@@ -378,7 +378,7 @@ TEST(Snapper, reset_stops_everything_but_keeps_the_figures) {
 TEST(Snapper, the_copy_never_overlaps_the_sessions_rewrite_of_its_slot) {
     constexpr size_t big = 64u << 20;
     constexpr uint32_t run = 1000;
-    FakeSession f;
+    SnapperSession f;
     f.at(run, run, 16);
     const uint32_t frame = run - 1;
     std::vector<uint8_t>& slot = f.session.ring[frame % f.slots()];
@@ -400,7 +400,7 @@ TEST(Snapper, the_copy_never_overlaps_the_sessions_rewrite_of_its_slot) {
         for (size_t slice = 0; slice < big; slice += 0x100000) slot[slice + at] = before;
         f.session.frames = run;
         s.ask(double(round));
-        s.step(f.session, f.game, match, double(round));
+        s.step(f.session, f.game, snapper_match, double(round));
         ASSERT_EQ(s.phase, 1);
         std::shared_ptr<Snapper::Job> job = s.job;
         if (check) {

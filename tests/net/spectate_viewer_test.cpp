@@ -16,7 +16,7 @@ namespace {
 
 using namespace qznet::watch;
 
-constexpr uint64_t match = 0x77;
+constexpr uint64_t viewer_match = 0x77;
 const double frame_ms = Viewer::Options().frame_ms;
 
 class SnapGame : public qz3test::WatchFakeGame {
@@ -35,7 +35,7 @@ public:
     bool spoil_after_load = false;
 };
 
-Start start_of(uint64_t id = match) {
+Start start_of(uint64_t id = viewer_match) {
     Start s;
     s.match_id = id;
     s.header.game = "fake";
@@ -46,7 +46,7 @@ Start start_of(uint64_t id = match) {
 
 uint16_t word(uint32_t frame, int side) { return uint16_t((frame * 7 + side * 3) & 0x3FF); }
 
-WatchFrames frames_of(uint32_t first, uint32_t end, uint32_t lobby_frames, uint64_t id = match) {
+WatchFrames frames_of(uint32_t first, uint32_t end, uint32_t lobby_frames, uint64_t id = viewer_match) {
     WatchFrames m;
     m.match_id = id;
     m.state = 1;
@@ -309,7 +309,7 @@ TEST(Viewer, frames_messages_append_only_what_is_new) {
 
     EXPECT_FALSE(w.viewer.take_frames(frames_of(0, 10, 10, 0), -1)) << "match id 0";
     EXPECT_EQ(w.viewer.state, 2);
-    EXPECT_FALSE(w.viewer.take_frames(frames_of(0, 10, 10, match + 1), -1));
+    EXPECT_FALSE(w.viewer.take_frames(frames_of(0, 10, 10, viewer_match + 1), -1));
     EXPECT_EQ(w.viewer.state, 5);
     EXPECT_EQ(w.viewer.text, "next");
 
@@ -450,7 +450,7 @@ TEST(Viewer, snapshot_checks_in_their_order_leave_the_replay_as_it_was) {
         host.step(pair, false);
     }
     Snapshot good;
-    good.match_id = match;
+    good.match_id = viewer_match;
     good.frame = 900;
     good.format_id = host.format;
     host.save(good.state);

@@ -10,16 +10,16 @@ namespace {
 
 using namespace klangtest;
 
-constexpr uint32_t wave_address = 0x20000;
+constexpr uint32_t mix_wave_address = 0x20000;
 
 // Slot 0 plays music, slot 1 effects (a loud constant), both at full level.
 void music_and_effects(ChipRig& rig, int16_t effects_value = 30000) {
     rig.chip->category_hook = [](int slot) { return slot == 1; };
-    put_sine(rig, wave_address, 64);
-    put_constant(rig, wave_address + 0x1000, 64, effects_value);
+    put_sine(rig, mix_wave_address, 64);
+    put_constant(rig, mix_wave_address + 0x1000, 64, effects_value);
     set_voice(rig, 0, Voice{});
     Voice effects;
-    effects.start = wave_address + 0x1000;
+    effects.start = mix_wave_address + 0x1000;
     effects.release = 31;
     set_voice(rig, 1, effects);
     rig.write(slot_reg(1, 0x00), uint16_t(effects.word0() | 0x0800));
@@ -77,7 +77,7 @@ TEST(KlangMix, effects_gain_scales_effects_without_compression_at_full_music) {
 TEST(KlangMix, a_muted_music_slot_still_modulates_through_the_sound_stack) {
     ChipRig rig;
     rig.chip->category_hook = [](int) { return false; };
-    put_constant(rig, wave_address, 64, 1000);
+    put_constant(rig, mix_wave_address, 64, 1000);
     set_voice(rig, 0, Voice{});
     key_on(rig, 0);
     rig.chip->set_gain(0, 0.0f);
@@ -89,7 +89,7 @@ TEST(KlangMix, a_muted_music_slot_still_modulates_through_the_sound_stack) {
 TEST(KlangMix, output_is_16_or_18_bits_wide) {
     for (bool wide : {false, true}) {
         ChipRig rig;
-        put_constant(rig, wave_address, 64, 32767);
+        put_constant(rig, mix_wave_address, 64, 32767);
         Voice v;
         v.direct = true;  // each slot adds 4 x 32,767 to the mix: two make more than 0x30000
         set_voice(rig, 0, v);
@@ -106,7 +106,7 @@ TEST(KlangMix, output_is_16_or_18_bits_wide) {
 TEST(KlangMix, a_direct_slots_total_level_attenuates_neither_output_nor_dsp_send) {
     auto render = [](int total_level, int32_t& send) {
         ChipRig rig;
-        put_constant(rig, wave_address, 64, 8000);
+        put_constant(rig, mix_wave_address, 64, 8000);
         Voice v;
         v.direct = true;
         v.total_level = total_level;
