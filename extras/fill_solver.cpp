@@ -49,29 +49,35 @@ Plane to_plane(const SideStrip& strip) {
     return p;
 }
 
+// Box blurs with clamped edges, as running sums: the radius never changes the cost.
 Plane blur_rows(const Plane& in, int radius) {
     Plane out;
     out.px.resize(in.px.size());
-    for (int y = 0; y < H; ++y)
+    const float scale = 1.0f / float(2 * radius + 1);
+    for (int y = 0; y < H; ++y) {
+        std::array<double, 3> sum{};
+        for (int k = -radius; k <= radius; ++k)
+            for (int c = 0; c < 3; ++c) sum[c] += in.at(k, y)[c];
         for (int x = 0; x < SW; ++x) {
-            std::array<float, 3> sum{};
-            for (int k = -radius; k <= radius; ++k)
-                for (int c = 0; c < 3; ++c) sum[c] += in.at(x + k, y)[c];
-            for (int c = 0; c < 3; ++c) out.px[size_t(y) * SW + x][c] = sum[c] / float(2 * radius + 1);
+            for (int c = 0; c < 3; ++c) out.px[size_t(y) * SW + x][c] = float(sum[c]) * scale;
+            for (int c = 0; c < 3; ++c) sum[c] += in.at(x + radius + 1, y)[c] - in.at(x - radius, y)[c];
         }
+    }
     return out;
 }
 
 Plane blur_columns(const Plane& in) {
     Plane out;
     out.px.resize(in.px.size());
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < SW; ++x) {
-            std::array<float, 3> sum{};
-            for (int k = -8; k <= 8; ++k)
-                for (int c = 0; c < 3; ++c) sum[c] += in.at(x, y + k)[c];
-            for (int c = 0; c < 3; ++c) out.px[size_t(y) * SW + x][c] = sum[c] / 17.0f;
+    for (int x = 0; x < SW; ++x) {
+        std::array<double, 3> sum{};
+        for (int k = -8; k <= 8; ++k)
+            for (int c = 0; c < 3; ++c) sum[c] += in.at(x, k)[c];
+        for (int y = 0; y < H; ++y) {
+            for (int c = 0; c < 3; ++c) out.px[size_t(y) * SW + x][c] = float(sum[c] / 17.0);
+            for (int c = 0; c < 3; ++c) sum[c] += in.at(x, y + 9)[c] - in.at(x, y - 8)[c];
         }
+    }
     return out;
 }
 
