@@ -40,6 +40,7 @@
 #include "display/gpu_path.h"
 #include "display/png_surface.h"
 #include "display/render_scale.h"
+#include "extras/select_fill.h"
 #include "menu/game_menu.h"
 #include "net/build_identity.h"
 #include "online/online.h"
@@ -141,6 +142,18 @@ double window_refresh_rate(SDL_Window* window) {
     return mode != nullptr ? double(mode->refresh_rate) : 0.0;
 }
 
+// The select screens' widescreen fill: its kept fills and the settings its solver and painter use.
+void start_wide_select(const UserSwitches& switches, const std::string& data_folder) {
+    wide_select::Settings& s = wide_select::settings();
+    s.vignette = 55;
+    wide_select::load_kept(data_folder + "/wide_select.cache");
+    s.vignette = switches.wide_select_vignette;
+    if (switches.wide_select_usek) s.usek = *switches.wide_select_usek;
+    if (switches.wide_select_streak) s.streak = *switches.wide_select_streak;
+    if (switches.wide_select_noise) s.noise = *switches.wide_select_noise;
+    if (switches.wide_select_noise_own) s.noise_own = *switches.wide_select_noise_own;
+}
+
 // The renderer with the 3D's back end, the render scale, the picture's textures, the GPU path,
 // the picture drawer and the composer. False when the renderer or the textures fail.
 bool start_picture(FrontEnd& run, RunParts& parts, Game& game) {
@@ -189,6 +202,7 @@ bool start_picture(FrontEnd& run, RunParts& parts, Game& game) {
         std::make_unique<GpuPath>(parts.renderer_state, *parts.chooser, *parts.gpu, parts.scale, parts.display);
     DrawerHooks hooks;
     hooks.gpu = gpu_path_hooks(*parts.gpu_path);
+    hooks.wide_select = wide_select_hooks();
     parts.drawer = std::make_unique<PictureDrawer>(DrawerLinks{
         renderer, game.frame_pictures, parts.textures, parts.scale, parts.renderer_state, parts.window, parts.display,
         *parts.raster, parts.draw_timings, parts.draw_pass, parts.composition, hooks, &game.wide_select_allowed});
@@ -320,6 +334,7 @@ bool start_host(FrontEnd& run, MainLoop& loop, RunParts& parts, Game& game, Onli
     // The unseen boot's frames count as published.
     loop.frames_shown += parts.boot->boot_frames;
 
+    start_wide_select(run.switches, data);
     if (!start_sdl(run, parts)) return end_start();
 
     parts.window_ctx = std::make_unique<WindowContext>(WindowContext{parts.window, parts.display, sdl_window_system(),

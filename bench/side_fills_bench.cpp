@@ -27,14 +27,14 @@ void side_fills_step(benchmark::State& state) {
         for (int x = 0; x < layer_width; ++x) shown.front[size_t(y) * layer_width + x] = 0xFF808080;
     shown.side_off = select;
     shown.select_states = select;
-    shown.mode = 19;
+    shown.select_shown = select;
+    shown.select_sub = 19;
     Picture select_wide;
     PictureTextures textures;
     CompositionInputs out;
     WideSelectHooks hooks;
-    hooks.update = [](int, int32_t, const uint32_t*, Picture& wide, int, const Picture&, const Picture&, uint64_t) {
-        benchmark::DoNotOptimize(wide.data());
-    };
+    hooks.update = [](int, int32_t, const Picture&, const Picture&, Picture& side, int, const Picture&, const Picture&,
+                      uint64_t) { benchmark::DoNotOptimize(side.data()); };
     std::atomic<bool> wanted{false};
     DrawPass pass;
     SideFills fills;

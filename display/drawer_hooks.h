@@ -30,15 +30,20 @@ struct WideSelectHooks {
     std::function<bool()> in_use;
     // Forgets that select screen: the state is made anew.
     std::function<void()> reset;
-    // Fills the select wide picture (1008 x 384) beside the board's 496 columns.
-    std::function<void(int option, int32_t mode, const uint32_t inputs[2], Picture& select_wide, int side,
+    // Paints the side picture (1008 x 384, the board's 496 columns at 256..751) beside the
+    // select picture: option 1..6, the select screen, the select picture and the layer rendered
+    // 1008 wide, `count` fill columns, the frame's layers and number.
+    std::function<void(int option, int32_t screen, const Picture& select, const Picture& wide, Picture& side, int count,
                        const Picture& front, const Picture& back, uint64_t frame)>
         update;
     // Mends the rows at the screen's edges of the select front picture; `first`..`end` the rows
     // left to the game, or 0 and 0.
-    std::function<void(Picture& select_front, uint32_t input, Picture& select_wide, int side, int first, int end)>
+    std::function<void(Picture& select_front, const Picture& select, Picture& side, int count, int first, int end)>
         edge_rows;
 };
+
+// The select screens' widescreen fill itself, with a fill state of its own.
+WideSelectHooks wide_select_hooks();
 
 struct GpuPathHooks {
     // True when the GPU's picture stands for this pass; false: draw it on the CPU.

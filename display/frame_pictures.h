@@ -85,19 +85,17 @@ struct FramePictures {
     bool shift_ok = false;
     bool select_states = false;
     bool state_7 = false;
-    bool select_shown = false;
-    uint32_t select_sub = 0;
-    Picture select_picture;  // copied only while select_shown
-    Picture select_wide;
+    bool select_shown = false;   // the frame carries select pictures
+    uint32_t select_sub = 0;     // the select screen: 18, 19 and 20 are filled widescreen
+    Picture select_picture;      // 496 x 384, copied only while select_shown
+    Picture select_wide;         // the same layer 1008 x 384, when the host wanted it
     float shift[2] = {};         // the back layer's scroll since the previous frame, x and y
     float shift_before[2] = {};  // the same of the frame before
     bool sky_lag_valid = false;
-    float sky_lag_offset[2] = {};    // how far the sky lags the layers, x and y
-    bool full = false;               // a full-screen viewport of the scene has models
-    bool side_off = false;           // the game's mode wants no side fill
-    bool band = false;               // rows 266 to 369 of the select screen are the game's own
-    int32_t mode = 0;                // the game's mode number; 18, 19 and 20 are the select screen's
-    uint32_t select_inputs[2] = {};  // the select screen's two inputs for its widescreen fill
+    float sky_lag_offset[2] = {};  // how far the sky lags the layers, x and y
+    bool full = false;             // a full-screen viewport of the scene has models
+    bool side_off = false;         // the game's mode wants no side fill
+    bool band = false;             // rows 266 to 369 of the select screen are the game's own
     Picture back;
     Picture front;
     Picture wide;

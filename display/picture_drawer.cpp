@@ -135,7 +135,7 @@ bool PictureDrawer::draw(double t, bool with_2d) {
     if (!with_2d) return true;
 
     const Clock::time_point start = Clock::now();
-    sides.step(shown, shown.select_wide, links.pass, out.free_camera, aspect,
+    sides.step(shown, select_side, links.pass, out.free_camera, aspect,
                {links.textures, out, links.hooks.wide_select, links.wide_fill_wanted});
     links.timings.picture_output += ms_since(start);
     return true;

@@ -84,4 +84,5 @@ private:
     int sky_w = 0, sky_h = 0;
     uint64_t sky_stamp = 0;
     SideFills sides;
+    Picture select_side;  // the select fill's 1008 x 384 side picture
 };

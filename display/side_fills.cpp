@@ -132,7 +132,7 @@ int64_t select_edge_sum(const Picture& front_picture, const Picture& back_pictur
     const Picture& back = layer_or_blank(back_picture);
     static constexpr int columns[] = {0, 2, 4, 491, 493, 495};
     int64_t sum = 0;
-    for (int y = 0; y < 96; ++y)
+    for (int y = 0; y < layer_height; y += 4)
         for (int x : columns) {
             size_t i = size_t(y) * layer_width + x;
             uint32_t p = drawn(front[i]) ? front[i] : drawn(back[i]) ? back[i] : 0;
@@ -199,7 +199,7 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
     describe_sides(front, back, sides_on, out.side_colours, out.bands);
 
     out.select_fill = false;
-    const bool select_mode = shown.mode == 18 || shown.mode == 19 || shown.mode == 20;
+    const bool select_mode = shown.select_sub == 18 || shown.select_sub == 19 || shown.select_sub == 20;
     if (!select_mode && links.wide_select.in_use && links.wide_select.in_use() && links.wide_select.reset)
         links.wide_select.reset();
 
@@ -213,7 +213,7 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
 
     const bool widescreen = aspect > widescreen_aspect;
     if (links.wide_fill_wanted) links.wide_fill_wanted->store(pass.wide_select > 0 && widescreen);
-    if (pass.wide_select != 0 && widescreen && shown.select_states && !free_camera)
+    if (pass.wide_select != 0 && widescreen && shown.select_shown && !free_camera)
         select_fill(shown, select_wide, front, back, pass, aspect, links);
 
     make_wide_buffer(wide, back, out.select_fill ? &select_wide : nullptr);
@@ -234,11 +234,11 @@ void SideFills::select_fill(const FramePictures& shown, Picture& select_wide, co
     const int side = select_side(aspect);
     if (select_wide.size() != select_wide_pixels) select_wide.assign(select_wide_pixels, 0);
     if (links.wide_select.update)
-        links.wide_select.update(pass.wide_select, shown.mode, shown.select_inputs, select_wide, side + 2, front, back,
-                                 pass.frame);
+        links.wide_select.update(pass.wide_select, int32_t(shown.select_sub), shown.select_picture, shown.select_wide,
+                                 select_wide, side + 2, front, back, pass.frame);
     select_front_picture = front;
     if (pass.wide_select != 4 && links.wide_select.edge_rows)
-        links.wide_select.edge_rows(select_front_picture, shown.select_inputs[0], select_wide, side + 2,
+        links.wide_select.edge_rows(select_front_picture, shown.select_picture, select_wide, side + 2,
                                     shown.band ? 266 : 0, shown.band ? 370 : 0);
     if (wide_select_log()) {
         logged_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -52,8 +52,8 @@ void describe_sides(const Picture& front, const Picture& back, bool sides_on, ui
 // `previous` when that row has none.
 uint32_t wide_row_colour(const Picture& wide, uint32_t previous);
 
-// The sum of the colour bytes of the screen's edge columns 0, 2, 4, 491, 493 and 495 in rows 0
-// to 95 (front layer, else back layer); below `select_fill_darkest` the select fill is left out.
+// The sum of the colour bytes of the screen's edge columns 0, 2, 4, 491, 493 and 495 in every
+// fourth row (front layer, else back layer); below `select_fill_darkest` the select fill is left out.
 int64_t select_edge_sum(const Picture& front, const Picture& back);
 inline constexpr int64_t select_fill_darkest = 10368;
 
@@ -81,7 +81,8 @@ struct SideFillLinks {
 
 class SideFills {
 public:
-    // The 2D step of one picture: the decisions above, the textures uploaded.
+    // The 2D step of one picture: the decisions above, the textures uploaded. `select_wide` is
+    // the side picture (1008 x 384) that the select fill paints.
     void step(const FramePictures& shown, Picture& select_wide, const DrawPass& pass, bool free_camera, float aspect,
               SideFillLinks links);
 

@@ -25,12 +25,11 @@ void chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, siz
     put32(out, static_cast<uint32_t>(crc));
 }
 
-}  // namespace
-
-bool write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+// The file with 3 bytes a pixel (truecolour) or 4 (truecolour with alpha).
+bool write_png_bytes(const std::string& path, const uint32_t* pixels, int width, int height, int channels) {
     // PNG sizes are 31-bit; zlib's one-call compression takes at most 4 GB.
     if (!pixels || width <= 0 || height <= 0) return false;
-    const uint64_t row_bytes = 3 * uint64_t(width) + 1;
+    const uint64_t row_bytes = uint64_t(channels) * uint64_t(width) + 1;
     const uint64_t raw_bytes = row_bytes * uint64_t(height);
     if (raw_bytes > 0xC0000000u) return false;
 
@@ -44,6 +43,7 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width, int h
             *at++ = static_cast<uint8_t>(p);
             *at++ = static_cast<uint8_t>(p >> 8);
             *at++ = static_cast<uint8_t>(p >> 16);
+            if (channels == 4) *at++ = static_cast<uint8_t>(p >> 24);
         }
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -54,7 +54,8 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width, int h
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
     put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, truecolour, deflate, no filter set, no interlace
+    // 8 bits, truecolour (with alpha: 6), deflate, no filter set, no interlace
+    header.insert(header.end(), {8, uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});
     chunk(file, "IHDR", header.data(), header.size());
     chunk(file, "IDAT", packed.data(), packed_size);
     chunk(file, "IEND", nullptr, 0);
@@ -67,6 +68,16 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width, int h
     if (written && closed) return true;
     std::remove(path.c_str());
     return false;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+    return write_png_bytes(path, pixels, width, height, 3);
+}
+
+bool write_png_alpha(const std::string& path, const uint32_t* pixels, int width, int height) {
+    return write_png_bytes(path, pixels, width, height, 4);
 }
 
 bool save_render_png(SDL_Renderer* renderer, const std::string& path, const SDL_Rect* rect) {

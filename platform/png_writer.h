@@ -13,6 +13,8 @@ struct SDL_Rect;
 // Writes the file. A file that cannot be created, or is written short (a full disk), is left
 // behind as no file at all. True when the whole file was written.
 bool write_png(const std::string& path, const uint32_t* pixels, int width, int height);
+// The same with the alpha byte kept (truecolour with alpha), for pictures whose undrawn pixels matter.
+bool write_png_alpha(const std::string& path, const uint32_t* pixels, int width, int height);
 
 // Reads the renderer's target back (the rectangle, or the whole target for none), as
 // ABGR8888, and writes it. Nothing is written when the read or the conversion fails.

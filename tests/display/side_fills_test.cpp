@@ -264,17 +264,17 @@ struct Step2D {
         shown.back = layer(grey);  // bright enough for the select fill
         shown.wide = Picture(size_t(wide_width) * wide_height, 0);
         shown.full = true;
-        shown.select_states = true;
-        shown.mode = 19;
+        shown.select_shown = true;
+        shown.select_sub = 19;
         hooks.in_use = [this] { return in_use; };
         hooks.reset = [this] { calls.push_back("reset"); };
-        hooks.update = [this](int, int32_t, const uint32_t*, Picture& wide, int side, const Picture&, const Picture&,
-                              uint64_t) {
+        hooks.update = [this](int, int32_t, const Picture&, const Picture&, Picture& wide, int side, const Picture&,
+                              const Picture&, uint64_t) {
             calls.push_back("update");
             update_side = side;
             for (int y = 0; y < 384; ++y) wide[size_t(y) * wide_width] = red;
         };
-        hooks.edge_rows = [this](Picture&, uint32_t, Picture&, int, int first, int end) {
+        hooks.edge_rows = [this](Picture&, const Picture&, Picture&, int, int first, int end) {
             calls.push_back("edge_rows");
             edge_first = first, edge_end = end;
         };
@@ -327,7 +327,7 @@ TEST(side_fills, select_fill_runs_the_hooks_on_a_bright_select_screen_beside_a_4
         Step2D t;
         t.shown.side_off = true;
         t.pass.wide_select = c.option;
-        t.shown.select_states = c.select_screen;
+        t.shown.select_shown = c.select_screen;
         if (c.dark) t.shown.back = layer(0xFF010101);  // 6 a pixel: below 18
         t.run(c.aspect);
         EXPECT_EQ(t.calls, c.calls);
@@ -338,7 +338,7 @@ TEST(side_fills, select_fill_runs_the_hooks_on_a_bright_select_screen_beside_a_4
 
 TEST(side_fills, step_leaving_the_select_modes_resets_the_fill_and_sides_on_keep_the_front_layer) {
     Step2D s;
-    s.shown.mode = 7;
+    s.shown.select_sub = 7;
     s.in_use = false;
     s.shown.front = letterbox();
     s.run();
