@@ -155,16 +155,18 @@ TEST_F(watch_match, the_watcher_replays_the_match_over_each_delivery) {
             asked_at = steady_ms();
             return count(c.kind, c.path) >= 1;
         })) << c.name;
+        // Four seconds of the replay: it goes on, it checks the marks that reached the lobby after
+        // their frames, and while a channel feeds the viewer no frames are asked for. Counted in
+        // frames played, not in real time, which the sanitizers stretch.
+        const size_t asked = count("http", "/v1/watch/frames");
+        const uint32_t played = w.viewer->played, matched = w.viewer->matched;
+        EXPECT_TRUE(run([&] { return !w.viewer || w.viewer->played >= played + 240; })) << c.name << ": " << describe();
+        ASSERT_TRUE(w.viewer) << c.name;
+        EXPECT_GT(w.viewer->matched, matched) << c.name << ": " << describe();
         if (std::string(c.path) != "/v1/watch/frames") {
-            // While the channel feeds the viewer, no frames are asked for, and the replay goes on.
-            const size_t asked = count("http", "/v1/watch/frames");
-            const uint32_t played = w.viewer->played;
-            const double until = steady_ms() + 3000;
-            run([&] { return steady_ms() > until; });
             EXPECT_LE(count("http", "/v1/watch/frames"), asked + 1) << c.name;
-            EXPECT_GT(w.viewer->played, played + 60) << c.name;
         }
-        EXPECT_EQ(w.status_word(), tr::str(tr::WATCH_ON)) << c.name;
+        EXPECT_EQ(w.status_word(), tr::str(tr::WATCH_ON)) << c.name << ": " << describe();
         bool began = false;
         for (const Online::Notice& notice : match_test::drain(*watcher.online))
             began |= notice.kind == 4 && notice.line.id == tr::WATCHING_P1_VS_P2.id;
