@@ -85,12 +85,27 @@ protected:
                               std::chrono::milliseconds(int64_t(timeout_ms) * match_test::sanitizer_slowdown);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return done();
+            if (snapshot_copy_slowed()) {
+                watcher_pass();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             const bool a = host.pass();
             const bool b = guest.pass();
             watcher_pass();
             if (!a && !b) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+    // The sanitizers slow the host's snapshot copy, on its own thread, far more than the boards'
+    // frames: on a loaded machine the copy outlasts the frames the session's state ring leaves it,
+    // and the host cancels it and starts again for as long as the match goes on, as on a machine
+    // too slow for snapshots. There the players wait while the copy runs.
+    bool snapshot_copy_slowed() const {
+        if constexpr (match_test::sanitizer_slowdown == 1) return false;
+        if (!host.online) return false;
+        const qznet::watch::Snapper& s = host.online->snapper;
+        return s.phase == 1 && s.job && s.job->copying.load();
     }
     bool caught_up_and_checked(uint32_t marks) {
         return run([&] {
@@ -111,6 +126,13 @@ protected:
             text += ", viewer state " + std::to_string(w.viewer->state) + " played " +
                     std::to_string(w.viewer->played) + " of " + std::to_string(w.viewer->lobby_frames) + ", matched " +
                     std::to_string(w.viewer->matched) + " " + w.viewer->text;
+        if (host.online) {
+            const qznet::watch::Snapper& s = host.online->snapper;
+            text += "; the host's snapshots: phase " + std::to_string(s.phase) + (s.wanted ? " wanted" : "") +
+                    ", made " + std::to_string(s.made) + ", sent " + std::to_string(s.sent) + ", dropped " +
+                    std::to_string(s.dropped) + "; snapshot requests at the lobby " +
+                    std::to_string(count("http", "/v1/watch/snap"));
+        }
         return text;
     }
 
