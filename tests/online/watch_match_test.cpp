@@ -100,10 +100,11 @@ protected:
     // The sanitizers slow the host's snapshot copy, on its own thread, far more than the boards'
     // frames: on a loaded machine the copy outlasts the frames the session's state ring leaves it,
     // and the host cancels it and starts again for as long as the match goes on, as on a machine
-    // too slow for snapshots. There the players wait while the copy runs.
+    // too slow for snapshots. A test that needs the snapshot has the players wait while it copies
+    // (their pauses would stretch the other tests' replay lead).
     bool snapshot_copy_slowed() const {
         if constexpr (match_test::sanitizer_slowdown == 1) return false;
-        if (!host.online) return false;
+        if (!wait_for_snapshot_copy || !host.online) return false;
         const qznet::watch::Snapper& s = host.online->snapper;
         return s.phase == 1 && s.job && s.job->copying.load();
     }
@@ -137,6 +138,7 @@ protected:
     }
 
     MatchSide host{"KAI"}, guest{"MIRA"}, watcher{"ZOE"};
+    bool wait_for_snapshot_copy = false;
 };
 
 TEST_F(watch_match, the_watcher_replays_the_match_over_each_delivery) {
@@ -242,6 +244,7 @@ TEST_F(watch_match, the_watcher_follows_them_into_their_next_match_then_ends) {
 TEST_F(watch_match, a_late_watcher_catches_up_from_the_hosts_snapshot) {
     // No frames to a watcher while its snapshot is on its way: it must come from the snapshot.
     set(R"({"hold_frames":true})");
+    wait_for_snapshot_copy = true;
     ASSERT_NO_FATAL_FAILURE(start_match());
     ASSERT_TRUE(run([&] { return host.online->mode == 3 && host.online->session->frames >= 900; }));
     ASSERT_NO_FATAL_FAILURE(watch());
