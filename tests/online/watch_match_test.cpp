@@ -76,6 +76,7 @@ protected:
 
     // One pass of the watcher: the update, then its frame while watching.
     void watcher_pass() {
+        if (watcher_paused_at >= 0) return;
         Online& w = *watcher.online;
         w.update(steady_ms() + watcher.offset_ms);
         if (w.mode == 4) w.step(0);
@@ -137,7 +138,15 @@ protected:
         return text;
     }
 
+    // The watcher's clock stands still from the pause to the resume, and it runs no pass.
+    void pause_watcher() { watcher_paused_at = steady_ms(); }
+    void resume_watcher() {
+        watcher.offset_ms -= steady_ms() - watcher_paused_at;
+        watcher_paused_at = -1;
+    }
+
     MatchSide host{"KAI"}, guest{"MIRA"}, watcher{"ZOE"};
+    double watcher_paused_at = -1;
     bool wait_for_snapshot_copy = false;
 };
 
@@ -213,7 +222,11 @@ TEST_F(watch_match, the_watcher_follows_them_into_their_next_match_then_ends) {
     ASSERT_NO_FATAL_FAILURE(end_match());
     ASSERT_TRUE(run([&] { return watcher.online->watch_done(); })) << describe();
     host.online->stop();
+    // The players set up their next match while the watcher's clock stands still: the sanitizers
+    // stretch the set-up well past the 45 s a watcher waits for a next match.
+    pause_watcher();
     ASSERT_NO_FATAL_FAILURE(start_match());
+    resume_watcher();
     ASSERT_TRUE(run([&] {
         const Online& w = *watcher.online;
         return w.mode != 4 || (w.followed_match != first && w.watch_caught_up && w.viewer && w.viewer->matched >= 2);
