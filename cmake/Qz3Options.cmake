@@ -27,10 +27,26 @@ if(QZ3_LINKER)
   endif()
 endif()
 
+# Under the address sanitizer every program and test keeps the modules it loads until it ends, so
+# that the leak report can name the driver modules a leak comes from
+# (platform/sanitizer_keep_modules.cpp). The executable's dlclose must be the one the shared
+# libraries call.
+function(_qz3_keep_modules target)
+  if(TARGET qz3_keep_modules)
+    target_link_libraries(${target} PRIVATE qz3_keep_modules)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
+endfunction()
+
 # Warnings are errors on our own code only; third-party sources keep their own flags.
 function(qz3_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
+
+if(QZ3_SANITIZE STREQUAL "address")
+  add_library(qz3_keep_modules OBJECT "${CMAKE_SOURCE_DIR}/platform/sanitizer_keep_modules.cpp")
+  qz3_warnings(qz3_keep_modules)
+endif()
 
 # One static library per subsystem folder:
 #   qz3_library(<name> SOURCES ... [DEPENDS <libraries>...] [PRIVATE_DEPENDS ...])
@@ -51,4 +67,5 @@ function(qz3_program name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   qz3_warnings(${name})
+  _qz3_keep_modules(${name})
 endfunction()

@@ -965,10 +965,17 @@ def take_push(lobby, watch, data):
     return 200, answer
 
 
+# A host's hash mark reaches the lobby some frames after its frame (the host hashes over several
+# frames and pushes every period), so a watcher at the live edge already holds that frame when the
+# mark comes. It still checks every mark it hasn't played, and it plays up to 8 s behind the frames
+# it holds: the frames message carries the marks of the 10 s before its first frame too.
+MARKS_BEFORE_FIRST = 600
+
+
 def frames_message(watch, match, first):
     first = min(first, match.frames())
     end = min(first + messages.MAX_WATCH_FRAMES, match.frames())
-    marks = sorted((f, h) for f, h in match.marks.items() if first <= f <= end)
+    marks = sorted((f, h) for f, h in match.marks.items() if first - MARKS_BEFORE_FIRST <= f <= end)
     state = 2 if match.ended else 1
     return messages.write_watch_frames(match.id, state, match.frames(), watch.watchers(), match.scores, first,
                                        match.inputs[2 * first:2 * end], marks)

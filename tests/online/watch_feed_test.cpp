@@ -11,6 +11,7 @@
 #include "net/http.h"
 #include "net/http_socket.h"
 #include "net/json.h"
+#include "net/spectate_messages.h"
 #include "online/online.h"
 #include "tests/online/lobby_fixture.h"
 
@@ -165,6 +166,27 @@ TEST_F(watch_feed, the_feed_socket_carries_the_pushes) {
     EXPECT_FALSE(online->feed_ws_given_up);
     EXPECT_EQ(count("http", "/v1/watch/start") + count("http", "/v1/watch/push"), 0u);
     EXPECT_GE(count("ws_binary", "/v1/watch/feed"), 2u);
+}
+
+// The host hashes a frame over the frames after it, so its mark may reach the lobby after the
+// frame did; a watcher at the live edge asks from past that frame and must still get the mark.
+TEST_F(watch_feed, a_mark_that_comes_after_its_frame_still_reaches_the_watchers) {
+    start_feed();
+    ASSERT_TRUE(passes_until([&] { return online->feed.acked == 100; }));
+    online->feed.marks[40] = 0x8877665544332211ull;
+    for (uint32_t f = 100; f < 130; ++f) {
+        online->feed.inputs.push_back(uint16_t(f));
+        online->feed.inputs.push_back(uint16_t(f + 1));
+    }
+    ASSERT_TRUE(passes_until([&] { return online->feed.acked == 130 && online->feed.marks.empty(); }));
+    const qznet::http::Result got =
+        qznet::http::request("GET", url() + "/v1/watch/frames?w=QX7KMP&m=1122334455667788&from=120", "", 5000, 65536);
+    ASSERT_EQ(got.status, 200) << got.error;
+    qznet::watch::WatchFrames frames;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(got.body.data());
+    ASSERT_TRUE(qznet::watch::read_frames(bytes, bytes + got.body.size(), frames));
+    EXPECT_EQ(frames.frames.first, 120u);
+    EXPECT_EQ(frames.frames.marks, (std::vector<qznet::watch::HashMark>{{40, 0x8877665544332211ull}}));
 }
 
 TEST_F(watch_feed, the_feed_socket_falls_back_to_https_for_good) {

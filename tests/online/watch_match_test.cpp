@@ -76,6 +76,7 @@ protected:
 
     // One pass of the watcher: the update, then its frame while watching.
     void watcher_pass() {
+        if (watcher_paused_at >= 0) return;
         Online& w = *watcher.online;
         w.update(steady_ms() + watcher.offset_ms);
         if (w.mode == 4) w.step(0);
@@ -85,12 +86,28 @@ protected:
                               std::chrono::milliseconds(int64_t(timeout_ms) * match_test::sanitizer_slowdown);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return done();
+            if (snapshot_copy_slowed()) {
+                watcher_pass();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             const bool a = host.pass();
             const bool b = guest.pass();
             watcher_pass();
             if (!a && !b) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+    // The sanitizers slow the host's snapshot copy, on its own thread, far more than the boards'
+    // frames: on a loaded machine the copy outlasts the frames the session's state ring leaves it,
+    // and the host cancels it and starts again for as long as the match goes on, as on a machine
+    // too slow for snapshots. A test that needs the snapshot has the players wait while it copies
+    // (their pauses would stretch the other tests' replay lead).
+    bool snapshot_copy_slowed() const {
+        if constexpr (match_test::sanitizer_slowdown == 1) return false;
+        if (!wait_for_snapshot_copy || !host.online) return false;
+        const qznet::watch::Snapper& s = host.online->snapper;
+        return s.phase == 1 && s.job && s.job->copying.load();
     }
     bool caught_up_and_checked(uint32_t marks) {
         return run([&] {
@@ -111,10 +128,26 @@ protected:
             text += ", viewer state " + std::to_string(w.viewer->state) + " played " +
                     std::to_string(w.viewer->played) + " of " + std::to_string(w.viewer->lobby_frames) + ", matched " +
                     std::to_string(w.viewer->matched) + " " + w.viewer->text;
+        if (host.online) {
+            const qznet::watch::Snapper& s = host.online->snapper;
+            text += "; the host's snapshots: phase " + std::to_string(s.phase) + (s.wanted ? " wanted" : "") +
+                    ", made " + std::to_string(s.made) + ", sent " + std::to_string(s.sent) + ", dropped " +
+                    std::to_string(s.dropped) + "; snapshot requests at the lobby " +
+                    std::to_string(count("http", "/v1/watch/snap"));
+        }
         return text;
     }
 
+    // The watcher's clock stands still from the pause to the resume, and it runs no pass.
+    void pause_watcher() { watcher_paused_at = steady_ms(); }
+    void resume_watcher() {
+        watcher.offset_ms -= steady_ms() - watcher_paused_at;
+        watcher_paused_at = -1;
+    }
+
     MatchSide host{"KAI"}, guest{"MIRA"}, watcher{"ZOE"};
+    double watcher_paused_at = -1;
+    bool wait_for_snapshot_copy = false;
 };
 
 TEST_F(watch_match, the_watcher_replays_the_match_over_each_delivery) {
@@ -155,16 +188,18 @@ TEST_F(watch_match, the_watcher_replays_the_match_over_each_delivery) {
             asked_at = steady_ms();
             return count(c.kind, c.path) >= 1;
         })) << c.name;
+        // Four seconds of the replay: it goes on, it checks the marks that reached the lobby after
+        // their frames, and while a channel feeds the viewer no frames are asked for. Counted in
+        // frames played, not in real time, which the sanitizers stretch.
+        const size_t asked = count("http", "/v1/watch/frames");
+        const uint32_t played = w.viewer->played, matched = w.viewer->matched;
+        EXPECT_TRUE(run([&] { return !w.viewer || w.viewer->played >= played + 240; })) << c.name << ": " << describe();
+        ASSERT_TRUE(w.viewer) << c.name;
+        EXPECT_GT(w.viewer->matched, matched) << c.name << ": " << describe();
         if (std::string(c.path) != "/v1/watch/frames") {
-            // While the channel feeds the viewer, no frames are asked for, and the replay goes on.
-            const size_t asked = count("http", "/v1/watch/frames");
-            const uint32_t played = w.viewer->played;
-            const double until = steady_ms() + 3000;
-            run([&] { return steady_ms() > until; });
             EXPECT_LE(count("http", "/v1/watch/frames"), asked + 1) << c.name;
-            EXPECT_GT(w.viewer->played, played + 60) << c.name;
         }
-        EXPECT_EQ(w.status_word(), tr::str(tr::WATCH_ON)) << c.name;
+        EXPECT_EQ(w.status_word(), tr::str(tr::WATCH_ON)) << c.name << ": " << describe();
         bool began = false;
         for (const Online::Notice& notice : match_test::drain(*watcher.online))
             began |= notice.kind == 4 && notice.line.id == tr::WATCHING_P1_VS_P2.id;
@@ -187,7 +222,11 @@ TEST_F(watch_match, the_watcher_follows_them_into_their_next_match_then_ends) {
     ASSERT_NO_FATAL_FAILURE(end_match());
     ASSERT_TRUE(run([&] { return watcher.online->watch_done(); })) << describe();
     host.online->stop();
+    // The players set up their next match while the watcher's clock stands still: the sanitizers
+    // stretch the set-up well past the 45 s a watcher waits for a next match.
+    pause_watcher();
     ASSERT_NO_FATAL_FAILURE(start_match());
+    resume_watcher();
     ASSERT_TRUE(run([&] {
         const Online& w = *watcher.online;
         return w.mode != 4 || (w.followed_match != first && w.watch_caught_up && w.viewer && w.viewer->matched >= 2);
@@ -218,6 +257,7 @@ TEST_F(watch_match, the_watcher_follows_them_into_their_next_match_then_ends) {
 TEST_F(watch_match, a_late_watcher_catches_up_from_the_hosts_snapshot) {
     // No frames to a watcher while its snapshot is on its way: it must come from the snapshot.
     set(R"({"hold_frames":true})");
+    wait_for_snapshot_copy = true;
     ASSERT_NO_FATAL_FAILURE(start_match());
     ASSERT_TRUE(run([&] { return host.online->mode == 3 && host.online->session->frames >= 900; }));
     ASSERT_NO_FATAL_FAILURE(watch());
