@@ -112,7 +112,7 @@ void named_board_shot(PassContext& pass, TestRun& tests, const std::string& name
     shot.frame = pass.loop.frames_shown + 2;
     shot.name = name;
     shot.plate = plate_picture(shown);
-    shot.screen_code = shown.mode;
+    shot.screen_code = static_cast<int32_t>(shown.select_sub);
     tests.named_shots.push_back(std::move(shot));
 }
 

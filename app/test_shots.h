@@ -51,7 +51,7 @@ struct NamedShot {
     uint64_t frame = 0;  // taken once the published-frame count reaches it
     std::string name;
     bool plate = false;       // the frame carried a name plate picture
-    int32_t screen_code = 0;  // the frame's mode number
+    int32_t screen_code = 0;  // the select screen shown (18, 19, 20), else 0
 };
 
 struct TestRun {
