@@ -78,6 +78,10 @@ TEST_F(create_room_page, its_rows_with_and_without_the_lobbys_rooms) {
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(ui.menu->selected, static_cast<int>(c.labels.size()) - 1) << "CREATE";
         EXPECT_TRUE(top().redraw_on_select);
+        // The screen is told whether the listed row is there.
+        const std::string markup = top().screen(ui.menu->selected, false);
+        const bool name_last = markup.find("class=\"row crow last\" id=\"r0\"") != std::string::npos;
+        EXPECT_EQ(name_last, c.listing_state == 3) << markup;
         EXPECT_EQ(top().rows[0].help, str(tr::CREATE_ROOM_NOTE));
         EXPECT_EQ(top().rows[row_of(tr::ROOM2_RULE_MAX)].help, str(tr::ROOM2_RULE_MAX_HELP));
         // A fresh install's choices.
@@ -257,6 +261,8 @@ TEST_F(create_room_page, a_refused_create_keeps_the_page_with_the_rules_stored) 
     EXPECT_EQ(settings.rule_ostrel, 1);
     EXPECT_EQ(settings.room_name, "FRIDAY");
     EXPECT_EQ(value_of(tr::ROOM2_RULE_OSTREL), "On") << "the choices stay shown";
+    const std::string markup = top().screen(ui.menu->selected, false);
+    EXPECT_NE(markup.find(tr::str(tr::LOBBY_NOT_HTTPS)), std::string::npos) << markup;
 }
 
 }  // namespace

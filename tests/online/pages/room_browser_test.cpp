@@ -495,6 +495,91 @@ TEST_F(room_browser, the_screen_shows_each_rooms_state_and_action) {
     EXPECT_TRUE(has(markup, "<div class=\"bproblem\">No &lt;lobby&gt; here</div>"));
 }
 
+// Whether a text is whole UTF-8: no character cut at its end or inside.
+bool whole_utf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+TEST_F(room_browser, room_titles_are_cut_after_16_bytes_and_rows_carry_them) {
+    struct Case {
+        const char* name;
+        const char* language;
+        Online::RoomRow room;
+        std::string cell;
+    } cases[] = {
+        {"16 characters whole", "en",
+         [] {
+             Online::RoomRow r = listed("AAA");
+             r.name = "SIXTEEN LETTERS!";
+             return r;
+         }(),
+         "SIXTEEN LETTERS!"},
+        {"17 characters cut to 15", "en",
+         [] {
+             Online::RoomRow r = listed("AAA");
+             r.name = "SEVENTEEN LETTERS";
+             return r;
+         }(),
+         "SEVENTEEN LETTE…"},
+        {"a host's room", "en", listed("AAA", "KAI"), "KAI'S ROOM"},
+        {"a long host's room", "en", listed("AAA", "ABCDEFGHIJ"), "ABCDEFGHIJ'S RO…"},
+        {"a host's room in Japanese cut between characters", "ja", listed("AAA", "ABCDEFGHIJ"), "ABCDEFGHIJの…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tr::set_current(language_of(c.language));
+        pages_test::reset_browser_state();
+        answer({c.room});
+        open();
+        EXPECT_EQ(ui.menu->top_page().rows[8].label, online_menu::room_title(c.room)) << "the row's label is whole";
+        const std::string markup = screen(1);
+        EXPECT_TRUE(has(markup, "<div class=\"c1\">" + c.cell + "</div>")) << markup;
+        EXPECT_TRUE(whole_utf8(markup));
+    }
+    tr::set_current(0);
+}
+
+TEST_F(room_browser, the_foot_names_what_enter_and_tab_do_on_the_selected_row) {
+    answer({listed("OPN"), playing("PLA", 2)});
+    online->watch_feature = true;
+    open();
+    struct Case {
+        int selected;
+        bool gamepad;
+        std::vector<std::pair<std::string, tr::text>> hints;
+    } cases[] = {
+        {1,
+         false,
+         {{"Enter", tr::HINT_SELECT}, {"Tab", tr::HINT_NAME}, {"PgUp/PgDn", tr::HINT_PAGE}, {"Esc", tr::HINT_BACK}}},
+        {6, true, {{"A", tr::HINT_SELECT}, {"Y", tr::HINT_NAME}, {"LB/RB", tr::HINT_PAGE}, {"B", tr::HINT_BACK}}},
+        {8,
+         false,
+         {{"Enter", tr::HINT_JOIN}, {"Tab", tr::HINT_ROOM}, {"PgUp/PgDn", tr::HINT_PAGE}, {"Esc", tr::HINT_BACK}}},
+        {9, true, {{"A", tr::HINT_WATCH}, {"Y", tr::HINT_ROOM}, {"LB/RB", tr::HINT_PAGE}, {"B", tr::HINT_BACK}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        std::string foot = "<div class=\"foot\">";
+        for (const auto& [key, label] : c.hints)
+            foot += "<div class=\"hint\"><div class=\"key\">" + key + "</div><div>" + tr::str(label) + "</div></div>";
+        foot += "</div></div>";
+        const std::string markup = screen(c.selected, c.gamepad);
+        EXPECT_EQ(markup.substr(markup.size() - std::min(markup.size(), foot.size())), foot);
+    }
+    // With watching off at the lobby the playing room is joined.
+    online->watch_feature = false;
+    open();
+    EXPECT_TRUE(has(screen(9), "<div class=\"key\">Enter</div><div>" + tr::str(tr::HINT_JOIN) + "</div>"));
+}
+
 TEST_F(room_browser, the_refresh_hook_builds_the_page_again_only_for_a_new_listing_while_idle) {
     int builds = 0;
     auto builder = [&] {
