@@ -85,7 +85,7 @@ TEST_F(create_room_page, its_rows_with_and_without_the_lobbys_rooms) {
         EXPECT_EQ(top().rows[0].help, str(tr::CREATE_ROOM_NOTE));
         EXPECT_EQ(top().rows[row_of(tr::ROOM2_RULE_MAX)].help, str(tr::ROOM2_RULE_MAX_HELP));
         // A fresh install's choices.
-        EXPECT_EQ(value_of(tr::ROOM_NAME_FIELD), online_menu::room_name_or_default(settings));
+        EXPECT_EQ(value_of(tr::ROOM_NAME_FIELD), "KAI'S ROOM");
         if (c.listing_state != 3) {
             EXPECT_EQ(value_of(tr::LISTED_IN_ROOMS), "Off");
         }
@@ -227,10 +227,11 @@ TEST_F(create_room_page, create_stores_the_choices_and_starts_the_room_at_the_lo
     EXPECT_EQ(settings.rule_max, 5);
     EXPECT_EQ(settings.rule_change, 0);
     EXPECT_EQ(settings.room_listed, 2);
-    EXPECT_EQ(settings.room_name, online_menu::room_name_or_default(settings));
+    EXPECT_EQ(settings.room_name, "KAI'S ROOM") << "the default name stored";
     ASSERT_NE(online->room2, nullptr);
     EXPECT_TRUE(online->room2->create);
     EXPECT_EQ(ui.menu->pages.size(), 1u) << "the page closed, the online page built again";
+    EXPECT_EQ(top().title, tr::str(tr::P_ONLINE));
 
     ASSERT_TRUE(passes2_until([&] { return count("/v2/room/create") == 1; }));
     const qznet::json::Value create = requests("/v2/room/create")[0];
@@ -242,11 +243,7 @@ TEST_F(create_room_page, create_stores_the_choices_and_starts_the_room_at_the_lo
     EXPECT_EQ(rules["max"].number, 5);
     EXPECT_FALSE(rules["stage"].boolean);
     EXPECT_FALSE(rules["change"].boolean);
-    if (settings.room_name.empty()) {
-        EXPECT_EQ(create["room"].kind, 0);
-    } else {
-        EXPECT_EQ(create["room"].str(), settings.room_name);
-    }
+    EXPECT_EQ(create["room"].str(), "KAI'S ROOM");
 }
 
 TEST_F(create_room_page, a_refused_create_keeps_the_page_with_the_rules_stored) {

@@ -13,6 +13,7 @@
 #include "online/pages/online_pages.h"
 #include "online/pages/room_browser.h"
 #include "tests/online/pages/room_pages_fixture.h"
+#include "tests/online/room2_lobby_fixture.h"
 #include "tests/support/sdl_events.h"
 #include "tests/ui/png_writer.h"
 
@@ -672,6 +673,130 @@ TEST_F(room_browser, pictures_of_the_browser) {
         EXPECT_TRUE(uitest::write_png(path, static_cast<uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch, error))
             << error;
         SDL_DestroySurface(rgba);
+    }
+}
+
+// The browser as the online page builds it, in the real menu, with the stand-in lobby behind
+// the activities its rows start.
+class browser_at_lobby : public lobby_test::Room2Test {
+protected:
+    void SetUp() override {
+        Room2Test::SetUp();
+        pages_test::reset_browser_state();
+        ASSERT_TRUE(ui.open()) << SDL_GetError();
+        // The listing is what the case puts in: no request is due.
+        online->listing_asked_ms = 1e300;
+        online->listing_state = 1;
+    }
+    void TearDown() override {
+        Room2Test::TearDown();
+        ui.close();
+    }
+    void open() {
+        ++online->listing_version;
+        ui.menu->open_root(online_menu::page(*online, settings, *ui.menu, changed));
+    }
+    void choose(int row) {
+        ui.menu->select(row);
+        ui.menu->handle_event(key_down(SDL_SCANCODE_RETURN));
+    }
+    const menu_page& top() { return ui.menu->top_page(); }
+
+    pages_test::MenuWindow ui;
+    int changes = 0;
+    online_menu::Changed changed = [this] { ++changes; };
+};
+
+TEST_F(browser_at_lobby, the_action_rows_ask_for_a_name_first_then_open_their_pages) {
+    const std::string name_title = online_menu::name_page(settings, *ui.menu, changed, nullptr).title;
+    struct Case {
+        const char* name;
+        int row;
+        bool named;
+        std::string title;
+    } cases[] = {
+        {"the name chip", 0, true, name_title},
+        {"create room", 2, true, tr::str(tr::P_CREATE_ROOM)},
+        {"enter code", 3, true, tr::str(tr::P_ENTER_CODE)},
+        {"more", 4, true, tr::str(tr::P_MORE)},
+        {"more needs no name", 4, false, tr::str(tr::P_MORE)},
+        {"create room without a name", 2, false, name_title},
+        {"enter code without a name", 3, false, name_title},
+        {"quick match without a name", 1, false, name_title},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.name = c.named ? "KAI" : "";
+        open();
+        ASSERT_EQ(top().title, tr::str(tr::P_ONLINE));
+        choose(c.row);
+        EXPECT_EQ(ui.menu->pages.size(), 2u);
+        EXPECT_EQ(top().title, c.title);
+        EXPECT_EQ(online->mode, 0) << "nothing started";
+    }
+}
+
+TEST_F(browser_at_lobby, quick_match_starts_the_search_or_says_why_not) {
+    settings.name = "KAI";
+    open();
+    choose(1);
+    EXPECT_EQ(online->mode, 2);
+    EXPECT_TRUE(online->random_mode);
+    ASSERT_EQ(ui.menu->pages.size(), 1u);
+    ASSERT_FALSE(top().rows.empty());
+    EXPECT_EQ(top().rows[0].label, tr::str(tr::BUTTON_STOP)) << "the search's screen in the browser's place";
+    online->stop();
+
+    settings.lobby = "http://lobby.example";  // neither https nor this machine
+    open();
+    choose(1);
+    EXPECT_EQ(online->mode, 0);
+    EXPECT_EQ(top().rows.size(), 8u) << "still the browser";
+    const std::string markup = top().screen(ui.menu->selected, false);
+    EXPECT_NE(markup.find("<div class=\"bproblem\">" + tr::str(tr::LOBBY_NOT_HTTPS) + "</div>"), std::string::npos)
+        << markup;
+}
+
+TEST_F(browser_at_lobby, a_playing_zavid_2_room_is_entered_and_a_playing_room_watched) {
+    settings.name = "KAI";
+    online->watch_feature = true;
+    Online::RoomRow table = playing("ZAVDAB", 2);
+    table.is_room2 = true;
+    Online::RoomRow match = playing("PRTYAB", 1);
+    online->rooms = {table, match};
+    open();
+    choose(8);
+    EXPECT_NE(online->room2, nullptr) << "entered";
+    EXPECT_NE(online->mode, 4);
+    online->stop();
+
+    open();
+    choose(9);
+    EXPECT_EQ(online->room2, nullptr);
+    EXPECT_EQ(online->mode, 4) << "watched";
+    EXPECT_EQ(online->watch_code, match.watch);
+}
+
+TEST_F(browser_at_lobby, a_filter_builds_the_browser_again_on_that_filter) {
+    std::vector<Online::RoomRow> rooms = numbered(30);
+    for (int i = 0; i < 5; ++i) rooms.push_back(playing("P0000" + std::to_string(i), i));
+    online->rooms = rooms;
+    struct Case {
+        int filter;
+        size_t rows;
+    } cases[] = {{2, 13}, {1, 38}, {0, 43}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        open();
+        ui.menu->select(8 + 25);
+        ui.menu->refresh();
+        ui.menu->select(5 + c.filter);
+        ui.menu->refresh();
+        ui.menu->activate();
+        EXPECT_EQ(settings.rooms_show, c.filter);
+        EXPECT_EQ(top().rows.size(), c.rows);
+        EXPECT_EQ(ui.menu->selected, 5 + c.filter) << "the filter stays selected";
+        EXPECT_EQ(online_menu::browser_state().top, 0);
     }
 }
 
