@@ -9,7 +9,9 @@
 
 #include "localisation/languages.h"
 #include "localisation/tr.h"
+#include "menu/markup.h"
 #include "online/online.h"
+#include "online/pages/online_kit.h"
 #include "online/pages/text_entry.h"
 #include "online/screens/online_screens.h"
 #include "tests/menu/menu_test_support.h"
@@ -254,9 +256,39 @@ const ScreenToShoot screens_to_shoot[] = {
      }},
     {"create-room-long",
      [](World& w, game_menu&, int& selected) {
-         // Two rounds of the rules: the box scrolls, with rows above and below it.
-         menu_page p = create_page(w, 2);
-         selected = 8;
+         // Three rounds of the rules: the box scrolls, with rows above and below it, and the
+         // selected rule has the longest help.
+         menu_page p = create_page(w, 3);
+         selected = 12;
+         return p;
+     }},
+    {"kit-pieces",
+     [](World&, game_menu&, int& selected) {
+         // The kit's pieces in the frame, as the waiting and entry screens put them: the steps in
+         // each state (with check.bmp), the large code boxes, a good status and the keyboard.
+         menu_page p;
+         p.title = "kit";
+         // One row per key, then DELETE, then STOP.
+         p.rows.assign(sizeof(online_menu::code_alphabet), button_row(tr::KEY_DELETE));
+         p.rows.push_back(button_row(tr::BUTTON_STOP));
+         p.screen = [](int sel, bool gamepad) {
+             const std::vector<online_menu::Step> steps = {{tr::str(tr::STEP_ROOM_OPEN), online_menu::step_done},
+                                                           {tr::str(tr::STEP_OPPONENT), online_menu::step_done},
+                                                           {tr::str(tr::STEP_CONNECT), online_menu::step_now},
+                                                           {tr::str(tr::STEP_CATCH_UP), online_menu::step_bad},
+                                                           {tr::str(tr::STEP_FIGHT), online_menu::step_waiting}};
+             return "<div class=\"scr\"><div class=\"col\"><div class=\"title\">" +
+                    escaped(tr::str(tr::YOUR_ROOM_CODE)) + "</div><div style=\"margin-top: 28dp\">" +
+                    online_menu::code_boxes("ABCDEF", 6, "big", false, true, "") + "</div><div class=\"stepsat\">" +
+                    online_menu::steps_markup(steps) + "<div class=\"status good\">" + escaped(tr::str(tr::COPIED)) +
+                    "</div></div>" + online_menu::screen_keyboard(online_menu::code_alphabet, 11, sel, false, "code") +
+                    "<div class=\"btns\"><div " + row_markup(32, sel, "btn") + ">" + escaped(tr::str(tr::BUTTON_STOP)) +
+                    "</div></div></div>" +
+                    online_menu::foot_hints(gamepad, {{"A", "Enter", tr::line(tr::HINT_SELECT)},
+                                                      {"B", "Esc", tr::line(tr::HINT_SOLO_WAIT)}}) +
+                    "</div>";
+         };
+         selected = 32;
          return p;
      }},
 };
