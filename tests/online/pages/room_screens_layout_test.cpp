@@ -1,8 +1,9 @@
 // The room, Zavid 2 room and create-room screens in the real menu, in a real window under a
-// private X server: every language and the pseudo-language at 720p, and English, Japanese and
-// the pseudo-language at 4K, with the longest names a state can hold. The layout checks
-// (texts past their boxes or the window, texts over texts or over painted boxes) are empty on
-// every screen, and English, Japanese and the pseudo-language are written as PNGs at 720p.
+// private X server: every language and the pseudo-language at 720p, English, Japanese and the
+// pseudo-language at 4K, and English in a 5:4 window, with the longest names a state can hold.
+// The layout checks (texts past their boxes or the window, texts over texts or over painted
+// boxes) are empty on every screen; English, Japanese and the pseudo-language at 720p and the
+// 5:4 window are written as PNGs.
 
 #include <filesystem>
 #include <functional>
@@ -309,7 +310,8 @@ TEST_P(RoomScreenShots, every_screen_fits_its_boxes_and_the_window) {
     menu->apply_language();
     const std::string code = tr::code_of(unsigned(language));
     const std::string size = std::to_string(shot.width) + "x" + std::to_string(shot.height);
-    const bool picture = shot.width == 1280 && (code == "en" || code == "ja" || code == "pseudo");
+    const bool picture = (shot.width == 1280 && (code == "en" || code == "ja" || code == "pseudo")) ||
+                         shot.height == 1024;
     for (const ScreenToShoot& screen : screens_to_shoot) {
         World world;
         int selected = 0;
@@ -350,6 +352,8 @@ std::vector<Shot> shots() {
     for (const char* code : {"en", "ja", "pseudo"})
         for (int language = 0; language < tr::language_count; ++language)
             if (std::string(tr::code_of(unsigned(language))) == code) out.push_back({language, 3840, 2160});
+    // A 5:4 window: the layout is taller than 720 and the Zavid 2 line gets more rows.
+    out.push_back({0, 1280, 1024});
     return out;
 }
 
