@@ -1,15 +1,18 @@
 // The room, Zavid 2 room and create-room screens in the real menu, in a real window under a
-// private X server: every language and the pseudo-language at 720p, and English, Japanese and
-// the pseudo-language at 4K, with the longest names a state can hold. The layout checks
-// (texts past their boxes or the window, texts over texts or over painted boxes) are empty on
-// every screen, and English, Japanese and the pseudo-language are written as PNGs at 720p.
+// private X server: every language and the pseudo-language at 720p, English, Japanese and the
+// pseudo-language at 4K, and English in a 5:4 window, with the longest names a state can hold.
+// The layout checks (texts past their boxes or the window, texts over texts or over painted
+// boxes) are empty on every screen; English, Japanese and the pseudo-language at 720p and the
+// 5:4 window are written as PNGs.
 
 #include <filesystem>
 #include <functional>
 
 #include "localisation/languages.h"
 #include "localisation/tr.h"
+#include "menu/markup.h"
 #include "online/online.h"
+#include "online/pages/online_kit.h"
 #include "online/pages/text_entry.h"
 #include "online/screens/online_screens.h"
 #include "tests/menu/menu_test_support.h"
@@ -254,9 +257,39 @@ const ScreenToShoot screens_to_shoot[] = {
      }},
     {"create-room-long",
      [](World& w, game_menu&, int& selected) {
-         // Two rounds of the rules: the box scrolls, with rows above and below it.
-         menu_page p = create_page(w, 2);
-         selected = 8;
+         // Three rounds of the rules: the box scrolls, with rows above and below it, and the
+         // selected rule has the longest help.
+         menu_page p = create_page(w, 3);
+         selected = 12;
+         return p;
+     }},
+    {"kit-pieces",
+     [](World&, game_menu&, int& selected) {
+         // The kit's pieces in the frame, as the waiting and entry screens put them: the steps in
+         // each state (with check.bmp), the large code boxes, a good status and the keyboard.
+         menu_page p;
+         p.title = "kit";
+         // One row per key, then DELETE, then STOP.
+         p.rows.assign(sizeof(online_menu::code_alphabet), button_row(tr::KEY_DELETE));
+         p.rows.push_back(button_row(tr::BUTTON_STOP));
+         p.screen = [](int sel, bool gamepad) {
+             const std::vector<online_menu::Step> steps = {{tr::str(tr::STEP_ROOM_OPEN), online_menu::step_done},
+                                                           {tr::str(tr::STEP_OPPONENT), online_menu::step_done},
+                                                           {tr::str(tr::STEP_CONNECT), online_menu::step_now},
+                                                           {tr::str(tr::STEP_CATCH_UP), online_menu::step_bad},
+                                                           {tr::str(tr::STEP_FIGHT), online_menu::step_waiting}};
+             return "<div class=\"scr\"><div class=\"col\"><div class=\"title\">" +
+                    escaped(tr::str(tr::YOUR_ROOM_CODE)) + "</div><div style=\"margin-top: 28dp\">" +
+                    online_menu::code_boxes("ABCDEF", 6, "big", false, true, "") + "</div><div class=\"stepsat\">" +
+                    online_menu::steps_markup(steps) + "<div class=\"status good\">" + escaped(tr::str(tr::COPIED)) +
+                    "</div></div>" + online_menu::screen_keyboard(online_menu::code_alphabet, 11, sel, false, "code") +
+                    "<div class=\"btns\"><div " + row_markup(32, sel, "btn") + ">" + escaped(tr::str(tr::BUTTON_STOP)) +
+                    "</div></div></div>" +
+                    online_menu::foot_hints(gamepad, {{"A", "Enter", tr::line(tr::HINT_SELECT)},
+                                                      {"B", "Esc", tr::line(tr::HINT_SOLO_WAIT)}}) +
+                    "</div>";
+         };
+         selected = 32;
          return p;
      }},
 };
@@ -277,7 +310,8 @@ TEST_P(RoomScreenShots, every_screen_fits_its_boxes_and_the_window) {
     menu->apply_language();
     const std::string code = tr::code_of(unsigned(language));
     const std::string size = std::to_string(shot.width) + "x" + std::to_string(shot.height);
-    const bool picture = shot.width == 1280 && (code == "en" || code == "ja" || code == "pseudo");
+    const bool picture = (shot.width == 1280 && (code == "en" || code == "ja" || code == "pseudo")) ||
+                         shot.height == 1024;
     for (const ScreenToShoot& screen : screens_to_shoot) {
         World world;
         int selected = 0;
@@ -318,6 +352,8 @@ std::vector<Shot> shots() {
     for (const char* code : {"en", "ja", "pseudo"})
         for (int language = 0; language < tr::language_count; ++language)
             if (std::string(tr::code_of(unsigned(language))) == code) out.push_back({language, 3840, 2160});
+    // A 5:4 window: the layout is taller than 720 and the Zavid 2 line gets more rows.
+    out.push_back({0, 1280, 1024});
     return out;
 }
 
