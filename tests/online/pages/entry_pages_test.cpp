@@ -18,6 +18,7 @@
 #include "online/pages/text_entry.h"
 #include "tests/menu/menu_test_support.h"
 #include "tests/online/room_flow_fixture.h"
+#include "tests/ui/png_writer.h"
 
 namespace {
 
@@ -106,6 +107,23 @@ protected:
         for (char c : text) choose(std::string(1, c));
     }
     void type(const char* text) { menu->handle_event(text_event(text)); }
+    // The menu drawn over a plain picture, written to the menu pictures' folder.
+    void picture(const std::string& name) {
+        menu->update(false);
+        SDL_SetRenderDrawColor(renderer, 38, 52, 92, 255);
+        SDL_RenderClear(renderer);
+        menu->update(false);
+        SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+        ASSERT_NE(read, nullptr) << SDL_GetError();
+        SDL_Surface* rgba = SDL_ConvertSurface(read, SDL_PIXELFORMAT_RGBA32);
+        SDL_DestroySurface(read);
+        ASSERT_NE(rgba, nullptr);
+        std::string error;
+        EXPECT_TRUE(uitest::write_png(menutest::output_folder() + "/" + name + ".png",
+                                      static_cast<uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch, error))
+            << error;
+        SDL_DestroySurface(rgba);
+    }
     void press(SDL_Scancode code) { menu->handle_event(menutest::key_down(code)); }
     // Passes of the driver until the stand-in has had `count` requests for `path`.
     bool requested(const std::string& path, size_t count = 1) {
@@ -350,6 +368,37 @@ TEST_F(EntryPages, escape_and_the_pads_east_leave_an_entry_page_without_saving) 
         EXPECT_FALSE(ran);
         EXPECT_EQ(changes, 0);
     }
+}
+
+// The problem lines as the player sees them: pictures of the code page, the join page and Play
+// by address after a refusal each.
+TEST_F(EntryPages, refusals_show_on_the_pages_screens) {
+    menu->push(menutest::titled(tr::str(tr::P_MORE), {menutest::labelled("stand-in")}));
+    menu->push(online_menu::address_page(*online, settings, *menu, changed()));
+    HeldPort held;
+    settings.name = "ALICE";
+    settings.port = held.port;
+    choose(tr::str(tr::ADDR_HOST));
+    press(SDL_SCANCODE_UP);  // the keyboard's prompts
+    picture("online-address-host-refused");
+    EXPECT_EQ(stack(), "Pause / Online / More / Play by address");
+
+    choose(tr::str(tr::ADDR_JOIN));
+    press(SDL_SCANCODE_LSHIFT);
+    type("host.invalid:99999");
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(menu->boxes("problem").size(), 1u);
+    picture("online-join-bad-port");
+
+    menu->back();
+    menu->back();
+    menu->push(online_menu::code_page(*online, settings, *menu, changed()));
+    type("KXQ4");
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(menu->boxes("problem").size(), 1u);
+    picture("online-code-needs-six");
+    menu->handle_event(menutest::pad_button(SDL_GAMEPAD_BUTTON_DPAD_RIGHT));
+    picture("online-code-needs-six-pad");
 }
 
 }  // namespace
