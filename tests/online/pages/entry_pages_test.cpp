@@ -66,8 +66,19 @@ protected:
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
         menu = std::make_unique<game_menu>();
         ASSERT_TRUE(menu->init(window, renderer, menutest::assets_folder()));
+        open_online();
+    }
+    // The pause page with a stand-in online page over it.
+    void open_online() {
         menu->open_root(menutest::titled("Pause", {menutest::labelled("Online")}));
         menu->push(menutest::titled(tr::str(tr::P_ONLINE), {menutest::labelled("stand-in")}));
+    }
+    // Nothing running, and Play by address opened from More over the online page.
+    void fresh_address_page() {
+        online->stop();
+        open_online();
+        menu->push(menutest::titled(tr::str(tr::P_MORE), {menutest::labelled("stand-in")}));
+        menu->push(online_menu::address_page(*online, settings, *menu, changed()));
     }
     void TearDown() override {
         online->stop();
@@ -198,11 +209,7 @@ TEST_F(EntryPages, joining_by_address_stores_it_in_lower_case_even_when_the_join
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        online->stop();
-        menu->open_root(menutest::titled("Pause", {menutest::labelled("Online")}));
-        menu->push(menutest::titled(tr::str(tr::P_ONLINE), {menutest::labelled("stand-in")}));
-        menu->push(menutest::titled(tr::str(tr::P_MORE), {menutest::labelled("stand-in")}));
-        menu->push(online_menu::address_page(*online, settings, *menu, changed()));
+        fresh_address_page();
         settings.name = "ALICE";
         settings.address = c.saved;
         changes = 0;
@@ -232,8 +239,7 @@ TEST_F(EntryPages, the_join_page_starts_with_the_saved_address_in_capitals) {
 
 TEST_F(EntryPages, hosting_by_address_closes_the_page_or_shows_why_under_its_row) {
     HeldPort held;
-    menu->push(menutest::titled(tr::str(tr::P_MORE), {menutest::labelled("stand-in")}));
-    menu->push(online_menu::address_page(*online, settings, *menu, changed()));
+    fresh_address_page();
     settings.name = "ALICE";
     settings.port = held.port;
     choose(tr::str(tr::ADDR_HOST));
@@ -280,11 +286,7 @@ TEST_F(EntryPages, actions_that_need_a_name_ask_for_it_first) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        online->stop();
-        menu->open_root(menutest::titled("Pause", {menutest::labelled("Online")}));
-        menu->push(menutest::titled(tr::str(tr::P_ONLINE), {menutest::labelled("stand-in")}));
-        menu->push(menutest::titled(tr::str(tr::P_MORE), {menutest::labelled("stand-in")}));
-        menu->push(online_menu::address_page(*online, settings, *menu, changed()));
+        fresh_address_page();
         settings.name = c.saved_name;
         settings.port = qz3test::free_port();
         changes = 0;
@@ -373,8 +375,7 @@ TEST_F(EntryPages, escape_and_the_pads_east_leave_an_entry_page_without_saving) 
 // The problem lines as the player sees them: pictures of the code page, the join page and Play
 // by address after a refusal each.
 TEST_F(EntryPages, refusals_show_on_the_pages_screens) {
-    menu->push(menutest::titled(tr::str(tr::P_MORE), {menutest::labelled("stand-in")}));
-    menu->push(online_menu::address_page(*online, settings, *menu, changed()));
+    fresh_address_page();
     HeldPort held;
     settings.name = "ALICE";
     settings.port = held.port;
