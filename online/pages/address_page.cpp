@@ -29,7 +29,7 @@ menu_page address_page(Online& online, OnlineSettings& settings, game_menu& menu
             }
             problem->clear();
             menu.back();
-            menu.replace(online_menu::page(online, settings, menu, changed), -1);
+            refresh(online, settings, menu, changed);
         });
     };
     page.rows.push_back(std::move(host));

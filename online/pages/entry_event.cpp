@@ -1,8 +1,5 @@
-// The text entry's event handler, the default room name, the copy of a room code and the
-// objection to a program link during an activity.
-
-#include <SDL3/SDL_clipboard.h>
-#include <SDL3/SDL_timer.h>
+// The text entry's event handler, the default room name and the objection to a program link
+// during an activity.
 
 #include <cstring>
 
@@ -92,14 +89,6 @@ bool entry_event(game_menu& menu, Entry& entry, const std::string& alphabet, siz
 std::string room_name_or_default(const OnlineSettings& settings) {
     if (!settings.room_name.empty()) return settings.room_name;
     return clean_room_name(settings.name + "'S ROOM");
-}
-
-void copy_code(const Online& online, bool only_when_set) {
-    const std::string code = online.room_code_text();
-    if (code.empty() && only_when_set) return;
-    SDL_SetClipboardText(code.c_str());
-    copied_note.until_ms = SDL_GetTicks() + 4000;
-    copied_note.serial = online.activity_generation;
 }
 
 }  // namespace online_menu

@@ -157,7 +157,7 @@ menu_page join_address_page(Online& online, OnlineSettings& settings, game_menu&
         // below them.
         menu.back();
         menu.back();
-        menu.replace(page(online, settings, menu, changed), -1);
+        refresh(online, settings, menu, changed);
     };
     return entry_page(menu, address_kind, entry, confirm, nullptr);
 }

@@ -62,9 +62,6 @@ bool entry_event(game_menu& menu, Entry& entry, const std::string& alphabet, siz
                  std::function<void()> confirm, std::function<void()> back, std::function<void()> changed);
 // The room-name setting, or the default room name when it is empty.
 std::string room_name_or_default(const OnlineSettings& settings);
-// The room code as XXX-XXX to the clipboard, and the "copied" hint for 4 s; with
-// `only_when_set` nothing happens while there is no code.
-void copy_code(const Online& online, bool only_when_set);
 
 // The text-entry pages. `name_first` runs `then` at once when a name is set, else after the
 // name page has taken one.
