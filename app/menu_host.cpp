@@ -25,6 +25,7 @@
 #include "menu/game_menu.h"
 #include "net/update_check.h"
 #include "online/online.h"
+#include "online/pages/online_pages.h"
 #include "video/raster.h"
 
 MenuSettings menu_settings_of(Settings& s) {
@@ -225,6 +226,16 @@ MenuHost::MenuHost(PassContext& pass_) : pass(pass_) {
             SDL_SetTextureScaleMode(parts.textures.wide, linear ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST);
     };
     host.arcade_texture_detail = [](bool arcade) { video::arcade_texture_detail.store(arcade); };
+
+    // The online pages change only the online settings; saving them is the host's.
+    const online_menu::Changed online_changed = [&settings] { settings.changed = 1; };
+    host.online_page = [&online, &settings, &menu, online_changed](std::function<void()>) {
+        return online_menu::page(online, settings.online, menu, online_changed);
+    };
+    host.match_rows = [&online, &settings, &menu, online_changed](std::vector<menu_item>& rows) {
+        for (menu_item& row : online_menu::match_rows(online, settings.online, menu, online_changed))
+            rows.push_back(std::move(row));
+    };
 
     pages = std::make_unique<InGamePages>(host);
 }

@@ -1,17 +1,109 @@
-// Not built yet: every piece writes nothing until it is written.
-
 #include "online/pages/online_kit.h"
+
+#include "localisation/lookup.h"
+#include "menu/markup.h"
 
 namespace online_menu {
 
-const char flag_codes[] = "";
+// The same list as the menu's country list, from which the flag sheet is drawn.
+const char flag_codes[] =
+    "ad ae af ag ai al am ao aq ar as at au aw ax az ba bb bd be bf bg bh bi bj bl bm bn bo bq br bs bt bv bw by bz "
+    "ca cc cd cf cg ch ci ck cl cm cn co cp cr cu cv cw cx cy cz de dg dj dk dm do dz ec ee eg eh er es et eu fi fj "
+    "fk fm fo fr ga gb gd ge gf gg gh gi gl gm gn gp gq gr gs gt gu gw gy hk hm hn hr ht hu ic id ie il im in io iq "
+    "ir is it je jm jo jp ke kg kh ki km kn kp kr kw ky kz la lb lc li lk lr ls lt lu lv ly ma mc md me mf mg mh mk "
+    "ml mm mn mo mp mq mr ms mt mu mv mw mx my mz na nc ne nf ng ni nl no np nr nu nz om pa pc pe pf pg ph pk pl pm "
+    "pn pr ps pt pw py qa re ro rs ru rw sa sb sc sd se sg sh si sj sk sl sm sn so sr ss st sv sx sy sz tc td tf tg "
+    "th tj tk tl tm tn to tr tt tv tw tz ua ug um un us uy uz va vc ve vg vi vn vu wf ws xk xx ye yt za zm zw";
 
-std::string flag_image(const std::string&, const std::string&) { return {}; }
-std::string foot_hints(bool, std::initializer_list<Hint>) { return {}; }
-std::string steps_markup(const std::vector<Step>&) { return {}; }
-std::string code_boxes(const std::string&, size_t, const std::string&, bool, bool, const std::string&) { return {}; }
-std::string screen_keyboard(const std::string&, size_t, int, bool, const std::string&) { return {}; }
-std::string filter_button(int, tr::text, bool, int) { return {}; }
-std::string room_title(const Online::RoomRow&) { return {}; }
+static_assert(sizeof(flag_codes) == 257 * 3);
+
+std::string flag_image(const std::string& code, const std::string& classes) {
+    if (code.size() != 2) return "";
+    // Bit 5 lowers letters; any other byte changes too and then matches no entry.
+    const char a = static_cast<char>(code[0] | 0x20), b = static_cast<char>(code[1] | 0x20);
+    for (size_t i = 0; i + 1 < sizeof(flag_codes); i += 3)
+        if (flag_codes[i] == a && flag_codes[i + 1] == b)
+            return "<img class=\"" + classes + "\" sprite=\"flag-" + a + b + "\"/>";
+    return "";
+}
+
+std::string foot_hints(bool gamepad, std::initializer_list<Hint> hints) {
+    std::string out = "<div class=\"foot\">";
+    for (const Hint& hint : hints) {
+        const char* key = gamepad ? hint.pad_key : hint.keyboard_key;
+        if (!key || !*key) continue;
+        out += "<div class=\"hint\"><div class=\"key\">" + escaped(key) + "</div><div>" + escaped(hint.label.text()) +
+               "</div></div>";
+    }
+    return out + "</div>";
+}
+
+std::string steps_markup(const std::vector<Step>& steps) {
+    static const char* const suffix[] = {"", " now", " done", " bad"};
+    static const char* const mark[] = {"", "<div class=\"pip\"></div>", "<img src=\"check.bmp\"/>", "\u00D7"};
+    std::string out = "<div class=\"steps\">";
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const int state = steps[i].state >= step_waiting && steps[i].state <= step_bad ? steps[i].state : step_waiting;
+        out += std::string("<div class=\"st") + suffix[state] + "\"><div class=\"dot\">" + mark[state] +
+               "</div><div class=\"lbl\">" + escaped(steps[i].label) + "</div></div>";
+        if (i + 1 < steps.size())
+            out += state == step_done ? "<div class=\"ln done\"></div>" : "<div class=\"ln\"></div>";
+    }
+    return out + "</div>";
+}
+
+std::string code_boxes(const std::string& text, size_t count, const std::string& size, bool caret, bool dash,
+                       const std::string& filled) {
+    std::string out = size == "nm" ? "<div class=\"codes name\">" : "<div class=\"codes\">";
+    for (size_t i = 0; i < count; ++i) {
+        if (dash && i == 3) out += size == "big" ? "<div class=\"dash y\"></div>" : "<div class=\"dash\"></div>";
+        std::string classes = size.empty() ? "box" : "box " + size;
+        std::string content;
+        if (i < text.size()) {
+            if (!filled.empty()) classes += " " + filled;
+            content = escaped(std::string_view(text).substr(i, 1));
+        } else if (i == text.size() && caret) {
+            classes += " on";
+            content = "<div class=\"caret\"></div>";
+        }
+        out += "<div class=\"" + classes + "\">" + content + "</div>";
+    }
+    return out + "</div>";
+}
+
+std::string screen_keyboard(const std::string& alphabet, size_t columns, int selected, bool ok,
+                            const std::string& classes) {
+    const size_t n = alphabet.size();
+    if (columns == 0) columns = 1;
+    // The special keys share the last letters' row only while that row stays shorter than a
+    // full one; otherwise they get a row of their own.
+    const size_t rows = (n + 1 + (ok ? 1 : 0)) / columns + 1;
+    std::string out = "<div class=\"kb " + classes + "\">";
+    size_t next = 0;
+    for (size_t r = 0; r < rows; ++r) {
+        out += "<div class=\"kbrow\">";
+        for (size_t c = 0; c < columns && next < n; ++c, ++next)
+            out += "<div " + row_markup(int(next), selected, "k") + ">" +
+                   escaped(std::string_view(alphabet).substr(next, 1)) + "</div>";
+        if (r + 1 == rows) {
+            out += "<div " + row_markup(int(n), selected, "k wide") + ">" + escaped(tr::str(tr::KEY_DELETE)) + "</div>";
+            if (ok)
+                out +=
+                    "<div " + row_markup(int(n + 1), selected, "k ok") + ">" + escaped(tr::str(tr::KEY_OK)) + "</div>";
+        }
+        out += "</div>";
+    }
+    return out + "</div>";
+}
+
+std::string filter_button(int index, tr::text label, bool on, int selected) {
+    return "<div " + row_markup(index, selected, on ? "bf on" : "bf") + ">" + escaped(tr::str(label)) + "</div>";
+}
+
+std::string room_title(const Online::RoomRow& room) {
+    if (room.random) return tr::str(tr::QUICK_MATCH_TAG);
+    if (!room.name.empty()) return room.name;
+    return tr::format(tr::HOSTS_ROOM, {{"name", room.names[0]}});
+}
 
 }  // namespace online_menu

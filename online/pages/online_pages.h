@@ -23,6 +23,11 @@ using Changed = std::function<void()>;
 // The online main page, chosen by the state of `Online`, and the way back to it.
 menu_page page(Online& online, OnlineSettings& settings, game_menu& menu, Changed changed);
 void back_to_online(Online& online, OnlineSettings& settings, game_menu& menu, Changed changed);
+// The online page built again from the state, in place of the menu's top page.
+void refresh(Online& online, OnlineSettings& settings, game_menu& menu, const Changed& changed);
+// The room code as XXX-XXX to the clipboard, and the room screens' "copied" hint for 4 s; with
+// `even_empty` clear nothing happens without a 6-character code.
+void copy_room_code(Online& online, game_menu& menu, bool even_empty);
 
 // The Zavid 2 room page and its settings page. The host's glue raises `room2_page_from_glue`
 // while it pushes the page, so that it opens on WATCH.
@@ -39,8 +44,10 @@ std::vector<menu_item> match_rows(Online& online, OnlineSettings& settings, game
 void room_act(Online& online, OnlineSettings& settings, game_menu& menu, Changed changed, const Online::RoomRow& room,
               std::shared_ptr<std::string> problem, bool join);
 
-// An opened program link (its kind and code); `done` runs once the link has been acted on.
-void follow_link(Online& online, OnlineSettings& settings, game_menu& menu, Changed changed, const std::string& kind,
+// An opened program link (its kind and code); `done` opens the online page. False when the
+// watch or the entry could not start (`problem` says why); true also when the name page came
+// first.
+bool follow_link(Online& online, OnlineSettings& settings, game_menu& menu, Changed changed, const std::string& kind,
                  const std::string& code, const std::function<void()>& done, tr::line& problem);
 
 // The rooms browser, built into the online page `into`.
