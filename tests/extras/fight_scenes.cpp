@@ -78,7 +78,7 @@ video::Scene fight(const video::Mat4& camera, const std::vector<Vec3>& fighters)
             ball.mesh.smooth = true;
             ball.sphere(i % 6 == 5 ? 110.0f : 80.0f, 6, 8);
             const float lean = float(i % 3 - 1) * 60;
-            const Vec3 at = fighters[f] + Vec3{lean, 80 + float(i) * 70, float(i % 2) * 40};
+            const Vec3 at = fighters[f] + Vec3{lean, 80 + float(i) * 70, 0};
             body.instances.push_back(placed({ball.mesh}, at, camera));
         }
         scene.viewports.push_back(std::move(body));
