@@ -1,4 +1,5 @@
-// The free camera in qz3-mini runs on a test X display, over a display list with a main viewport:
+// The free camera in qz3-mini runs on a test X display, over the mini game's model in a viewport
+// given a game camera:
 // the script turns it on, turns it 90 degrees and logs it, and its shot differs from a run with
 // the camera off; the path file's event turns it off; F4 turns it on, but not while the online
 // mode is a match's.
@@ -24,7 +25,7 @@ protected:
         fs::create_directories(work() / "build");
         // No hint toast over the shots: the path file's notoast, and an event of its own.
         std::ofstream(dir / "path.txt") << "notoast\nat 200 off\n";
-        env["QZ3_MINI_SCENE"] = "1";
+        env["QZ3_MINI_CAMERA"] = "1";
         env["QZ3_TEST_FREECAM_PATH"] = (dir / "path.txt").string();
         env["QZ3_QUIT_AFTER"] = "260";
         env["QZ3_WINDOW"] = "640x480";
@@ -44,12 +45,13 @@ TEST_F(FreeCameraRun, the_script_turns_and_logs_the_camera_and_its_picture_diffe
     ASSERT_EQ(result.code, 0) << result.err << on_log;
     expect_in_order(
         on_log,
-        {"(test) the free camera's path: 0 keys, 0 orbits, 1 events\n", "(test) the free camera: on at 150",
-         "the free camera: on\n", "(test) the free camera: yaw=90 at 160", "(test) the free camera: log at 170",
-         "(test) the free camera's sky: the map ", "(test) the free camera's sky's tiles: ",
+        {"(test) the free camera's path: 0 keys, 0 orbits, 1 events\n", "(test) the free camera: on at ",
+         "the free camera: on\n", "(test) the free camera: yaw=90 at ", "(test) the free camera: log at ",
+         "(test) the free camera's sky: the map ", "turned 90.0, 0.0 degrees\n",
+         "(test) the free camera's sky's tiles: ",
          "(test) the free camera: up (0.000 1.000 0.000), pitch 0.0, 1 viewports, 1 models",
-         "(test)   viewport 0: full 1, root matrix 0, 1 models, priority ", "(test) the free camera: shot=on at 180",
-         "(test) the free camera's path: off at 200", "the free camera: off\n"});
+         "(test)   viewport 0: full 1, root matrix 0, 1 models, priority ", "(test) the free camera: shot=on at ",
+         "(test) the free camera's path: off at 200 ", "the free camera: off\n"});
     EXPECT_EQ(on_log.find("no game camera"), std::string::npos) << on_log;
     const std::vector<uint8_t> turned = shot("on", on_log);
 
@@ -77,7 +79,7 @@ TEST_F(FreeCameraRun, f4_turns_the_camera_on_but_not_during_an_online_match) {
         fs::remove_all(data() / "log.txt");
         env["QZ3_MINI_EVENT"] = "f4@100";
         env["QZ3_MINI_ONLINE_MODE"] = c.mode ? std::optional<std::string>(c.mode) : std::nullopt;
-        env["QZ3_QUIT_AFTER"] = "180";
+        env["QZ3_QUIT_AFTER"] = "400";  // at least 200 passes: two frames a pass at most
         const ChildResult result = run(150);
         const std::string text = log();
         ASSERT_EQ(result.code, 0) << result.err << text;

@@ -5,9 +5,9 @@
 // queue once the main loop has begun pass QZ3_MINI_EVENT_PASS (default 120), so that the runs can
 // reach the event rules from outside. A list "name@pass,name@pass..." pushes each at its own pass.
 //
-// QZ3_MINI_SCENE puts a display list with one model into the board's 3D memories after every
-// published frame from frame 64 on (the mini game draws no 3D of its own), and
-// QZ3_MINI_ONLINE_MODE=N makes the free camera take the online mode as N.
+// QZ3_MINI_CAMERA gives the shown scenes' viewport a game camera (the identity: the mini game's
+// models are placed in view space without a numbered matrix), so that the free camera has a main
+// viewport to capture; QZ3_MINI_ONLINE_MODE=N makes the free camera take the online mode as N.
 #define SDL_MAIN_AVAILABLE
 #include <SDL3/SDL_main.h>
 
@@ -26,7 +26,6 @@
 #include "app/program.h"
 #include "app/watchdog.h"
 #include "tests/board/mini_game/mini_game.h"
-#include "tests/video/synthetic_frames.h"
 
 namespace {
 
@@ -101,9 +100,15 @@ void start_test_event() {
 int SDL_main(int argc, char* argv[]) {
     start_test_event();
     GameTable table{mini_games};
-    if (std::getenv("QZ3_MINI_SCENE")) {
+    if (std::getenv("QZ3_MINI_CAMERA")) {
         table.frame_published = [](Game& game) {
-            if (game.board.frame_count >= 64) videotest::write_large_model_frame(game.board, 4);
+            for (video::Scene& scene : game.frame_pictures.shown_scenes) {
+                for (video::Viewport& viewport : scene.viewports) {
+                    if (viewport.camera_matrix >= 0) continue;
+                    viewport.camera_matrix = 0;
+                    video::Mat4::identity(viewport.camera);
+                }
+            }
         };
     }
     if (const char* mode = std::getenv("QZ3_MINI_ONLINE_MODE")) {
