@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/display_view.h"
+#include "app/free_camera.h"
 #include "app/game.h"
 #include "app/links.h"
 #include "app/main_loop.h"
@@ -69,8 +70,7 @@ bool online_play(const PassContext& pass) { return pass.online_mode == 3 || pass
 
 void set_free_camera(PassContext& pass, bool on, bool from_pad) {
     if (!pass.set_free_camera) return;  // no free camera in this build
-    pass.set_free_camera(on, from_pad);
-    pass.free_camera_on = on;
+    pass.free_camera_on = pass.set_free_camera(on, from_pad);
 }
 
 // F12: the picture composed without the menus, its rectangle read back and written as PNG.
@@ -197,6 +197,7 @@ void free_camera_controls(PassContext& pass, uint64_t now_ns) {
     const float dt = first ? 0.0f : std::min(0.1f, static_cast<float>((now_ns - loop.freecam_clock) * 1e-9));
     loop.freecam_clock = now_ns;
     const bool menu = menu_open(pass);
+    if (pass.free_camera_pass) pass.free_camera_pass();
 
     // 1. No free camera during an online match.
     if (pass.free_camera_on && pass.online_mode == 3) set_free_camera(pass, false, false);
@@ -226,60 +227,18 @@ void free_camera_controls(PassContext& pass, uint64_t now_ns) {
         return;
     }
 
-    // 5. The keyboard.
+    // 5-9. The keyboard, the pads, the mouse and the wheel.
     int key_count = 0;
     const bool* keys = SDL_GetKeyboardState(&key_count);
-    auto held = [&](SDL_Scancode code) { return keys && code < key_count && keys[code]; };
-    float move_x = float(held(SDL_SCANCODE_D)) - float(held(SDL_SCANCODE_A));
-    float move_forward = float(held(SDL_SCANCODE_W)) - float(held(SDL_SCANCODE_S));
-    float move_up = float(held(SDL_SCANCODE_E) || held(SDL_SCANCODE_SPACE)) -
-                    float(held(SDL_SCANCODE_Q) || held(SDL_SCANCODE_LCTRL) || held(SDL_SCANCODE_RCTRL));
-    float speed = 1;
-    if (held(SDL_SCANCODE_LSHIFT) || held(SDL_SCANCODE_RSHIFT)) speed = 4;
-    if (held(SDL_SCANCODE_LALT) || held(SDL_SCANCODE_RALT)) speed *= 0.25f;
-    float yaw = (float(held(SDL_SCANCODE_RIGHT)) - float(held(SDL_SCANCODE_LEFT))) * 120 * dt;
-    float pitch = (float(held(SDL_SCANCODE_UP)) - float(held(SDL_SCANCODE_DOWN))) * 120 * dt;
-    yaw += loop.mouse_dx * 0.12f;
-    pitch -= loop.mouse_dy * 0.12f;
-
-    // 6. The pads.
-    FreeCameraMove move;
-    bool fast_stick = false;
-    for (int p = 0; p < 2; ++p) {
-        SDL_Gamepad* pad = parts.pads.pads[p];
-        if (!pad) continue;
-        auto axis = [pad](SDL_GamepadAxis a) { return SDL_GetGamepadAxis(pad, a) / 32767.0f; };
-        float x = 0, y = 0;
-        stick_curve(axis(SDL_GAMEPAD_AXIS_LEFTX), axis(SDL_GAMEPAD_AXIS_LEFTY), x, y);
-        move_x += x;
-        move_forward -= y;
-        stick_curve(axis(SDL_GAMEPAD_AXIS_RIGHTX), axis(SDL_GAMEPAD_AXIS_RIGHTY), x, y);
-        yaw += x * 120 * dt;
-        pitch -= y * 120 * dt;
-        move_up += trigger_curve(axis(SDL_GAMEPAD_AXIS_RIGHT_TRIGGER));
-        move_up -= trigger_curve(axis(SDL_GAMEPAD_AXIS_LEFT_TRIGGER));
-        if (SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_LEFT_STICK)) fast_stick = true;
-        const bool back = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_BACK);
-        const bool left = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER);
-        const bool right = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER);
-        const bool north = SDL_GetGamepadButton(pad, SDL_GAMEPAD_BUTTON_NORTH);
-        if (left && !loop.pad_held[p][1] && !back) move.zoom -= 1;
-        if (right && !loop.pad_held[p][2] && !back) move.zoom += 1;
-        if (north && !loop.pad_held[p][3]) move.home = true;
-        loop.pad_held[p][1] = left;
-        loop.pad_held[p][2] = right;
-        loop.pad_held[p][3] = north;
-    }
-    if (fast_stick) speed *= 4;
-
-    // 7-9. Clamped moves, the turns in radians, the wheel's whole steps.
-    const float step = speed * dt;
-    move.right = std::clamp(move_x, -1.0f, 1.0f) * step;
-    move.forward = std::clamp(move_forward, -1.0f, 1.0f) * step;
-    move.up = std::clamp(move_up, -1.0f, 1.0f) * step;
-    move.yaw = 0.017453292f * yaw;
-    move.pitch = 0.017453292f * pitch;
-    if (loop.wheel != 0) move.zoom += static_cast<int>(std::lround(loop.wheel));
+    FreeCameraInputs in;
+    if (keys) in.keys = std::span<const bool>(keys, size_t(key_count));
+    in.pads[0] = parts.pads.pads[0];
+    in.pads[1] = parts.pads.pads[1];
+    in.mouse_dx = loop.mouse_dx;
+    in.mouse_dy = loop.mouse_dy;
+    in.wheel = loop.wheel;
+    in.dt = dt;
+    const FreeCameraMove move = free_camera_move(in, loop.pad_held);
     if (move.home && pass.camera_home) pass.camera_home();
     if (pass.move_free_camera) pass.move_free_camera(move);
 }

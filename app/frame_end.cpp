@@ -194,10 +194,18 @@ void Game::copy_sky() {
     shown.sky_valid = sky.valid;
     std::memcpy(shown.sky_place, sky.place, sizeof sky.place);
     std::memcpy(shown.sky_extra, sky.extra, sizeof sky.extra);
+    std::memcpy(shown.sky_tiles, sky.tiles, sizeof sky.tiles);
+    // The free camera draws the whole map behind the turned scene.
+    FreeCameraSky& whole = shown.free_camera_sky;
+    whole.valid = sky.valid;
     if (!sky.valid) return;
+    std::memcpy(&whole.width, sky.place, sizeof whole.width);
+    std::memcpy(&whole.height, sky.place + 4, sizeof whole.height);
     if (sky.key == shown.sky_key && sky.pixels.size() == shown.sky_pixels.size()) return;
     shown.sky_pixels = sky.pixels;
     shown.sky_key = sky.key;
+    whole.pixels = sky.pixels;
+    whole.stamp += 1;
 }
 
 void Game::publish_frame() {

@@ -203,6 +203,7 @@ bool start_picture(FrontEnd& run, RunParts& parts, Game& game) {
     DrawerHooks hooks;
     hooks.gpu = gpu_path_hooks(*parts.gpu_path);
     hooks.wide_select = wide_select_hooks();
+    hooks.free_camera = free_camera_drawer_hooks(parts.free_camera);
     parts.drawer = std::make_unique<PictureDrawer>(DrawerLinks{
         renderer, game.frame_pictures, parts.textures, parts.scale, parts.renderer_state, parts.window, parts.display,
         *parts.raster, parts.draw_timings, parts.draw_pass, parts.composition, hooks, &game.wide_select_allowed});

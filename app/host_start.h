@@ -5,6 +5,8 @@
 // and the window's full screen and scale.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "board/game_desc.h"
@@ -19,10 +21,13 @@ class Online;
 // through the same start-up.
 struct GameTable {
     const tk::GameDesc* const* games = nullptr;  // null-ended, in the table's order
+    // A test program's seams, empty in the real program: called after every published frame
+    // (the game thread idle); the online mode as the free camera takes it.
+    std::function<void(Game&)> frame_published{};
+    std::function<int32_t()> camera_online_mode{};
 };
 
 // Runs the steps; false when the run ends here, with its exit code (1 for a failed load, video,
 // window, renderer or texture; 0 or 1 when the ROM folder search ended without a set).
 bool start_host(FrontEnd& run, MainLoop& loop, RunParts& parts, Game& game, Online& online, const GameTable& table,
                 int& exit_code);
-

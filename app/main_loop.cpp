@@ -365,8 +365,7 @@ void menu_closed(PassContext& pass) {
     if (pass.online_mode == 0 && !loop.online_match_begun) pass.online.last_match = Online::LastMatch{};
     if (loop.freecam_after_menu >= 0) {
         if (pass.set_free_camera) {
-            pass.set_free_camera(loop.freecam_after_menu == 1, false);
-            pass.free_camera_on = loop.freecam_after_menu == 1;
+            pass.free_camera_on = pass.set_free_camera(loop.freecam_after_menu == 1, false);
         }
         loop.freecam_after_menu = -1;
     }

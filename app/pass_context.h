@@ -46,11 +46,14 @@ struct PassContext {
     bool occluded = false;    // SDL says occluded or minimised
 
     // Pieces of the run that come later, called when set (empty: absent).
-    std::function<void()> open_pause_menu{};                        // Esc, a frame's menu action
-    std::function<void()> after_events{};                           // the menus' work after the events
-    std::function<void(bool on, bool from_pad)> set_free_camera{};  // F4, Back + right stick
+    std::function<void()> open_pause_menu{};  // Esc, a frame's menu action
+    std::function<void()> after_events{};     // the menus' work after the events
+    // F4, Back + right stick, the menu's row, the scripts: the camera's state after the switch.
+    std::function<bool(bool on, bool from_pad)> set_free_camera{};
     std::function<void()> camera_home{};                            // R, a pad's Y: the game's own view
     std::function<void(const FreeCameraMove&)> move_free_camera{};  // the frame phase's controls
+    std::function<void()> free_camera_pass{};  // each frame phase first: the camera's state into the pass
+    std::function<void()> frame_published{};   // after every published frame: the camera path's events
     std::function<void(PassContext&)> online_glue_frame{};
     // A program link followed: the online pages opened on its room or match.
     std::function<bool(const std::string& verb, const std::string& code, tr::line& error)> follow_link{};

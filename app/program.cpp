@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/free_camera.h"
 #include "app/game.h"
 #include "app/links.h"
 #include "app/main_loop.h"
@@ -47,6 +48,14 @@ int run_program(int argc, char** argv, const GameTable& table) {
     TestRun tests;
     read_test_run(tests, SDL_GetTicksNS());
     pass.tests = &tests;
+    install_free_camera(pass, parts.free_camera, &tests);
+    parts.free_camera.online_mode = table.camera_online_mode;
+    if (table.frame_published) {
+        pass.frame_published = [camera = pass.frame_published, &table, &pass] {
+            if (camera) camera();
+            table.frame_published(pass.game);
+        };
+    }
     run_main_loop(pass);
     return quit_run(pass, arguments);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/free_camera.h"
 #include "app/pacing.h"
 #include "app/rom_search.h"
 #include "display/composer.h"
@@ -66,6 +67,7 @@ struct RunParts {
     SDL_AudioStream* audio = nullptr;  // none when sound is off or the device did not open
     PadRegistry pads;
     std::unique_ptr<game_menu> menu;  // made even when its documents did not load
+    FreeCamera free_camera;           // the camera and its path, for the whole run
 
     // --- files and the update check
     update_check::checker update;

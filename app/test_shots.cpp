@@ -27,8 +27,6 @@
 namespace {
 
 const char* const shots_folder = "build";
-constexpr float degrees = 0.017453292f;
-constexpr float pitch_limit = 1.553343f;
 constexpr int32_t axis_high = 32767;
 constexpr int32_t axis_low = -32768;
 constexpr int wide_select_modes = 7;
@@ -214,10 +212,6 @@ void trace_frame(PassContext& pass, TestRun& tests) {
                  int32_t(ram_word(game.board, desc->view_record_at + 8)), 496.0 / double(view.right - view.left));
 }
 
-void take_game_view(TestRun& tests) {
-    if (tests.camera.take_game_view) tests.camera.take_game_view();
-}
-
 // The free camera's script: every step whose clock has come, in list order.
 void free_camera_script(PassContext& pass, TestRun& tests) {
     if (!tests.freecam_read) {
@@ -236,8 +230,7 @@ void free_camera_script(PassContext& pass, TestRun& tests) {
         const std::string& name = step.name;
         if (name == "on" || name == "off") {
             if (pass.set_free_camera) {
-                pass.set_free_camera(name == "on", false);
-                pass.free_camera_on = name == "on";
+                pass.free_camera_on = pass.set_free_camera(name == "on", false);
             }
         } else if (name == "pause") {
             if (!online_play(pass) && !loop.online_board)
@@ -259,24 +252,11 @@ void free_camera_script(PassContext& pass, TestRun& tests) {
             if (parts.menu) parts.menu->update(pass.run.settings.show_fps != 0);
             shoot_window(pass, "host_freecam_" + shot + ".png");
         } else if (name == "yaw") {
-            take_game_view(tests);
-            if (camera.set_yaw) camera.set_yaw(float(atof_plain(step.value.c_str())) * degrees);
+            if (camera.yaw_degrees) camera.yaw_degrees(float(atof_plain(step.value.c_str())));
         } else if (name == "pitch") {
-            take_game_view(tests);
-            if (camera.set_pitch && camera.pitch)
-                camera.set_pitch(std::clamp(camera.pitch() + float(atof_plain(step.value.c_str())) * degrees,
-                                            -pitch_limit, pitch_limit));
+            if (camera.pitch_degrees) camera.pitch_degrees(float(atof_plain(step.value.c_str())));
         } else if (name == "move") {
-            take_game_view(tests);
-            float d[3] = {0, 0, 0};
-            const char* text = step.value.c_str();
-            for (int i = 0; i < 3; ++i) {
-                d[i] = float(atof_plain(text));
-                const char* comma = std::strchr(text, ',');
-                if (!comma) break;
-                text = comma + 1;
-            }
-            if (camera.move) camera.move(d[0], d[1], d[2]);
+            if (camera.move_by) camera.move_by(step.value);
         }
     }
 }
@@ -352,6 +332,7 @@ void test_script_shots(PassContext& pass, const std::vector<std::string>& shots)
 }
 
 void test_frame_published(PassContext& pass) {
+    if (pass.frame_published) pass.frame_published();
     TestRun* tests = pass.tests;
     if (!tests) return;
     MainLoop& loop = pass.loop;

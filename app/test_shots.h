@@ -37,11 +37,9 @@ struct Scene;
 // What the free camera's script asks of the camera itself; an empty hook does nothing (a build
 // without the free camera).
 struct FreeCameraScriptHooks {
-    std::function<void()> take_game_view;                   // from the shown scene's main viewport
-    std::function<float()> pitch;                           // radians
-    std::function<void(float)> set_yaw;                     // radians
-    std::function<void(float)> set_pitch;                   // radians
-    std::function<void(float, float, float)> move;          // along the camera's own axes
+    std::function<void(float)> yaw_degrees;                 // absolute
+    std::function<void(float)> pitch_degrees;               // from the captured view's own pitch
+    std::function<void(const std::string&)> move_by;        // "x,y,z" along the camera's own axes
     std::function<void()> sky_log;                          // the free camera's sky diagnostics
     std::function<int(const video::Scene&)> main_viewport;  // its index, -1 for none
 };

@@ -58,6 +58,7 @@ public:
         gen.sky_past(board, rows_a, rows_b, wide);
     }
     void make_sky(const tk::Tarsus& board, SkyPicture& out) override;
+    std::string stage_report(const tk::Tarsus& board) const override { return gen.stage_report(board); }
 
     bool layer_shift(const uint8_t* data_before, const uint8_t* data_now, const Picture& back_before,
                      const Picture& back_now, float& x, float& y) override {
@@ -134,6 +135,9 @@ void take_sky(const video::SkyPicture& made, SkyPicture& record) {
     static_assert(sizeof place == sizeof record.place && sizeof colours == sizeof record.extra);
     std::memcpy(record.place, place, sizeof place);
     std::memcpy(record.extra, colours, sizeof colours);
+    const int32_t tiles[6] = {made.vram_tiles, made.rom_compared, made.rom_equal,
+                              made.rom_tiles,  made.rom_index,    made.empty_cells};
+    std::memcpy(record.tiles, tiles, sizeof tiles);
     if (!record.valid) return;
     if (record.key != made.generation || record.pixels.size() != made.pixels.size()) {
         record.pixels = made.pixels;

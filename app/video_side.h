@@ -56,6 +56,8 @@ public:
     virtual void sky_past(const tk::Tarsus& board, int rows_a, int rows_b, Picture& wide) = 0;
     // Builds the stage's sky, or clears its valid flag.
     virtual void make_sky(const tk::Tarsus& board, SkyPicture& sky) = 0;
+    // The text about the stage maps found in game memory (the free camera's sky log).
+    virtual std::string stage_report(const tk::Tarsus&) const { return {}; }
 
     // --- the 2D layer helpers
     // The back layer's scroll between two frames; false when none was found.

@@ -37,6 +37,9 @@ struct SkyPicture {
     uint8_t extra[8] = {};
     uint64_t key = 0;
     Picture pixels;
+    // The tiles it was made of: from the pattern RAM, of them also in the ROM's picture, of them
+    // with the same pixels; from the ROM, the ROM bank; from neither.
+    int32_t tiles[6] = {};
 };
 
 // The picture of the game ROM drawn into its framed box on the select screen.
@@ -108,6 +111,7 @@ struct FramePictures {
     uint8_t sky_extra[8] = {};
     uint64_t sky_key = 0;  // of the pixels held
     Picture sky_pixels;
+    int32_t sky_tiles[6] = {};
     FreeCameraSky free_camera_sky;
     std::vector<uint8_t> texture_copy;  // the board's texture RAM: 2048 rows of 4,096 bytes
     // Rectangles of texture_copy changed since the picture drawer last took them; it empties the

@@ -6,3 +6,7 @@ qz3_program(wide-select-fill
 qz3_program(select-fixtures
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/select_fixtures.cpp"
   DEPENDS qz3_select_screens qz3_platform)
+# freecam-strip: a camera path file played over a synthetic fight, eight pictures in one PNG.
+qz3_program(freecam-strip
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/freecam_strip.cpp"
+  DEPENDS qz3_fight_scenes qz3_platform)

@@ -49,7 +49,10 @@ protected:
         parts.governor.settings = display_settings_of(run.settings);
         run.folders.data_folder = dir.path().string();
         pass.open_pause_menu = [this] { ++pause_menus; };
-        pass.set_free_camera = [this](bool on, bool from_pad) { cameras.push_back({on, from_pad}); };
+        pass.set_free_camera = [this](bool on, bool from_pad) {
+            cameras.push_back({on, from_pad});
+            return on;
+        };
         pass.camera_home = [this] { ++homes; };
     }
     void TearDown() override {

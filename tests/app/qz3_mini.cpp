@@ -1,9 +1,13 @@
 // qz3-mini: the whole program, built from the same app code as qz3, playing the mini game's sound
 // variant instead of the real games, for the runs under a test display.
 //
-// QZ3_MINI_EVENT (quit, device-lost, f12 or p, the pause key) pushes that event into SDL's queue
-// once the main loop has begun pass QZ3_MINI_EVENT_PASS (default 120), so that the runs can reach
-// the event rules from outside. A list "name@pass,name@pass..." pushes each at its own pass.
+// QZ3_MINI_EVENT (quit, device-lost, f12, f4 or p, the pause key) pushes that event into SDL's
+// queue once the main loop has begun pass QZ3_MINI_EVENT_PASS (default 120), so that the runs can
+// reach the event rules from outside. A list "name@pass,name@pass..." pushes each at its own pass.
+//
+// QZ3_MINI_CAMERA gives the shown scenes' viewport a game camera (the identity: the mini game's
+// models are placed in view space without a numbered matrix), so that the free camera has a main
+// viewport to capture; QZ3_MINI_ONLINE_MODE=N makes the free camera take the online mode as N.
 #define SDL_MAIN_AVAILABLE
 #include <SDL3/SDL_main.h>
 
@@ -18,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/game.h"
 #include "app/program.h"
 #include "app/watchdog.h"
 #include "tests/board/mini_game/mini_game.h"
@@ -43,6 +48,8 @@ bool test_event(const std::string& name, SDL_Event& event) {
         key_event(event, SDL_SCANCODE_F12, SDLK_F12);
     else if (name == "p")
         key_event(event, SDL_SCANCODE_P, SDLK_P);
+    else if (name == "f4")
+        key_event(event, SDL_SCANCODE_F4, SDLK_F4);
     else
         return false;
     return true;
@@ -92,5 +99,21 @@ void start_test_event() {
 
 int SDL_main(int argc, char* argv[]) {
     start_test_event();
-    return run_program(argc, argv, GameTable{mini_games});
+    GameTable table{mini_games};
+    if (std::getenv("QZ3_MINI_CAMERA")) {
+        table.frame_published = [](Game& game) {
+            for (video::Scene& scene : game.frame_pictures.shown_scenes) {
+                for (video::Viewport& viewport : scene.viewports) {
+                    if (viewport.camera_matrix >= 0) continue;
+                    viewport.camera_matrix = 0;
+                    video::Mat4::identity(viewport.camera);
+                }
+            }
+        };
+    }
+    if (const char* mode = std::getenv("QZ3_MINI_ONLINE_MODE")) {
+        const int32_t value = int32_t(std::strtol(mode, nullptr, 10));
+        table.camera_online_mode = [value] { return value; };
+    }
+    return run_program(argc, argv, table);
 }
