@@ -17,6 +17,7 @@
 #include "app/boot_state.h"
 #include "app/cores.h"
 #include "app/events.h"
+#include "app/game_inputs.h"
 #include "app/game.h"
 #include "app/link_step.h"
 #include "app/links.h"
@@ -83,6 +84,7 @@ void check_quit_after(MainLoop& loop) {
 // script's frame over them. The inputs go into the board; `quit` comes back set when the
 // script's frame asks the program to end.
 InputRequest frame_inputs(PassContext& pass, PlayerInputs& inputs, bool& quit) {
+    if (pass.game_inputs) return pass.game_inputs->frame(inputs, quit);
     MainLoop& loop = pass.loop;
     int key_count = 0;
     const bool* keys = SDL_GetKeyboardState(&key_count);
@@ -231,6 +233,7 @@ void online_frames(PassContext& pass) {
         if (!menu_open(pass) && !pass.free_camera_on)
             word = qz3net::read_input_word(inputs.bytes, 0) | qz3net::read_input_word(inputs.bytes, 1) |
                    loop.carried_start;
+        if (pass.game_inputs && pass.online_mode == 3) word = pass.game_inputs->online_word(word);
         online.update(static_cast<double>(SDL_GetTicks()));
         if (request == request_pause_menu) open_pause_menu(pass);
         if (!pass.game_thread || k != frames - 1) {
@@ -514,6 +517,8 @@ void main_loop_pass(PassContext& pass) {
             }
         }
     }
+
+    if (pass.game_inputs) pass.game_inputs->show_notices();
 
     // 20-21. The picture, then the pass's tail.
     picture_step(pass);

@@ -11,6 +11,7 @@
 #include "app/display_view.h"
 #include "app/events.h"
 #include "app/game.h"
+#include "app/game_inputs.h"
 #include "app/main_loop.h"
 #include "app/pass_context.h"
 #include "app/pc_way.h"
@@ -159,10 +160,8 @@ MenuHost::MenuHost(PassContext& pass_) : pass(pass_) {
     };
     host.add_choosing = [&loop] { return loop.troupe_match.choosing(); };
     host.add_error = [&loop] { return loop.troupe_match.error.text(); };
-    host.toggle_troupe_match_mode = [&settings, &loop, &online] {
-        if (loop.online_board || online.mode != 0) return;
-        settings.troupe_match_1v1 = settings.troupe_match_1v1 ? 0 : 1;
-        settings.changed = 1;
+    host.toggle_troupe_match_mode = [&run_pass] {
+        if (run_pass.game_inputs) run_pass.game_inputs->toggle_team_mode();
     };
 
     calls = std::make_unique<EngineMenuCalls>(menu);
@@ -247,9 +246,9 @@ void MenuHost::open_pause_menu() {
 void MenuHost::after_events() {
     if (setup) setup->poll();
     if (service_menu_request) {
-        // The arcade's own test menu comes up from its service input, which this build's
-        // inputs do not carry yet.
+        // The arcade's own test menu comes up from its Test input, pressed by the game inputs.
         service_menu_request = false;
         std::fputs("menu: the arcade's service menu was asked for\n", stderr);
+        if (pass.game_inputs) pass.game_inputs->ask_test_menu();
     }
 }

@@ -20,6 +20,7 @@ namespace tr {
 struct line;
 }
 struct FreeCameraMove;
+class GameInputs;
 struct TestRun;
 
 struct PassContext {
@@ -37,6 +38,7 @@ struct PassContext {
 
     const tk::GameDesc* const* games = nullptr;  // the run's game table, null-ended
     TestRun* tests = nullptr;                    // the test automation; none in tests of the loop
+    GameInputs* game_inputs = nullptr;           // the per-frame game inputs; none in tests of the loop
 
     // Facts of this pass, refreshed by the pass as it goes.
     bool tab_held = false;

@@ -7,6 +7,7 @@
 
 #include "app/free_camera.h"
 #include "app/game.h"
+#include "app/game_inputs.h"
 #include "app/links.h"
 #include "app/main_loop.h"
 #include "app/menu_host.h"
@@ -42,6 +43,8 @@ int run_program(int argc, char** argv, const GameTable& table) {
     pass.pace_log = run.switches.pace_log;
     pass.title = game.board.desc ? game.board.desc->short_title : "";
     pass.games = table.games;
+    GameInputs game_inputs(pass);
+    pass.game_inputs = &game_inputs;
     MenuHost menus(pass);
     pass.open_pause_menu = [&menus] { menus.open_pause_menu(); };
     pass.after_events = [&menus] { menus.after_events(); };
