@@ -4,6 +4,9 @@
 // QZ3_MINI_EVENT (quit, device-lost, f12 or p, the pause key) pushes that event into SDL's queue
 // once the main loop has begun pass QZ3_MINI_EVENT_PASS (default 120), so that the runs can reach
 // the event rules from outside. A list "name@pass,name@pass..." pushes each at its own pass.
+//
+// QZ3_MINI_SELECT (any value) plays the same game as a select screen (screen 20), for the runs of
+// the select screens' widescreen fill.
 #define SDL_MAIN_AVAILABLE
 #include <SDL3/SDL_main.h>
 
@@ -25,6 +28,7 @@
 namespace {
 
 const tk::GameDesc* const mini_games[] = {&qz3test::mini_game_sound, nullptr};
+const tk::GameDesc* const mini_select_games[] = {&qz3test::mini_game_select, nullptr};
 
 void key_event(SDL_Event& event, SDL_Scancode scancode, SDL_Keycode key) {
     event.type = SDL_EVENT_KEY_DOWN;
@@ -92,5 +96,5 @@ void start_test_event() {
 
 int SDL_main(int argc, char* argv[]) {
     start_test_event();
-    return run_program(argc, argv, GameTable{mini_games});
+    return run_program(argc, argv, GameTable{std::getenv("QZ3_MINI_SELECT") ? mini_select_games : mini_games});
 }
