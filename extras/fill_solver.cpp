@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "extras/pixels.h"
 #include "extras/select_fill.h"
@@ -41,17 +43,45 @@ struct Plane {
     }
 };
 
-Plane to_plane(const SideStrip& strip) {
-    Plane p;
+// The three planes of a solve, kept between solves: faulting in fresh pages for them costs more
+// than filling them. Each plane is written whole before it is read, so nothing carries over.
+struct Planes {
+    Plane strip, rows, columns;
+};
+
+std::mutex& planes_mutex() {
+    // Never destroyed: detached fill threads may still run at exit.
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::vector<std::unique_ptr<Planes>>& spare_planes() {
+    static auto* spare = new std::vector<std::unique_ptr<Planes>>;
+    return *spare;
+}
+constexpr size_t most_spare_planes = 2;
+
+std::unique_ptr<Planes> take_planes() {
+    std::lock_guard<std::mutex> lock(planes_mutex());
+    std::vector<std::unique_ptr<Planes>>& spare = spare_planes();
+    if (spare.empty()) return std::make_unique<Planes>();
+    std::unique_ptr<Planes> planes = std::move(spare.back());
+    spare.pop_back();
+    return planes;
+}
+
+void give_back(std::unique_ptr<Planes> planes) {
+    std::lock_guard<std::mutex> lock(planes_mutex());
+    if (spare_planes().size() < most_spare_planes) spare_planes().push_back(std::move(planes));
+}
+
+void to_plane(const SideStrip& strip, Plane& p) {
     p.px.resize(size_t(SW) * H);
     for (size_t i = 0; i < p.px.size(); ++i)
         for (int c = 0; c < 3; ++c) p.px[i][c] = float(channel(strip.pixels[i], c));
-    return p;
 }
 
 // Box blurs with clamped edges, as running sums: the radius never changes the cost.
-Plane blur_rows(const Plane& in, int radius) {
-    Plane out;
+void blur_rows(const Plane& in, int radius, Plane& out) {
     out.px.resize(in.px.size());
     const float scale = 1.0f / float(2 * radius + 1);
     for (int y = 0; y < H; ++y) {
@@ -63,11 +93,9 @@ Plane blur_rows(const Plane& in, int radius) {
             for (int c = 0; c < 3; ++c) sum[c] += in.at(x + radius + 1, y)[c] - in.at(x - radius, y)[c];
         }
     }
-    return out;
 }
 
-Plane blur_columns(const Plane& in) {
-    Plane out;
+void blur_columns(const Plane& in, Plane& out) {
     out.px.resize(in.px.size());
     for (int x = 0; x < SW; ++x) {
         std::array<double, 3> sum{};
@@ -78,7 +106,6 @@ Plane blur_columns(const Plane& in) {
             for (int c = 0; c < 3; ++c) sum[c] += in.at(x, y + 9)[c] - in.at(x, y - 8)[c];
         }
     }
-    return out;
 }
 
 int picture_column(int side, int c) { return side == 0 ? c : SW - 1 - c; }
@@ -89,9 +116,8 @@ struct EdgeSide {
 };
 
 // Per-row edge width, colour and smoothed slope of one side.
-EdgeSide analyse_edge(const Picture& select, int side, const Tuning& t, const std::vector<uint8_t>& masked,
-                      FillSide& out) {
-    const SideStrip strip = side_strip(select, side);
+EdgeSide analyse_edge(const Picture& select, const SideStrip& strip, int side, const Tuning& t,
+                      const std::vector<uint8_t>& masked, FillSide& out) {
     const std::array<int32_t, bands> runs = edge_runs(strip, select, side);
     EdgeSide e;
     out.edge_width.assign(H, 1);
@@ -345,16 +371,26 @@ struct Solver {
     int pw, ph, col_ov, row_ov;
     int n;
     uint32_t random = 0x9E3779B9u;
-    std::vector<float> usage;  // 125 x 97 cells of 4 x 4 pixels
-    std::vector<std::array<float, 3>> samples;
+    std::vector<float> usage{};  // 125 x 97 cells of 4 x 4 pixels
+    std::vector<std::array<float, 3>> samples{};
     int patches = 0;
+    float usek = float(settings().usek);
+    Canvas canvas{};
+    // Per candidate, its mean usage as last worked out; stale once a patch lands on its cells.
+    std::vector<float> usage_mean = std::vector<float>(cands.size(), 0.0f);
+    std::vector<uint8_t> usage_stale = std::vector<uint8_t>(cands.size(), 1);
+    // Per patch: the overlap set's offsets in S from a window's corner, its canvas colours less
+    // their mean, and one candidate's source pixels there.
+    std::vector<int> set_offsets{};
+    std::vector<std::array<float, 3>> set_deviations{};
+    std::vector<std::array<float, 3>> set_sources{};
 
     std::array<float, 3> source(const Window& w, int side, int dx, int dy) const {
         return S.at(w.x + (side == 0 ? pw - 1 - dx : dx), w.y + dy);
     }
 
     void side_fill(int side, const EdgeSide& edge, FillSide& out) {
-        Canvas cv;
+        Canvas& cv = canvas;  // both sides in the same cells
         cv.width = n + pw + 16;
         cv.cells.assign(size_t(cv.width) * H, Cell{});
         for (int r = 0; r < H; ++r) {
@@ -413,6 +449,16 @@ struct Solver {
             }
         if (!set.empty())
             for (float& v : canvas_mean) v /= float(set.size());
+        set_offsets.clear();
+        set_deviations.clear();
+        for (auto [dx, dy] : set) {
+            // Windows lie wholly inside S, so these never need the clamped look-up.
+            set_offsets.push_back(dy * SW + (side == 0 ? pw - 1 - dx : dx));
+            const Cell& c = cv.at(px + dx, top + dy);
+            set_deviations.push_back(
+                {c.colour[0] - canvas_mean[0], c.colour[1] - canvas_mean[1], c.colour[2] - canvas_mean[2]});
+        }
+        set_sources.resize(set.size());
         std::vector<float> band_profile;
         const bool use_profile = t.portrait && !band_masked;
         if (use_profile) {
@@ -444,13 +490,15 @@ struct Solver {
                     }
                     score += 2 * sq / float(ph);
                 }
-                if (t.portrait) score += float(settings().usek) * mean_usage(cand.wnd);
+                if (t.portrait) score += usek * candidate_usage(cand);
                 if (best && score >= best_score) continue;
                 std::array<float, 3> source_mean{};
                 float total = score;
                 if (!set.empty()) {
-                    for (auto [dx, dy] : set) {
-                        const auto s = source(cand.wnd, side, dx, dy);
+                    const std::array<float, 3>* corner = &S.px[size_t(cand.wnd.y) * SW + size_t(cand.wnd.x)];
+                    for (size_t k = 0; k < set.size(); ++k) {
+                        const std::array<float, 3>& s = corner[set_offsets[k]];
+                        set_sources[k] = s;
                         for (int ch = 0; ch < 3; ++ch) source_mean[ch] += s[ch];
                     }
                     for (float& v : source_mean) v /= float(set.size());
@@ -462,11 +510,11 @@ struct Solver {
                     const float scale = 16.0f * factor / float(set.size());
                     float sum = 0;
                     bool beaten = false;
-                    for (auto [dx, dy] : set) {
-                        const Cell& c = cv.at(px + dx, top + dy);
-                        const auto s = source(cand.wnd, side, dx, dy);
+                    for (size_t k = 0; k < set.size(); ++k) {
+                        const std::array<float, 3>& d = set_deviations[k];
+                        const std::array<float, 3>& s = set_sources[k];
                         for (int ch = 0; ch < 3; ++ch) {
-                            const float v = (c.colour[ch] - canvas_mean[ch]) - (s[ch] - source_mean[ch]);
+                            const float v = d[ch] - (s[ch] - source_mean[ch]);
                             sum += v * v;
                         }
                         if (best && score + sum * scale >= best_score) {
@@ -534,9 +582,26 @@ struct Solver {
                 c.known = false;
             }
         patches += 1;
-        if (t.portrait)
-            for (int cy = best->wnd.y / 4; cy <= (best->wnd.y + ph - 1) / 4; ++cy)
-                for (int cx = best->wnd.x / 4; cx <= (best->wnd.x + pw - 1) / 4; ++cx) usage[cy * 125 + cx] += 1;
+        if (t.portrait) {
+            const int x0 = best->wnd.x / 4, x1 = (best->wnd.x + pw - 1) / 4;
+            const int y0 = best->wnd.y / 4, y1 = (best->wnd.y + ph - 1) / 4;
+            for (int cy = y0; cy <= y1; ++cy)
+                for (int cx = x0; cx <= x1; ++cx) usage[cy * 125 + cx] += 1;
+            for (size_t i = 0; i < cands.size(); ++i) {
+                const Window& w = cands[i].wnd;
+                if (w.x / 4 <= x1 && x0 <= (w.x + pw - 1) / 4 && w.y / 4 <= y1 && y0 <= (w.y + ph - 1) / 4)
+                    usage_stale[i] = 1;
+            }
+        }
+    }
+
+    float candidate_usage(const Candidate& cand) {
+        const size_t i = size_t(&cand - cands.data());
+        if (usage_stale[i]) {
+            usage_mean[i] = mean_usage(cand.wnd);
+            usage_stale[i] = 0;
+        }
+        return usage_mean[i];
     }
 
     float mean_usage(const Window& w) const {
@@ -568,17 +633,20 @@ struct Solver {
         const int reach_cols = settings().streak;
         const bool own = settings().noise_own != 0 || samples.empty();
         const float strength = float(settings().noise);
-        const Canvas before = cv;
-        for (int r = 0; r < H; ++r)
+        // Each row reads only its own cells as they were before the pass.
+        std::vector<Cell> row_before(size_t(cv.width));
+        for (int r = 0; r < H; ++r) {
+            std::copy_n(&cv.at(cv.left, r), cv.width, row_before.begin());
+            auto before = [&](int q) -> const Cell& { return row_before[size_t(q - cv.left)]; };
             for (int x = 0; x < cv.left + cv.width; ++x) {
                 Cell& c = cv.at(x, r);
                 if (!c.filled || c.known) continue;
-                const Cell& was = before.at(x, r);
+                const Cell& was = before(x);
                 std::array<float, 3> h{};
                 int n_cells = 0;
                 for (int q = x - reach_cols; q <= x + reach_cols; ++q) {
                     if (q == x || q < cv.left || q >= cv.left + cv.width) continue;
-                    const Cell& o = before.at(q, r);
+                    const Cell& o = before(q);
                     if (!o.filled) continue;
                     for (int ch = 0; ch < 3; ++ch) h[ch] += o.colour[ch];
                     n_cells += 1;
@@ -600,7 +668,7 @@ struct Solver {
                     int k = 0;
                     for (int q = x - 1; q <= x + 1; ++q) {
                         if (q >= cv.left + cv.width) continue;
-                        const Cell& o = before.at(q, r);
+                        const Cell& o = before(q);
                         if (!o.filled) continue;
                         for (int ch = 0; ch < 3; ++ch) mean[ch] += o.colour[ch];
                         k += 1;
@@ -611,6 +679,7 @@ struct Solver {
                 for (int ch = 0; ch < 3; ++ch)
                     c.colour[ch] = was.colour[ch] + (h[ch] + noise[ch] - was.colour[ch]) * tt;
             }
+        }
     }
 
     void output(const Canvas& cv, const EdgeSide& edge, FillSide& out) const {
@@ -666,9 +735,11 @@ void thin_candidates(std::vector<Window>& list, bool quick) {
 
 FillResult solve(const Picture& select_in, const Picture& comp_in, int screen, int columns, bool quick) {
     const auto start = std::chrono::steady_clock::now();
-    const Picture blank(size_t(W) * H, 0);
-    const Picture& select = select_in.size() == blank.size() ? select_in : blank;
-    const Picture& comp = comp_in.size() == blank.size() ? comp_in : blank;
+    const size_t pixels = size_t(W) * H;
+    Picture blank;
+    if (select_in.size() != pixels || comp_in.size() != pixels) blank.assign(pixels, 0);
+    const Picture& select = select_in.size() == pixels ? select_in : blank;
+    const Picture& comp = comp_in.size() == pixels ? comp_in : blank;
     const Tuning t = tuning(screen);
     FillResult result;
     result.columns = uint32_t(std::max(columns, 0));
@@ -684,8 +755,16 @@ FillResult solve(const Picture& select_in, const Picture& comp_in, int screen, i
     const std::vector<uint8_t>& masked = result.masked_rows;
 
     EdgeSide edges[2];
-    for (int s = 0; s < 2; ++s) edges[s] = analyse_edge(select, s, t, masked, result.side[s]);
-    const Plane S = to_plane(side_strip(select, 0));
+    const SideStrip left = side_strip(select, 0);
+    edges[0] = analyse_edge(select, left, 0, t, masked, result.side[0]);
+    edges[1] = analyse_edge(select, side_strip(select, 1), 1, t, masked, result.side[1]);
+    std::unique_ptr<Planes> planes = take_planes();
+    struct GiveBack {
+        std::unique_ptr<Planes>& planes;
+        ~GiveBack() { give_back(std::move(planes)); }
+    } give_back_at_return{planes};
+    to_plane(left, planes->strip);
+    const Plane& S = planes->strip;
     const std::vector<uint8_t> background = background_pixels(select, S, masked, edges, t);
     Windows windows = candidate_windows(background, t.portrait);
     if (windows.list.empty()) {
@@ -699,31 +778,20 @@ FillResult solve(const Picture& select_in, const Picture& comp_in, int screen, i
     for (const Window& w : windows.list) cands.push_back({w, window_score(S, w, pw, ph), {}});
     result.candidates = int32_t(cands.size());
 
-    const Plane Hb = blur_rows(S, t.blur);
-    const Plane Lb = blur_columns(Hb);
-    Solver solver{select,
-                  comp,
-                  t,
-                  masked,
-                  S,
-                  Hb,
-                  Lb,
-                  cands,
-                  pw,
-                  ph,
-                  pw == 40 ? 10 : 6,
-                  ph == 24 ? 8 : 4,
-                  int(result.columns),
-                  0x9E3779B9u,
-                  {},
-                  {},
-                  0};
+    blur_rows(S, t.blur, planes->rows);
+    blur_columns(planes->rows, planes->columns);
+    const Plane& Hb = planes->rows;
+    const Plane& Lb = planes->columns;
+    Solver solver{
+        select,     comp, t, masked, S, Hb, Lb, cands, pw, ph, pw == 40 ? 10 : 6, ph == 24 ? 8 : 4, int(result.columns),
+        0x9E3779B9u};
     if (t.portrait) {
         solver.usage.assign(125 * 97, 0);
         std::vector<uint8_t> taken(size_t(W) * H, 0);
         for (const Candidate& c : cands)
             for (int y = c.wnd.y + 1; y < c.wnd.y + ph - 1; ++y)
                 for (int x = c.wnd.x + 1; x < c.wnd.x + pw - 1; ++x) taken[size_t(y) * W + x] = 1;
+        solver.samples.reserve(size_t(std::count(taken.begin(), taken.end(), uint8_t(1))));
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < SW; ++x) {
                 if (!taken[size_t(y) * W + x]) continue;
