@@ -383,7 +383,13 @@ struct Solver {
     // their mean, and one candidate's source pixels there.
     std::vector<int> set_offsets{};
     std::vector<std::array<float, 3>> set_deviations{};
-    std::vector<std::array<float, 3>> set_sources{};
+    // Per candidate, the mean of its source pixels over the overlap set `mean_offsets`; a patch
+    // with the same set as the last one finds them known.
+    std::vector<int> mean_offsets{};
+    std::vector<std::array<float, 3>> source_means = std::vector<std::array<float, 3>>(cands.size());
+    std::vector<uint8_t> mean_known = std::vector<uint8_t>(cands.size(), 0);
+    bool listed_by_row = std::is_sorted(cands.begin(), cands.end(),
+                                        [](const Candidate& a, const Candidate& b) { return a.wnd.y < b.wnd.y; });
 
     std::array<float, 3> source(const Window& w, int side, int dx, int dy) const {
         return S.at(w.x + (side == 0 ? pw - 1 - dx : dx), w.y + dy);
@@ -458,7 +464,10 @@ struct Solver {
             set_deviations.push_back(
                 {c.colour[0] - canvas_mean[0], c.colour[1] - canvas_mean[1], c.colour[2] - canvas_mean[2]});
         }
-        set_sources.resize(set.size());
+        if (set_offsets != mean_offsets) {
+            mean_offsets = set_offsets;
+            std::fill(mean_known.begin(), mean_known.end(), 0);
+        }
         std::vector<float> band_profile;
         const bool use_profile = t.portrait && !band_masked;
         if (use_profile) {
@@ -475,61 +484,66 @@ struct Solver {
         const Candidate* best = nullptr;
         float best_score = 0;
         static constexpr int limits[3][2] = {{0, 48}, {49, 128}, {129, H}};
-        for (int tier = 0; tier < (band_masked ? 1 : 3) && !best; ++tier)
-            for (const Candidate& cand : cands) {
-                const int d = std::abs(cand.wnd.y - top);
-                if (!band_masked && (d < limits[tier][0] || d > limits[tier][1])) continue;
-                random = random * 1664525u + 1013904223u;
-                float score = float(random >> 28);
-                if (!band_masked) score += float(d) * float(d) * t.vertical_weight;
-                if (use_profile) {
-                    float sq = 0;
-                    for (int dy = 0; dy < ph; ++dy) {
-                        const float v = cand.profile[dy] - band_profile[dy];
-                        sq += v * v;
-                    }
-                    score += 2 * sq / float(ph);
+        auto consider = [&](const Candidate& cand) {
+            const int d = std::abs(cand.wnd.y - top);
+            random = random * 1664525u + 1013904223u;
+            float score = float(random >> 28);
+            if (!band_masked) score += float(d) * float(d) * t.vertical_weight;
+            if (use_profile) {
+                float sq = 0;
+                for (int dy = 0; dy < ph; ++dy) {
+                    const float v = cand.profile[dy] - band_profile[dy];
+                    sq += v * v;
                 }
-                if (t.portrait) score += usek * candidate_usage(cand);
-                if (best && score >= best_score) continue;
-                std::array<float, 3> source_mean{};
-                float total = score;
-                if (!set.empty()) {
-                    const std::array<float, 3>* corner = &S.px[size_t(cand.wnd.y) * SW + size_t(cand.wnd.x)];
-                    for (size_t k = 0; k < set.size(); ++k) {
-                        const std::array<float, 3>& s = corner[set_offsets[k]];
-                        set_sources[k] = s;
-                        for (int ch = 0; ch < 3; ++ch) source_mean[ch] += s[ch];
-                    }
-                    for (float& v : source_mean) v /= float(set.size());
-                    float factor = 1;
-                    if (g >= 0) {
-                        const float q = (cand.score - g) / std::max(g, 4.0f);
-                        factor = 1 + 12 * q * q;
-                    }
-                    const float scale = 16.0f * factor / float(set.size());
-                    float sum = 0;
-                    bool beaten = false;
-                    for (size_t k = 0; k < set.size(); ++k) {
-                        const std::array<float, 3>& d = set_deviations[k];
-                        const std::array<float, 3>& s = set_sources[k];
-                        for (int ch = 0; ch < 3; ++ch) {
-                            const float v = d[ch] - (s[ch] - source_mean[ch]);
-                            sum += v * v;
-                        }
-                        if (best && score + sum * scale >= best_score) {
-                            beaten = true;
-                            break;
-                        }
-                    }
-                    if (beaten) continue;
-                    total = score + sum * scale;
-                }
-                if (!best || total < best_score) {
-                    best = &cand;
-                    best_score = total;
-                }
+                score += 2 * sq / float(ph);
             }
+            if (t.portrait) score += usek * candidate_usage(cand);
+            if (best && score >= best_score) return;
+            float total = score;
+            if (!set.empty()) {
+                const std::array<float, 3>* corner = &S.px[size_t(cand.wnd.y) * SW + size_t(cand.wnd.x)];
+                const std::array<float, 3>& source_mean = candidate_source_mean(cand, corner);
+                float factor = 1;
+                if (g >= 0) {
+                    const float q = (cand.score - g) / std::max(g, 4.0f);
+                    factor = 1 + 12 * q * q;
+                }
+                const float scale = 16.0f * factor / float(set.size());
+                float sum = 0;
+                for (size_t k = 0; k < set.size(); ++k) {
+                    const std::array<float, 3>& dev = set_deviations[k];
+                    const std::array<float, 3>& s = corner[set_offsets[k]];
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const float v = dev[ch] - (s[ch] - source_mean[ch]);
+                        sum += v * v;
+                    }
+                    if (best && score + sum * scale >= best_score) return;
+                }
+                total = score + sum * scale;
+            }
+            if (!best || total < best_score) {
+                best = &cand;
+                best_score = total;
+            }
+        };
+        // The candidates are listed by row, so a tier's are the runs of rows top - hi .. top - lo
+        // and top + lo .. top + hi, in list order.
+        for (int tier = 0; tier < (band_masked ? 1 : 3) && !best; ++tier) {
+            const int lo = limits[tier][0], hi = limits[tier][1];
+            if (band_masked) {
+                for (const Candidate& cand : cands) consider(cand);
+            } else if (!listed_by_row) {
+                for (const Candidate& cand : cands) {
+                    const int d = std::abs(cand.wnd.y - top);
+                    if (d >= lo && d <= hi) consider(cand);
+                }
+            } else if (lo == 0) {
+                for (auto c = first_at(top - hi), end = first_at(top + hi + 1); c != end; ++c) consider(*c);
+            } else {
+                for (auto c = first_at(top - hi), end = first_at(top - lo + 1); c != end; ++c) consider(*c);
+                for (auto c = first_at(top + lo), end = first_at(top + hi + 1); c != end; ++c) consider(*c);
+            }
+        }
         if (!best) best = &cands.front();
         // The source mean of the chosen window, for the cut costs.
         std::array<float, 3> source_mean{};
@@ -587,12 +601,37 @@ struct Solver {
             const int y0 = best->wnd.y / 4, y1 = (best->wnd.y + ph - 1) / 4;
             for (int cy = y0; cy <= y1; ++cy)
                 for (int cx = x0; cx <= x1; ++cx) usage[cy * 125 + cx] += 1;
-            for (size_t i = 0; i < cands.size(); ++i) {
+            // Only windows from row 4 y0 - ph + 1 to row 4 y1 + 3 can share a cell with it.
+            size_t first = 0, end = cands.size();
+            if (listed_by_row) {
+                first = size_t(first_at(4 * y0 - ph + 1) - cands.begin());
+                end = size_t(first_at(4 * y1 + 4) - cands.begin());
+            }
+            for (size_t i = first; i < end; ++i) {
                 const Window& w = cands[i].wnd;
                 if (w.x / 4 <= x1 && x0 <= (w.x + pw - 1) / 4 && w.y / 4 <= y1 && y0 <= (w.y + ph - 1) / 4)
                     usage_stale[i] = 1;
             }
         }
+    }
+
+    // The first candidate at row y or below; the list must be listed by row.
+    std::vector<Candidate>::const_iterator first_at(int y) const {
+        return std::lower_bound(cands.begin(), cands.end(), y,
+                                [](const Candidate& c, int row) { return c.wnd.y < row; });
+    }
+
+    const std::array<float, 3>& candidate_source_mean(const Candidate& cand, const std::array<float, 3>* corner) {
+        const size_t i = size_t(&cand - cands.data());
+        if (!mean_known[i]) {
+            std::array<float, 3> mean{};
+            for (const int offset : mean_offsets)
+                for (int ch = 0; ch < 3; ++ch) mean[ch] += corner[offset][ch];
+            for (float& v : mean) v /= float(mean_offsets.size());
+            source_means[i] = mean;
+            mean_known[i] = 1;
+        }
+        return source_means[i];
     }
 
     float candidate_usage(const Candidate& cand) {
@@ -618,14 +657,16 @@ struct Solver {
     float reach(int x) const { return x <= 0 ? float(x) : 96.0f * (1.0f - std::exp(-float(x) / 96.0f)); }
 
     void base_and_detail(Canvas& cv, int side, const EdgeSide& edge) {
+        std::vector<float> reaches(size_t(cv.width));
+        for (int x = cv.left; x < cv.left + cv.width; ++x) reaches[size_t(x - cv.left)] = reach(x);
         for (int r = 0; r < H; ++r) {
             const Plane& blurred = masked[r] ? Lb : Hb;
             for (int x = cv.left; x < cv.left + cv.width; ++x) {
                 Cell& c = cv.at(x, r);
                 if (!c.filled || c.known) continue;
                 const auto& b = blurred.at(c.sx, c.sy);
-                for (int ch = 0; ch < 3; ++ch)
-                    c.colour[ch] += edge.colour[r][ch] - b[ch] + edge.slope[r][ch] * reach(x);
+                const float reach_x = reaches[size_t(x - cv.left)];
+                for (int ch = 0; ch < 3; ++ch) c.colour[ch] += edge.colour[r][ch] - b[ch] + edge.slope[r][ch] * reach_x;
             }
         }
         if (!t.portrait || settings().streak <= 0) return;
@@ -748,9 +789,10 @@ FillResult solve(const Picture& select_in, const Picture& comp_in, int screen, i
     result.masked_rows.assign(H, 0);
     if (t.portrait) std::fill(result.masked_rows.begin() + 68, result.masked_rows.begin() + 262, 1);
     result.quick = quick;
+    // Called only to return: the result moves out.
     auto finish = [&] {
         result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        return result;
+        return std::move(result);
     };
     const std::vector<uint8_t>& masked = result.masked_rows;
 
