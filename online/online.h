@@ -29,6 +29,7 @@
 //   watch_flow.cpp         the watcher: watching a code, the presence and the match's
 //                          frames, the snapshot, the replay step, the watching queries
 //   watch_stream.cpp       the watcher's live stream: its WebSocket and the streamed GET
+//   pages/*.cpp            link_busy_reason, browser_refresh (in the online pages' library)
 #pragma once
 
 #include <atomic>
@@ -62,6 +63,10 @@ struct Result;
 namespace qznet::json {
 struct Value;
 }
+
+class game_menu;
+struct menu_page;
+struct OnlineSettings;
 
 class Online {
 public:
@@ -389,6 +394,9 @@ public:
     std::string playing_value() const;
 
     // --- lobby_flows.cpp: the lobby activities the menus start ----------------------------------
+    // A new activity starts from nothing: whatever ran is stopped, and the last one's result,
+    // status line and failure are forgotten; `from` becomes the activity's settings.
+    void start_afresh(const OnlineSettings& from);
     // Each stops what ran and returns at once; false with `error` set when it could not start.
     bool random_begin(const OnlineSettings& from, tr::line& error);
     // `wanted`: the code to keep, or "" for a new one.
@@ -466,6 +474,13 @@ public:
     int32_t watchers() const;
     // The watching state's words; empty unless watching.
     std::string status_word() const;
+
+    // --- pages/: what the online pages ask of the driver --------------------------------------
+    // Why a program link cannot be followed now (an activity under way), or the empty line.
+    tr::line link_busy_reason() const;
+    // While idle with nothing on offer: polls the listing and, when a newer one has come, builds
+    // the browser again with `build` and replaces the top page (true).
+    bool browser_refresh(OnlineSettings& settings, game_menu& menu, const std::function<menu_page()>& build);
 
     // --- watch_stream.cpp: the live stream ----------------------------------------------------
     void stream_poll();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace online_menu {
@@ -12,6 +13,13 @@ struct Entry {
     std::string text;
     std::string message;  // the problem line under the text; empty when there is none
 };
+
+// The "copied" hint of the room screens: the activity it belongs to and until when it shows.
+struct CopiedNote {
+    int serial = 0;         // `Online::activity_serial` at the copy
+    uint64_t until_ms = 0;  // an SDL_GetTicks value
+};
+inline CopiedNote copied_note;
 
 // Typing alphabets decide what is accepted; key sets are the on-screen keys, in order.
 inline constexpr char code_alphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";  // no I, L, O, 0 or 1

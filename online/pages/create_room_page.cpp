@@ -1,0 +1,9 @@
+// Not built yet: each function returns nothing until its page is written.
+
+#include "online/pages/online_pages.h"
+
+namespace online_menu {
+
+menu_page create_room_page(Online&, OnlineSettings&, game_menu&, Changed) { return {}; }
+
+}  // namespace online_menu

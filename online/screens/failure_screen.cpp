@@ -1,0 +1,9 @@
+// Not built yet: each screen draws nothing until it is written.
+
+#include "online/screens/online_screens.h"
+
+namespace online_menu {
+
+Screen failure_screen(const Online&, const OnlineSettings&, int, int, std::shared_ptr<const std::string>) { return {}; }
+
+}  // namespace online_menu

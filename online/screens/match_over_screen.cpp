@@ -1,0 +1,11 @@
+// Not built yet: each screen draws nothing until it is written.
+
+#include "online/screens/online_screens.h"
+
+namespace online_menu {
+
+Screen match_over_screen(const Online&, const OnlineSettings&, int, int, int, std::shared_ptr<const std::string>) {
+    return {};
+}
+
+}  // namespace online_menu
