@@ -198,6 +198,10 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
     out.side_fill = sides_on && pass.wide_sky;
     describe_sides(front, back, sides_on, out.side_colours, out.bands);
 
+    // The game side makes the select picture whenever a fill is chosen, whatever the window's shape
+    // now: a window widened later then finds the picture already there.
+    if (links.wide_fill_wanted) links.wide_fill_wanted->store(pass.wide_select > 0);
+
     out.select_fill = false;
     const bool select_mode = shown.select_sub == 18 || shown.select_sub == 19 || shown.select_sub == 20;
     if (!select_mode && links.wide_select.in_use && links.wide_select.in_use() && links.wide_select.reset)
@@ -212,7 +216,6 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
     }
 
     const bool widescreen = aspect > widescreen_aspect;
-    if (links.wide_fill_wanted) links.wide_fill_wanted->store(pass.wide_select > 0 && widescreen);
     if (pass.wide_select != 0 && widescreen && shown.select_shown && !free_camera)
         select_fill(shown, select_wide, front, back, pass, aspect, links);
 

@@ -57,6 +57,7 @@ void reset(FillState& s, int screen) {
     s.vignette_for.reset();
     s.vignette_width = 0;
     s.vignette_age = 0;
+    for (PaintedRows& rows : s.painted) rows = PaintedRows();
 }
 
 void show_at_once(FillState& s, uint64_t frame) {
@@ -189,9 +190,32 @@ void paint(const Picture& select, const Picture& front, const Picture& back, Pic
             h01[k] = 3 * t * t - 2 * t * t * t;
             reach[k] = r.ramp * (1 - std::exp(-k / double(r.ramp)));
         }
+        // At full strength a row depends on nothing but these and its own shift, gain and lift.
+        PaintedRows& painted = state.painted[s];
+        const bool keep_rows = f >= 1;
+        const int kept_width = u + overlap;
+        if (keep_rows &&
+            (painted.result != state.result || painted.width != u || painted.level != V || painted.curve != curve)) {
+            painted.result = state.result;
+            painted.width = u;
+            painted.level = V;
+            painted.curve = curve;
+            painted.keys.assign(H, {});
+            painted.valid.assign(H, 0);
+            painted.pixels.assign(size_t(H) * size_t(kept_width), 0);
+        }
         for (int row = 0; row < H; ++row) {
             if (keep_masked && masked[row]) continue;
             uint32_t* out = side.data() + size_t(row) * side_width;
+            const std::array<double, 5> key = {shift[row][0], shift[row][1], shift[row][2],
+                                               curve ? double(state.gain[s][row]) : 0.0,
+                                               curve ? double(state.lift[s][row]) : 0.0};
+            uint32_t* kept = keep_rows ? painted.pixels.data() + size_t(row) * size_t(kept_width) : nullptr;
+            if (kept && painted.valid[row] && painted.keys[row] == key) {
+                for (int x = -overlap; x < u; ++x)
+                    if (const uint32_t p = kept[x + overlap]) out[s == 0 ? 255 - x : 750 + x] = p;
+                continue;
+            }
             for (int x = -overlap; x < u; ++x) {
                 const size_t i = size_t(row) * stride + size_t(x + overlap);
                 if (!fs.mask[i]) continue;
@@ -212,6 +236,11 @@ void paint(const Picture& select, const Picture& front, const Picture& back, Pic
                     for (int ch = 0; ch < 3; ++ch) v[ch] = channel(base, ch) + (v[ch] - channel(base, ch)) * f;
                 }
                 out[column] = opaque(int(v[0] + 0.5), int(v[1] + 0.5), int(v[2] + 0.5));
+                if (kept) kept[x + overlap] = out[column];
+            }
+            if (kept) {
+                painted.keys[row] = key;
+                painted.valid[row] = 1;
             }
         }
     }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "extras/pixels.h"
 #include "extras/select_fill.h"
@@ -41,17 +43,45 @@ struct Plane {
     }
 };
 
-Plane to_plane(const SideStrip& strip) {
-    Plane p;
+// The three planes of a solve, kept between solves: faulting in fresh pages for them costs more
+// than filling them. Each plane is written whole before it is read, so nothing carries over.
+struct Planes {
+    Plane strip, rows, columns;
+};
+
+std::mutex& planes_mutex() {
+    // Never destroyed: detached fill threads may still run at exit.
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::vector<std::unique_ptr<Planes>>& spare_planes() {
+    static auto* spare = new std::vector<std::unique_ptr<Planes>>;
+    return *spare;
+}
+constexpr size_t most_spare_planes = 2;
+
+std::unique_ptr<Planes> take_planes() {
+    std::lock_guard<std::mutex> lock(planes_mutex());
+    std::vector<std::unique_ptr<Planes>>& spare = spare_planes();
+    if (spare.empty()) return std::make_unique<Planes>();
+    std::unique_ptr<Planes> planes = std::move(spare.back());
+    spare.pop_back();
+    return planes;
+}
+
+void give_back(std::unique_ptr<Planes> planes) {
+    std::lock_guard<std::mutex> lock(planes_mutex());
+    if (spare_planes().size() < most_spare_planes) spare_planes().push_back(std::move(planes));
+}
+
+void to_plane(const SideStrip& strip, Plane& p) {
     p.px.resize(size_t(SW) * H);
     for (size_t i = 0; i < p.px.size(); ++i)
         for (int c = 0; c < 3; ++c) p.px[i][c] = float(channel(strip.pixels[i], c));
-    return p;
 }
 
 // Box blurs with clamped edges, as running sums: the radius never changes the cost.
-Plane blur_rows(const Plane& in, int radius) {
-    Plane out;
+void blur_rows(const Plane& in, int radius, Plane& out) {
     out.px.resize(in.px.size());
     const float scale = 1.0f / float(2 * radius + 1);
     for (int y = 0; y < H; ++y) {
@@ -63,11 +93,9 @@ Plane blur_rows(const Plane& in, int radius) {
             for (int c = 0; c < 3; ++c) sum[c] += in.at(x + radius + 1, y)[c] - in.at(x - radius, y)[c];
         }
     }
-    return out;
 }
 
-Plane blur_columns(const Plane& in) {
-    Plane out;
+void blur_columns(const Plane& in, Plane& out) {
     out.px.resize(in.px.size());
     for (int x = 0; x < SW; ++x) {
         std::array<double, 3> sum{};
@@ -78,7 +106,6 @@ Plane blur_columns(const Plane& in) {
             for (int c = 0; c < 3; ++c) sum[c] += in.at(x, y + 9)[c] - in.at(x, y - 8)[c];
         }
     }
-    return out;
 }
 
 int picture_column(int side, int c) { return side == 0 ? c : SW - 1 - c; }
@@ -89,9 +116,8 @@ struct EdgeSide {
 };
 
 // Per-row edge width, colour and smoothed slope of one side.
-EdgeSide analyse_edge(const Picture& select, int side, const Tuning& t, const std::vector<uint8_t>& masked,
-                      FillSide& out) {
-    const SideStrip strip = side_strip(select, side);
+EdgeSide analyse_edge(const Picture& select, const SideStrip& strip, int side, const Tuning& t,
+                      const std::vector<uint8_t>& masked, FillSide& out) {
     const std::array<int32_t, bands> runs = edge_runs(strip, select, side);
     EdgeSide e;
     out.edge_width.assign(H, 1);
@@ -345,16 +371,32 @@ struct Solver {
     int pw, ph, col_ov, row_ov;
     int n;
     uint32_t random = 0x9E3779B9u;
-    std::vector<float> usage;  // 125 x 97 cells of 4 x 4 pixels
-    std::vector<std::array<float, 3>> samples;
+    std::vector<float> usage{};  // 125 x 97 cells of 4 x 4 pixels
+    std::vector<std::array<float, 3>> samples{};
     int patches = 0;
+    float usek = float(settings().usek);
+    Canvas canvas{};
+    // Per candidate, its mean usage as last worked out; stale once a patch lands on its cells.
+    std::vector<float> usage_mean = std::vector<float>(cands.size(), 0.0f);
+    std::vector<uint8_t> usage_stale = std::vector<uint8_t>(cands.size(), 1);
+    // Per patch: the overlap set's offsets in S from a window's corner, its canvas colours less
+    // their mean, and one candidate's source pixels there.
+    std::vector<int> set_offsets{};
+    std::vector<std::array<float, 3>> set_deviations{};
+    // Per candidate, the mean of its source pixels over the overlap set `mean_offsets`; a patch
+    // with the same set as the last one finds them known.
+    std::vector<int> mean_offsets{};
+    std::vector<std::array<float, 3>> source_means = std::vector<std::array<float, 3>>(cands.size());
+    std::vector<uint8_t> mean_known = std::vector<uint8_t>(cands.size(), 0);
+    bool listed_by_row = std::is_sorted(cands.begin(), cands.end(),
+                                        [](const Candidate& a, const Candidate& b) { return a.wnd.y < b.wnd.y; });
 
     std::array<float, 3> source(const Window& w, int side, int dx, int dy) const {
         return S.at(w.x + (side == 0 ? pw - 1 - dx : dx), w.y + dy);
     }
 
     void side_fill(int side, const EdgeSide& edge, FillSide& out) {
-        Canvas cv;
+        Canvas& cv = canvas;  // both sides in the same cells
         cv.width = n + pw + 16;
         cv.cells.assign(size_t(cv.width) * H, Cell{});
         for (int r = 0; r < H; ++r) {
@@ -413,6 +455,19 @@ struct Solver {
             }
         if (!set.empty())
             for (float& v : canvas_mean) v /= float(set.size());
+        set_offsets.clear();
+        set_deviations.clear();
+        for (auto [dx, dy] : set) {
+            // Windows lie wholly inside S, so these never need the clamped look-up.
+            set_offsets.push_back(dy * SW + (side == 0 ? pw - 1 - dx : dx));
+            const Cell& c = cv.at(px + dx, top + dy);
+            set_deviations.push_back(
+                {c.colour[0] - canvas_mean[0], c.colour[1] - canvas_mean[1], c.colour[2] - canvas_mean[2]});
+        }
+        if (set_offsets != mean_offsets) {
+            mean_offsets = set_offsets;
+            std::fill(mean_known.begin(), mean_known.end(), 0);
+        }
         std::vector<float> band_profile;
         const bool use_profile = t.portrait && !band_masked;
         if (use_profile) {
@@ -429,59 +484,66 @@ struct Solver {
         const Candidate* best = nullptr;
         float best_score = 0;
         static constexpr int limits[3][2] = {{0, 48}, {49, 128}, {129, H}};
-        for (int tier = 0; tier < (band_masked ? 1 : 3) && !best; ++tier)
-            for (const Candidate& cand : cands) {
-                const int d = std::abs(cand.wnd.y - top);
-                if (!band_masked && (d < limits[tier][0] || d > limits[tier][1])) continue;
-                random = random * 1664525u + 1013904223u;
-                float score = float(random >> 28);
-                if (!band_masked) score += float(d) * float(d) * t.vertical_weight;
-                if (use_profile) {
-                    float sq = 0;
-                    for (int dy = 0; dy < ph; ++dy) {
-                        const float v = cand.profile[dy] - band_profile[dy];
-                        sq += v * v;
-                    }
-                    score += 2 * sq / float(ph);
+        auto consider = [&](const Candidate& cand) {
+            const int d = std::abs(cand.wnd.y - top);
+            random = random * 1664525u + 1013904223u;
+            float score = float(random >> 28);
+            if (!band_masked) score += float(d) * float(d) * t.vertical_weight;
+            if (use_profile) {
+                float sq = 0;
+                for (int dy = 0; dy < ph; ++dy) {
+                    const float v = cand.profile[dy] - band_profile[dy];
+                    sq += v * v;
                 }
-                if (t.portrait) score += float(settings().usek) * mean_usage(cand.wnd);
-                if (best && score >= best_score) continue;
-                std::array<float, 3> source_mean{};
-                float total = score;
-                if (!set.empty()) {
-                    for (auto [dx, dy] : set) {
-                        const auto s = source(cand.wnd, side, dx, dy);
-                        for (int ch = 0; ch < 3; ++ch) source_mean[ch] += s[ch];
-                    }
-                    for (float& v : source_mean) v /= float(set.size());
-                    float factor = 1;
-                    if (g >= 0) {
-                        const float q = (cand.score - g) / std::max(g, 4.0f);
-                        factor = 1 + 12 * q * q;
-                    }
-                    const float scale = 16.0f * factor / float(set.size());
-                    float sum = 0;
-                    bool beaten = false;
-                    for (auto [dx, dy] : set) {
-                        const Cell& c = cv.at(px + dx, top + dy);
-                        const auto s = source(cand.wnd, side, dx, dy);
-                        for (int ch = 0; ch < 3; ++ch) {
-                            const float v = (c.colour[ch] - canvas_mean[ch]) - (s[ch] - source_mean[ch]);
-                            sum += v * v;
-                        }
-                        if (best && score + sum * scale >= best_score) {
-                            beaten = true;
-                            break;
-                        }
-                    }
-                    if (beaten) continue;
-                    total = score + sum * scale;
-                }
-                if (!best || total < best_score) {
-                    best = &cand;
-                    best_score = total;
-                }
+                score += 2 * sq / float(ph);
             }
+            if (t.portrait) score += usek * candidate_usage(cand);
+            if (best && score >= best_score) return;
+            float total = score;
+            if (!set.empty()) {
+                const std::array<float, 3>* corner = &S.px[size_t(cand.wnd.y) * SW + size_t(cand.wnd.x)];
+                const std::array<float, 3>& source_mean = candidate_source_mean(cand, corner);
+                float factor = 1;
+                if (g >= 0) {
+                    const float q = (cand.score - g) / std::max(g, 4.0f);
+                    factor = 1 + 12 * q * q;
+                }
+                const float scale = 16.0f * factor / float(set.size());
+                float sum = 0;
+                for (size_t k = 0; k < set.size(); ++k) {
+                    const std::array<float, 3>& dev = set_deviations[k];
+                    const std::array<float, 3>& s = corner[set_offsets[k]];
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const float v = dev[ch] - (s[ch] - source_mean[ch]);
+                        sum += v * v;
+                    }
+                    if (best && score + sum * scale >= best_score) return;
+                }
+                total = score + sum * scale;
+            }
+            if (!best || total < best_score) {
+                best = &cand;
+                best_score = total;
+            }
+        };
+        // The candidates are listed by row, so a tier's are the runs of rows top - hi .. top - lo
+        // and top + lo .. top + hi, in list order.
+        for (int tier = 0; tier < (band_masked ? 1 : 3) && !best; ++tier) {
+            const int lo = limits[tier][0], hi = limits[tier][1];
+            if (band_masked) {
+                for (const Candidate& cand : cands) consider(cand);
+            } else if (!listed_by_row) {
+                for (const Candidate& cand : cands) {
+                    const int d = std::abs(cand.wnd.y - top);
+                    if (d >= lo && d <= hi) consider(cand);
+                }
+            } else if (lo == 0) {
+                for (auto c = first_at(top - hi), end = first_at(top + hi + 1); c != end; ++c) consider(*c);
+            } else {
+                for (auto c = first_at(top - hi), end = first_at(top - lo + 1); c != end; ++c) consider(*c);
+                for (auto c = first_at(top + lo), end = first_at(top + hi + 1); c != end; ++c) consider(*c);
+            }
+        }
         if (!best) best = &cands.front();
         // The source mean of the chosen window, for the cut costs.
         std::array<float, 3> source_mean{};
@@ -534,9 +596,51 @@ struct Solver {
                 c.known = false;
             }
         patches += 1;
-        if (t.portrait)
-            for (int cy = best->wnd.y / 4; cy <= (best->wnd.y + ph - 1) / 4; ++cy)
-                for (int cx = best->wnd.x / 4; cx <= (best->wnd.x + pw - 1) / 4; ++cx) usage[cy * 125 + cx] += 1;
+        if (t.portrait) {
+            const int x0 = best->wnd.x / 4, x1 = (best->wnd.x + pw - 1) / 4;
+            const int y0 = best->wnd.y / 4, y1 = (best->wnd.y + ph - 1) / 4;
+            for (int cy = y0; cy <= y1; ++cy)
+                for (int cx = x0; cx <= x1; ++cx) usage[cy * 125 + cx] += 1;
+            // Only windows from row 4 y0 - ph + 1 to row 4 y1 + 3 can share a cell with it.
+            size_t first = 0, end = cands.size();
+            if (listed_by_row) {
+                first = size_t(first_at(4 * y0 - ph + 1) - cands.begin());
+                end = size_t(first_at(4 * y1 + 4) - cands.begin());
+            }
+            for (size_t i = first; i < end; ++i) {
+                const Window& w = cands[i].wnd;
+                if (w.x / 4 <= x1 && x0 <= (w.x + pw - 1) / 4 && w.y / 4 <= y1 && y0 <= (w.y + ph - 1) / 4)
+                    usage_stale[i] = 1;
+            }
+        }
+    }
+
+    // The first candidate at row y or below; the list must be listed by row.
+    std::vector<Candidate>::const_iterator first_at(int y) const {
+        return std::lower_bound(cands.begin(), cands.end(), y,
+                                [](const Candidate& c, int row) { return c.wnd.y < row; });
+    }
+
+    const std::array<float, 3>& candidate_source_mean(const Candidate& cand, const std::array<float, 3>* corner) {
+        const size_t i = size_t(&cand - cands.data());
+        if (!mean_known[i]) {
+            std::array<float, 3> mean{};
+            for (const int offset : mean_offsets)
+                for (int ch = 0; ch < 3; ++ch) mean[ch] += corner[offset][ch];
+            for (float& v : mean) v /= float(mean_offsets.size());
+            source_means[i] = mean;
+            mean_known[i] = 1;
+        }
+        return source_means[i];
+    }
+
+    float candidate_usage(const Candidate& cand) {
+        const size_t i = size_t(&cand - cands.data());
+        if (usage_stale[i]) {
+            usage_mean[i] = mean_usage(cand.wnd);
+            usage_stale[i] = 0;
+        }
+        return usage_mean[i];
     }
 
     float mean_usage(const Window& w) const {
@@ -553,14 +657,16 @@ struct Solver {
     float reach(int x) const { return x <= 0 ? float(x) : 96.0f * (1.0f - std::exp(-float(x) / 96.0f)); }
 
     void base_and_detail(Canvas& cv, int side, const EdgeSide& edge) {
+        std::vector<float> reaches(size_t(cv.width));
+        for (int x = cv.left; x < cv.left + cv.width; ++x) reaches[size_t(x - cv.left)] = reach(x);
         for (int r = 0; r < H; ++r) {
             const Plane& blurred = masked[r] ? Lb : Hb;
             for (int x = cv.left; x < cv.left + cv.width; ++x) {
                 Cell& c = cv.at(x, r);
                 if (!c.filled || c.known) continue;
                 const auto& b = blurred.at(c.sx, c.sy);
-                for (int ch = 0; ch < 3; ++ch)
-                    c.colour[ch] += edge.colour[r][ch] - b[ch] + edge.slope[r][ch] * reach(x);
+                const float reach_x = reaches[size_t(x - cv.left)];
+                for (int ch = 0; ch < 3; ++ch) c.colour[ch] += edge.colour[r][ch] - b[ch] + edge.slope[r][ch] * reach_x;
             }
         }
         if (!t.portrait || settings().streak <= 0) return;
@@ -568,17 +674,20 @@ struct Solver {
         const int reach_cols = settings().streak;
         const bool own = settings().noise_own != 0 || samples.empty();
         const float strength = float(settings().noise);
-        const Canvas before = cv;
-        for (int r = 0; r < H; ++r)
+        // Each row reads only its own cells as they were before the pass.
+        std::vector<Cell> row_before(size_t(cv.width));
+        for (int r = 0; r < H; ++r) {
+            std::copy_n(&cv.at(cv.left, r), cv.width, row_before.begin());
+            auto before = [&](int q) -> const Cell& { return row_before[size_t(q - cv.left)]; };
             for (int x = 0; x < cv.left + cv.width; ++x) {
                 Cell& c = cv.at(x, r);
                 if (!c.filled || c.known) continue;
-                const Cell& was = before.at(x, r);
+                const Cell& was = before(x);
                 std::array<float, 3> h{};
                 int n_cells = 0;
                 for (int q = x - reach_cols; q <= x + reach_cols; ++q) {
                     if (q == x || q < cv.left || q >= cv.left + cv.width) continue;
-                    const Cell& o = before.at(q, r);
+                    const Cell& o = before(q);
                     if (!o.filled) continue;
                     for (int ch = 0; ch < 3; ++ch) h[ch] += o.colour[ch];
                     n_cells += 1;
@@ -600,7 +709,7 @@ struct Solver {
                     int k = 0;
                     for (int q = x - 1; q <= x + 1; ++q) {
                         if (q >= cv.left + cv.width) continue;
-                        const Cell& o = before.at(q, r);
+                        const Cell& o = before(q);
                         if (!o.filled) continue;
                         for (int ch = 0; ch < 3; ++ch) mean[ch] += o.colour[ch];
                         k += 1;
@@ -611,6 +720,7 @@ struct Solver {
                 for (int ch = 0; ch < 3; ++ch)
                     c.colour[ch] = was.colour[ch] + (h[ch] + noise[ch] - was.colour[ch]) * tt;
             }
+        }
     }
 
     void output(const Canvas& cv, const EdgeSide& edge, FillSide& out) const {
@@ -666,9 +776,11 @@ void thin_candidates(std::vector<Window>& list, bool quick) {
 
 FillResult solve(const Picture& select_in, const Picture& comp_in, int screen, int columns, bool quick) {
     const auto start = std::chrono::steady_clock::now();
-    const Picture blank(size_t(W) * H, 0);
-    const Picture& select = select_in.size() == blank.size() ? select_in : blank;
-    const Picture& comp = comp_in.size() == blank.size() ? comp_in : blank;
+    const size_t pixels = size_t(W) * H;
+    Picture blank;
+    if (select_in.size() != pixels || comp_in.size() != pixels) blank.assign(pixels, 0);
+    const Picture& select = select_in.size() == pixels ? select_in : blank;
+    const Picture& comp = comp_in.size() == pixels ? comp_in : blank;
     const Tuning t = tuning(screen);
     FillResult result;
     result.columns = uint32_t(std::max(columns, 0));
@@ -677,15 +789,24 @@ FillResult solve(const Picture& select_in, const Picture& comp_in, int screen, i
     result.masked_rows.assign(H, 0);
     if (t.portrait) std::fill(result.masked_rows.begin() + 68, result.masked_rows.begin() + 262, 1);
     result.quick = quick;
+    // Called only to return: the result moves out.
     auto finish = [&] {
         result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        return result;
+        return std::move(result);
     };
     const std::vector<uint8_t>& masked = result.masked_rows;
 
     EdgeSide edges[2];
-    for (int s = 0; s < 2; ++s) edges[s] = analyse_edge(select, s, t, masked, result.side[s]);
-    const Plane S = to_plane(side_strip(select, 0));
+    const SideStrip left = side_strip(select, 0);
+    edges[0] = analyse_edge(select, left, 0, t, masked, result.side[0]);
+    edges[1] = analyse_edge(select, side_strip(select, 1), 1, t, masked, result.side[1]);
+    std::unique_ptr<Planes> planes = take_planes();
+    struct GiveBack {
+        std::unique_ptr<Planes>& planes;
+        ~GiveBack() { give_back(std::move(planes)); }
+    } give_back_at_return{planes};
+    to_plane(left, planes->strip);
+    const Plane& S = planes->strip;
     const std::vector<uint8_t> background = background_pixels(select, S, masked, edges, t);
     Windows windows = candidate_windows(background, t.portrait);
     if (windows.list.empty()) {
@@ -699,31 +820,20 @@ FillResult solve(const Picture& select_in, const Picture& comp_in, int screen, i
     for (const Window& w : windows.list) cands.push_back({w, window_score(S, w, pw, ph), {}});
     result.candidates = int32_t(cands.size());
 
-    const Plane Hb = blur_rows(S, t.blur);
-    const Plane Lb = blur_columns(Hb);
-    Solver solver{select,
-                  comp,
-                  t,
-                  masked,
-                  S,
-                  Hb,
-                  Lb,
-                  cands,
-                  pw,
-                  ph,
-                  pw == 40 ? 10 : 6,
-                  ph == 24 ? 8 : 4,
-                  int(result.columns),
-                  0x9E3779B9u,
-                  {},
-                  {},
-                  0};
+    blur_rows(S, t.blur, planes->rows);
+    blur_columns(planes->rows, planes->columns);
+    const Plane& Hb = planes->rows;
+    const Plane& Lb = planes->columns;
+    Solver solver{
+        select,     comp, t, masked, S, Hb, Lb, cands, pw, ph, pw == 40 ? 10 : 6, ph == 24 ? 8 : 4, int(result.columns),
+        0x9E3779B9u};
     if (t.portrait) {
         solver.usage.assign(125 * 97, 0);
         std::vector<uint8_t> taken(size_t(W) * H, 0);
         for (const Candidate& c : cands)
             for (int y = c.wnd.y + 1; y < c.wnd.y + ph - 1; ++y)
                 for (int x = c.wnd.x + 1; x < c.wnd.x + pw - 1; ++x) taken[size_t(y) * W + x] = 1;
+        solver.samples.reserve(size_t(std::count(taken.begin(), taken.end(), uint8_t(1))));
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < SW; ++x) {
                 if (!taken[size_t(y) * W + x]) continue;

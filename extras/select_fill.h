@@ -37,6 +37,18 @@ struct Segment {
 };
 
 // What the fill keeps between pictures of one select screen.
+// One side's fill rows as the painter last wrote them at full strength, and what they were painted
+// from: a row whose inputs are the same again is copied, not worked out anew.
+struct PaintedRows {
+    std::shared_ptr<const FillResult> result;
+    int32_t width = 0;  // fill columns painted
+    double level = 0;   // the vignette level
+    bool curve = false;
+    std::vector<std::array<double, 5>> keys;  // per row: the colour shift, the gain and the lift
+    std::vector<uint8_t> valid;               // per row
+    std::vector<uint32_t> pixels;             // per row width + 8 columns, 0 where nothing is painted
+};
+
 struct FillState {
     // The simple fills.
     bool faded_in = false;  // the painter's fade had reached 1 on the previous picture
@@ -68,6 +80,7 @@ struct FillState {
     std::shared_ptr<const FillResult> vignette_for;
     int32_t vignette_width = 0;
     int32_t vignette_age = 0;
+    PaintedRows painted[2];
 };
 
 // Process-wide settings: the host sets them once at start-up from the environment.

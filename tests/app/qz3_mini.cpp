@@ -8,6 +8,9 @@
 // QZ3_MINI_CAMERA gives the shown scenes' viewport a game camera (the identity: the mini game's
 // models are placed in view space without a numbered matrix), so that the free camera has a main
 // viewport to capture; QZ3_MINI_ONLINE_MODE=N makes the free camera take the online mode as N.
+//
+// QZ3_MINI_SELECT (any value) plays the same game as a select screen (screen 20), for the runs of
+// the select screens' widescreen fill.
 #define SDL_MAIN_AVAILABLE
 #include <SDL3/SDL_main.h>
 
@@ -30,6 +33,7 @@
 namespace {
 
 const tk::GameDesc* const mini_games[] = {&qz3test::mini_game_sound, nullptr};
+const tk::GameDesc* const mini_select_games[] = {&qz3test::mini_game_select, nullptr};
 
 void key_event(SDL_Event& event, SDL_Scancode scancode, SDL_Keycode key) {
     event.type = SDL_EVENT_KEY_DOWN;
@@ -99,7 +103,7 @@ void start_test_event() {
 
 int SDL_main(int argc, char* argv[]) {
     start_test_event();
-    GameTable table{mini_games};
+    GameTable table{std::getenv("QZ3_MINI_SELECT") ? mini_select_games : mini_games};
     if (std::getenv("QZ3_MINI_CAMERA")) {
         table.frame_published = [](Game& game) {
             for (video::Scene& scene : game.frame_pictures.shown_scenes) {

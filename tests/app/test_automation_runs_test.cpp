@@ -1,7 +1,7 @@
 // qz3-mini driven by its test automation, as a process of its own on a test X display: an input
 // script with named shots, keys at frames, shots at passes, menu keys, the free camera's script
-// and the quit's shots; two such runs leave the same RAM log and the same board shots; the
-// chime's test file; the window's resize and log switches.
+// and the quit's shots; two such runs leave the same RAM log and the same board shots; a select
+// screen's shots once per fill option; the chime's test file; the window's resize and log switches.
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL_surface.h>
@@ -162,6 +162,65 @@ TEST_F(ScriptedRun, two_runs_leave_the_same_ram_log_and_the_same_board_shots) {
     EXPECT_EQ(read_text(shot("host_first.png")), first);
     EXPECT_EQ(read_text(shot("host_second.png")), second);
     EXPECT_EQ(read_text(shot("host_last.png")), last);
+}
+
+// The mini game played as select screen 20 in a 16:9 window: a named shot is drawn and saved once
+// per fill option, and for option 2 once per vignette level, and the option in force comes back.
+TEST_F(MiniRun, a_shot_on_a_select_screen_is_taken_once_per_fill_option_and_vignette) {
+    fs::create_directories(work() / "build");
+    std::ofstream(dir / "script.txt") << "160 shot sel\n260 quit\n";
+    env["QZ3_SCRIPT"] = (dir / "script.txt").string();
+    env["QZ3_QUIT_AFTER"] = "400";  // set, so the quit's shots are taken when the script ends the run
+    env["QZ3_MINI_SELECT"] = "1";
+    env["QZ3_WIDE_SELECT"] = "5";
+    env["QZ3_WIDE_SELECT_SHOTS"] = "1";
+    env["QZ3_WIDE_SELECT_SYNC"] = "1";
+    env["QZ3_WINDOW"] = "1280x720";
+    const ChildResult result = run(240);
+    const std::string text = log();
+    ASSERT_EQ(result.code, 0) << result.err << text;
+    const fs::path build = work() / "build";
+
+    std::vector<std::string> names;
+    for (int option = 0; option <= 6; ++option) names.push_back("host_win_sel_o" + std::to_string(option) + ".png");
+    for (const char* level : {"0", "55", "40", "25"}) names.push_back(std::string("host_win_sel_o2v") + level + ".png");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(build / name)) << text;
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(png_size(build / name, width, height));
+        EXPECT_EQ(width, 1280u);
+        EXPECT_EQ(height, 720u);
+    }
+    EXPECT_FALSE(fs::exists(build / "host_win_sel.png")) << "the option shots stand in for the plain one";
+
+    // The board fills the window's height, 960 pixels wide; the fill lies in the 160 beside it.
+    auto lit_beside = [&](const std::string& name) {
+        SDL_Surface* picture = load_png_surface((build / name).string());
+        if (!picture) return -1;
+        int lit = 0;
+        for (int y = 10; y < 720; y += 20)
+            for (int x : {10, 80, 150, 1130, 1200, 1270}) {
+                const uint8_t* p = static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch + x * 4;
+                lit += p[0] + p[1] + p[2] > 30;
+            }
+        SDL_DestroySurface(picture);
+        return lit;
+    };
+    EXPECT_EQ(lit_beside("host_win_sel_o0.png"), 0) << "option 0 fills nothing";
+    for (int option = 1; option <= 6; ++option)
+        EXPECT_EQ(lit_beside("host_win_sel_o" + std::to_string(option) + ".png"), 36 * 6) << "option " << option;
+
+    // Options 0 to 5 fill in ways of their own; 6 differs from 2 only where a solved fill is
+    // painted, and this screen's checks leave the solver no background.
+    std::vector<std::string> pictures;
+    for (int option = 0; option <= 5; ++option) {
+        pictures.push_back(read_text(build / ("host_win_sel_o" + std::to_string(option) + ".png")));
+        for (int before = 0; before < option; ++before)
+            EXPECT_NE(pictures[size_t(option)], pictures[size_t(before)]) << option << " and " << before;
+    }
+    EXPECT_EQ(read_text(build / "host_win_sel_o2v55.png"), pictures[2]) << "the level in force drawn again";
+    EXPECT_EQ(read_text(build / "host_window.png"), pictures[5]) << "option 5 back in force after the shots";
 }
 
 TEST_F(MiniRun, without_a_build_folder_nothing_is_written_and_nothing_said) {

@@ -337,13 +337,13 @@ TEST_F(Drawer, with_2d_runs_the_2d_step_and_the_picture_log_reports_the_picture)
     EXPECT_EQ(drawer->side_fills().state.hold, 20);
     EXPECT_EQ(read_texture(textures.front, layer_width, layer_height).at(0), 0xFF000000u);
 
-    // Sides off: the wide-fill flag follows the option and the picture's shape.
+    // Sides off: the wide-fill flag follows the option alone, whatever the picture's shape.
     shown.full = false;
     shown.front[0] = 0xFF0000FF;
-    wanted = true;
+    wanted = false;
     ASSERT_TRUE(drawer->draw(1, true));
     EXPECT_FALSE(out.side_fill);
-    EXPECT_FALSE(wanted.load()) << "a 4:3 picture shows nothing beside the board";
+    EXPECT_TRUE(wanted.load()) << "a 4:3 picture: nothing beside the board, the select picture still made";
     EXPECT_EQ(read_texture(textures.front, layer_width, layer_height).at(0), 0xFF0000FFu) << "front uploaded";
     win.shape = 3;
     ASSERT_TRUE(drawer->draw(1, true));

@@ -319,7 +319,7 @@ TEST(side_fills, select_fill_runs_the_hooks_on_a_bright_select_screen_beside_a_4
         {"option 4 leaves the edge rows out", 4, 16.0f / 9.0f, false, true, {"update"}, true},
         {"too dark", 2, 16.0f / 9.0f, true, true, {}, true},
         {"option 0", 0, 16.0f / 9.0f, false, true, {}, false},
-        {"a 4:3 picture", 2, 4.0f / 3.0f, false, true, {}, false},
+        {"a 4:3 picture: no fill, but the select picture stays wanted", 2, 4.0f / 3.0f, false, true, {}, true},
         {"not the select screen", 2, 16.0f / 9.0f, false, false, {}, true},
     };
     for (const Case& c : cases) {
@@ -355,4 +355,12 @@ TEST(side_fills, step_leaving_the_select_modes_resets_the_fill_and_sides_on_keep
     s.pass.wide_sky = false;
     s.run();
     EXPECT_FALSE(s.out.side_fill) << "the wide-sky switch off";
+
+    // The game side's flag follows the option on every picture, letterboxed ones too.
+    s.wanted = false;
+    s.run();
+    EXPECT_TRUE(s.wanted.load()) << "option 2, letterboxed";
+    s.pass.wide_select = 0;
+    s.run();
+    EXPECT_FALSE(s.wanted.load()) << "option 0, letterboxed";
 }

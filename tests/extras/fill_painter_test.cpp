@@ -281,3 +281,53 @@ TEST_F(Painter, vignette_0_paints_the_stored_fill_unchanged) {
 }
 
 }  // namespace
+
+// A fill painted again at full strength follows every change of what it is painted from: a row's
+// edge colour, and the vignette level.
+TEST_F(Painter, a_shown_fill_painted_again_follows_its_rows_edge_colours_and_the_vignette_level) {
+    screen = 20;
+    select = fixtures::select_screen(20);
+    back = fixtures::back_layer(20);
+    const Picture plain = select;
+    state.screen = screen;
+    state.result =
+        std::make_shared<FillResult>(wide_select::solve(select, wide_select::composite(front, back), 20, 98, false));
+    auto paint = [&](uint64_t frame) {
+        side.assign(side.size(), 0);
+        step(frame);
+        EXPECT_TRUE(state.faded_in);
+        return side;
+    };
+    auto left_row = [](const Picture& p, int y) {
+        return Picture(p.begin() + ptrdiff_t(y) * 1008 + 160, p.begin() + ptrdiff_t(y) * 1008 + 256);
+    };
+    const Picture first = paint(100);
+    EXPECT_EQ(paint(101), first) << "nothing changed";
+
+    // Rows 10..20 of the left edge 20 brighter in channel 0.
+    for (int y = 10; y <= 20; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint32_t& p = select[size_t(y) * 496 + x];
+            if (p >> 24) p += 20;
+        }
+    const Picture brighter = paint(102);
+    EXPECT_EQ(left_row(brighter, 40), left_row(first, 40)) << "a row whose edge stayed";
+    int followed = 0, painted = 0;
+    for (int x = 1; x < 85; ++x) {
+        const uint32_t before = first[size_t(15) * 1008 + 255 - x], now = brighter[size_t(15) * 1008 + 255 - x];
+        if (!(before >> 24) || (before & 0xFF) > 200) continue;
+        painted += 1;
+        followed += int(now & 0xFF) - int(before & 0xFF) >= 10;
+    }
+    EXPECT_GT(painted, 40);
+    EXPECT_EQ(followed, painted) << "row 15 follows its edge";
+    select = plain;
+    EXPECT_EQ(paint(103), first) << "and back";
+
+    for (int level : {40, 0}) {
+        wide_select::settings().vignette = level;
+        EXPECT_NE(left_row(paint(104), 40), left_row(first, 40)) << "vignette " << level;
+    }
+    wide_select::settings().vignette = 55;
+    EXPECT_EQ(paint(105), first);
+}

@@ -1,13 +1,16 @@
-// The kept-fills file: damaged files, round trips, writers in quick succession, failed writes.
+// The kept-fills file: damaged files, round trips, writers in quick succession, failed writes, and
+// fills made on their own threads, kept and read back.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <thread>
 
 #include "extras/fill_result.h"
 #include "extras/fill_solver.h"
@@ -249,6 +252,41 @@ TEST_F(KeptFile, writers_in_quick_succession_leave_the_newest_snapshot) {
     wide_select::load_kept(path);
     ASSERT_EQ(wide_select::kept.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(wide_select::kept[i].result->mean_light, before[i].result->mean_light);
+}
+
+// The whole road on real threads: the fill threads' quick and full solves taken by the painter,
+// the full one kept and written by a writer while the main thread goes on painting, and a fresh
+// visit of the screen taking it back from the file at once.
+TEST_F(KeptFile, fills_solved_on_their_threads_are_taken_kept_written_and_read_back) {
+    wide_select::load_kept(path);
+    const wide_select::Picture select = fixtures::select_screen(20);
+    const wide_select::Picture front = fixtures::front_text(), back = fixtures::back_layer(20);
+    wide_select::Picture side(size_t(1008) * 384, 0);
+    wide_select::FillState state;
+    bool quick_seen = false;
+    uint64_t frame = 1;
+    for (; frame < 20000 && !(state.result && !state.result->quick); ++frame) {
+        wide_select::fill(20, select, front, back, side, state, 85, false, frame);
+        quick_seen = quick_seen || (state.result && state.result->quick);
+        if (state.job) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(state.result && !state.result->quick) << "no full fill after " << frame << " frames";
+    EXPECT_TRUE(quick_seen) << "a quick fill shows first";
+    ASSERT_EQ(wide_select::kept.size(), 1u) << "only the full fill is kept";
+    EXPECT_EQ(wide_select::kept.front().result, state.result);
+    for (int more = 0; more < 20; ++more)
+        wide_select::fill(20, select, front, back, side, state, 85, false, frame++);  // while the writer runs
+    ASSERT_TRUE(wide_select::wait_for_writers(20000));
+    EXPECT_EQ(read_file(), wide_select::kept_file_bytes(wide_select::kept));
+
+    wide_select::load_kept(path);
+    ASSERT_EQ(wide_select::kept.size(), 1u);
+    wide_select::FillState again;
+    wide_select::fill(20, select, front, back, side, again, 85, false, 1);
+    ASSERT_TRUE(again.result) << "the kept fill fits at once";
+    EXPECT_FALSE(again.job);
+    EXPECT_EQ(again.result->side[0].pixels, state.result->side[0].pixels);
+    EXPECT_EQ(again.result->side[1].pixels, state.result->side[1].pixels);
 }
 
 TEST_F(KeptFile, a_failed_write_leaves_the_old_file_and_no_temporary_file) {

@@ -92,6 +92,12 @@ const tk::GameDesc mini_game_sound = [] {
     return game;
 }();
 
+const tk::GameDesc mini_game_select = [] {
+    tk::GameDesc game = mini_game_sound;
+    game.mode_byte_at = mini_ram::select_state;
+    return game;
+}();
+
 const tk::GameDesc* const* mini_game_list() {
     static const tk::GameDesc* const games[] = {&mini_game, nullptr};
     return games;

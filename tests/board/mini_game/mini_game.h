@@ -37,6 +37,9 @@ inline constexpr uint32_t mini_game_sound_program_crc = 0x4D494E33;
 inline constexpr uint32_t mini_game_sound_driver_crc = 0x4D494E34;
 
 extern const tk::GameDesc mini_game_sound;
+// The sound variant as a select screen: the same files and id, its mode byte read at
+// `mini_ram::select_state`, where the image keeps mode 5 with select screen 20.
+extern const tk::GameDesc mini_game_select;
 
 // Where the mini game keeps what it counts (RAM guest addresses). The sound variant sends one
 // command byte at the start of every frame's work, so it has sent `frames_worked` bytes.
@@ -55,6 +58,7 @@ inline constexpr uint32_t packets_sent = data + 0x28;
 inline constexpr uint32_t scsi_copy = data + 0x100;  // the SCRIPTS copy of data + 0x00-0x0F
 inline constexpr uint32_t dma_copy = data + 0x200;   // the DMA copy of data + 0x00-0xFF
 inline constexpr uint32_t script = 0x110000;
+inline constexpr uint32_t select_state = 0x3F00;  // in the code image: 5, then 20 eight bytes on
 }  // namespace mini_ram
 
 // The sound variant's picture, in the pixels of the 496 x 384 layer pictures (screen pixel

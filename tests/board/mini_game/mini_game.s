@@ -24,7 +24,8 @@
 # the interrupts are on it writes a palette, four tiles and two name tables (a checkerboard of
 # blue squares in layer 3 behind, a yellow frame in layer 1 in front), and every frame, after the
 # frame's own writes into the 3D memories, it writes again one viewport, its tables and one model
-# (a red diamond in the middle of the screen) from the lists at 0xFFF20000.
+# (a red diamond in the middle of the screen) from the lists at 0xFFF20000. Its image holds a
+# select screen's mode bytes at RAM 0x3F00 (see select_state).
 #
 # Registers: r20-r28 belong to the interrupt handlers; the main program keeps r29 (frame seen),
 # r30 (frame being worked) and r31 (the data base). Return addresses are kept in r16 (EEPROM
@@ -500,6 +501,15 @@ ee_update:
     stw     r3, 0x0C(r31)
     mtlr    r16
     blr
+
+.ifdef PICTURE
+# A game mode byte of 5 with the select screen's number 20 eight bytes on, copied to RAM 0x3F00
+# with the image and never written: the descriptor that reads them shows the picture as a
+# select screen (the sound variant's descriptor reads nothing there).
+    .org    CODE + 0x3F00
+select_state:
+    .byte   5, 0, 0, 0, 0, 0, 0, 0, 20
+.endif
 
 # The image ends at the code length; code past it makes this an error (.org cannot go back).
     .org    CODE + CODE_LENGTH
