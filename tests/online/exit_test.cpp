@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "net/http.h"
 #include "localisation/tr.h"
+#include "net/http.h"
 #include "online/online.h"
 #include "tests/online/lobby_fixture.h"
 

@@ -6,8 +6,6 @@
 using lobby_test::LobbyTest;
 using lobby_test::wait_until;
 
-namespace {
-
 class online_gather : public LobbyTest {
 protected:
     const Online::Job& gathered(const std::string& lobby, const std::string& stun_host) {
@@ -16,8 +14,6 @@ protected:
         return *online->lobby_job;
     }
 };
-
-}  // namespace
 
 TEST_F(online_gather, the_first_relay_server_that_resolves_is_taken) {
     const struct {

@@ -8,8 +8,6 @@
 using lobby_test::LobbyTest;
 using lobby_test::wait_until;
 
-namespace {
-
 class online_listing : public LobbyTest {
 protected:
     // Starts a request and waits until its answer has been taken.
@@ -26,6 +24,8 @@ protected:
         set(R"({"online":{"features":{"watch":true},"rooms":)" + rooms_json + "}}");
     }
 };
+
+namespace {
 
 std::string v1_room(const std::string& name, const std::string& extra = "") {
     return R"({"game":"qz3","code":"ABCDEF","name":")" + name + R"(","p1":{"name":")" + name + R"(","country":"DE"})" +

@@ -5,9 +5,9 @@
 
 using room2_test::Room2Test;
 
-namespace {
-
 class Room2Helpers : public Room2Test {};
+
+namespace {
 
 Online::Room2Member member(const char* name, bool ready) { return {name, "", ready}; }
 

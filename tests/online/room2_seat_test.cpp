@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t joined_at = 0x10009C;  // RAM vector byte: bit 4 player 1, bit 5 player 2
 
+}  // namespace
+
 class Room2Seat : public Room2Test {
 protected:
     Room2Seat() {
@@ -36,8 +38,6 @@ protected:
         o.mode = 3;
     }
 };
-
-}  // namespace
 
 TEST_F(Room2Seat, taking_a_seat_lends_the_link_and_starts_the_session) {
     qznet::RoomLink* link = room().link.get();
@@ -428,8 +428,6 @@ TEST_F(Room2Seat, back_in_the_line_after_a_lost_match) {
 
 // --- the match's verdict -----------------------------------------------------------------------
 
-namespace {
-
 class Room2Decide : public Room2Seat {
 protected:
     Room2Decide() {
@@ -440,8 +438,6 @@ protected:
         desc.mode_byte_at = 0;
     }
 };
-
-}  // namespace
 
 TEST_F(Room2Decide, a_verdict_already_there_at_the_start_is_not_reported) {
     o.match_result = 2;
@@ -548,8 +544,6 @@ TEST_F(Room2Decide, the_winners_session_ends_only_when_the_table_reads_ready_and
 
 // --- the table match's input -------------------------------------------------------------------
 
-namespace {
-
 class Room2Input : public Room2Seat {
 protected:
     Room2Input() {
@@ -557,8 +551,6 @@ protected:
         playing();
     }
 };
-
-}  // namespace
 
 TEST_F(Room2Input, the_holder_is_pressed_into_the_game_first) {
     // This guest sits on b; the holder is a. Until a has joined, b's Start is cleared.

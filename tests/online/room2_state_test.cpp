@@ -17,13 +17,13 @@ struct Taken {
     const char* log;  // a part of the log line of a dropped state; "" when none is expected
 };
 
+}  // namespace
+
 // The seat checks stay out of these: the record is still entering.
 class Room2State : public Room2Test {
 protected:
     Room2State() { room().client_phase = Online::Room2::entering; }
 };
-
-}  // namespace
 
 TEST_F(Room2State, the_intake_drops_states_older_than_the_last_taken) {
     // Each row runs after the ones before it on one record.

@@ -18,7 +18,7 @@ class room_socket : public RoomFlowTest {};
 
 namespace {
 
-const char* const key_hex = "0123456789abcdef0123456789abcdef";
+const char* const socket_key_hex = "0123456789abcdef0123456789abcdef";
 
 }  // namespace
 
@@ -41,10 +41,10 @@ TEST_F(room_socket, what_the_socket_brings) {
     };
     for (const Case& c : cases) {
         clear_lobby();
-        set(std::string(R"({"wait_ms":300,"codes":["KXQ4M7"],"keys":[")") + key_hex + R"("]})");
+        set(std::string(R"({"wait_ms":300,"codes":["KXQ4M7"],"keys":[")") + socket_key_hex + R"("]})");
         script(std::string(R"({"path":"/v1/room/ws","send":)") + c.send + "}");
         // The reopening after unplayable terms, answered at once.
-        script(std::string(R"({"path":"/v1/reopen","delay_ms":2000,"json":{"code":"KXQ4M7","key":")") + key_hex +
+        script(std::string(R"({"path":"/v1/reopen","delay_ms":2000,"json":{"code":"KXQ4M7","key":")") + socket_key_hex +
                R"("}})");
         tr::line error;
         ASSERT_TRUE(online->host_with_code(settings, error, "")) << c.name;
@@ -129,7 +129,7 @@ class room_line : public RoomFlowTest {
 protected:
     // A persisting room with its player in a match that is playing.
     void playing_room() {
-        set(std::string(R"({"codes":["KXQ4M7"],"keys":[")") + key_hex + R"("]})");
+        set(std::string(R"({"codes":["KXQ4M7"],"keys":[")") + socket_key_hex + R"("]})");
         tr::line error;
         ASSERT_TRUE(online->host_with_code(settings, error, ""));
         ASSERT_TRUE(phase_is(3));
@@ -191,7 +191,7 @@ TEST_F(room_line, a_decided_match_asks_the_lobby_who_waits) {
         const std::vector<qznet::json::Value> holds = requests("/v1/hold");
         ASSERT_EQ(holds.size(), 1u) << c.name;
         EXPECT_EQ(holds[0]["code"].str(), "KXQ4M7") << c.name;
-        EXPECT_EQ(holds[0]["key"].str(), key_hex) << c.name;
+        EXPECT_EQ(holds[0]["key"].str(), socket_key_hex) << c.name;
         if (c.make_way_after == 0) {
             EXPECT_EQ(online->make_way_ms, 0) << c.name;
             online->now_ms = decided + 9999;
