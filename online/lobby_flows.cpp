@@ -44,14 +44,8 @@ bool start_flow(Online& online, Flow flow, const OnlineSettings& settings, tr::l
         }
         if (rejoin) host_name = online.last_match.opponent;
     }
-    online.stop();
-
-    online.status_line.clear();
-    online.status_kind = 0;
-    online.last_match = Online::LastMatch();
-    online.settings = settings;
+    online.start_afresh(settings);
     online.opponent_name.clear();
-    online.join_failure.clear();
     online.lobby_ticket.clear();
     online.opponent_country.clear();
     online.ws_fallback = false;  // each activity tries the room socket afresh
@@ -118,6 +112,15 @@ bool start_flow(Online& online, Flow flow, const OnlineSettings& settings, tr::l
 }
 
 }  // namespace
+
+void Online::start_afresh(const OnlineSettings& from) {
+    stop();
+    last_match = LastMatch();
+    status_line.clear();
+    status_kind = 0;
+    join_failure.clear();
+    settings = from;
+}
 
 bool Online::random_begin(const OnlineSettings& settings_in, tr::line& error) {
     return start_flow(*this, Flow::random, settings_in, error, "", false);

@@ -394,6 +394,9 @@ public:
     std::string playing_value() const;
 
     // --- lobby_flows.cpp: the lobby activities the menus start ----------------------------------
+    // A new activity starts from nothing: whatever ran is stopped, and the last one's result,
+    // status line and failure are forgotten; `from` becomes the activity's settings.
+    void start_afresh(const OnlineSettings& from);
     // Each stops what ran and returns at once; false with `error` set when it could not start.
     bool random_begin(const OnlineSettings& from, tr::line& error);
     // `wanted`: the code to keep, or "" for a new one.

@@ -78,15 +78,10 @@ bool Online::watch_by_code(const OnlineSettings& from, const std::string& typed,
         error = tr::line(tr::ONLINE_NOT_READY);
         return false;
     }
-    stop();
-    last_match = LastMatch();
-    status_line.clear();
-    status_kind = 0;
-    join_failure.clear();
+    start_afresh(from);
     random_mode = false;
     last_activity = 6;
     watch_again = code;
-    settings = from;
     lobby_url = lobby_address(from);
     if (lobby_url.empty()) {
         error = tr::line(tr::NO_LOBBY);

@@ -46,20 +46,15 @@ bool Online::room2_begin(const OnlineSettings& from, const std::string& code, bo
         error = tr::line(tr::ONLINE_NOT_READY);
         return false;
     }
-    stop();
-    last_match = LastMatch();
-    status_line.clear();
-    status_kind = 0;
+    start_afresh(from);
     random_mode = false;
     opponent_name.clear();
     opponent_country.clear();
-    join_failure.clear();
     last_activity = create ? 7 : 8;
     room2_code = create ? std::string() : code;
     room2_regather_link.reset();
     room2_reenter.reset();
     room2_regathered = false;
-    settings = from;
     auto_delay = from.delay < 0;
 
     const std::string lobby = lobby_address(from);

@@ -1,27 +1,14 @@
 #include "tests/app/record_run.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <regex>
-#include <sstream>
 #include <vector>
-
-#include "tests/board/mini_game/mini_game.h"
 
 namespace fs = std::filesystem;
 
 namespace qz3test {
 
 namespace {
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string field(const std::string& text, const std::string& name) {
     const std::string key = name + "=";
@@ -35,12 +22,7 @@ std::string field(const std::string& text, const std::string& name) {
 
 std::string shell_out(const std::string& command) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
+    shell(command, out);
     return out;
 }
 
@@ -98,35 +80,17 @@ size_t count_of(const std::string& text, const std::string& part) {
 }
 
 void RecordRun::SetUp() {
-    fs::create_directories(data());
-    fs::create_directories(work());
-    std::string error;
-    ASSERT_TRUE(write_game_zip(dir / "minisnd.zip", mini_game_sound, ZipBuilder::Method::deflated, "minisnd/", error))
-        << error;
-    env = {{"QZ3_DATA", data().string()},
-           {"HOME", (dir / "home").string()},
-           {"XDG_DATA_HOME", (dir / "xdg-data").string()},
-           {"XDG_CONFIG_HOME", (dir / "xdg-config").string()},
-           {"SDL_AUDIO_DRIVER", "disk"},
-           {"SDL_AUDIO_DISK_OUTPUT_FILE", audio().string()},
-           {"QZ3_HIDDEN", "1"},
-           {"QZ3_WINDOW", "640x480"},
-           {"QZ3_RECORD_FROM", "100"},
-           {"QZ3_RECORD_TO", std::nullopt},
-           {"QZ3_RECORD_HZ", std::nullopt},
-           {"QZ3_QUIT_AFTER", std::nullopt},
-           {"QZ3_SCRIPT", std::nullopt},
-           {"QZ3_MINI_EVENT", std::nullopt},
-           {"QZ3_MINI_EVENT_PASS", std::nullopt},
-           {"SDL_RENDER_DRIVER", std::nullopt},
-           {"SDL_VIDEO_DRIVER", std::nullopt}};
+    MiniRun::SetUp();
+    if (HasFatalFailure()) return;
+    env["QZ3_WINDOW"] = "640x480";
+    env["QZ3_RECORD_FROM"] = "100";
+    env["QZ3_RECORD_TO"] = std::nullopt;
+    env["QZ3_RECORD_HZ"] = std::nullopt;
 }
-
-std::string RecordRun::log() const { return read_text(data() / "log.txt"); }
 
 ChildResult RecordRun::run(double seconds, const fs::path& folder) {
     env["QZ3_RECORD"] = folder.string();
-    return run_child({QZ3_MINI, (dir / "minisnd.zip").string()}, env, work().string(), seconds);
+    return MiniRun::run(seconds);
 }
 
 }  // namespace qz3test

@@ -1,18 +1,13 @@
-// qz3-mini's recorded runs, each in a folder of its own on the test display: the data folder,
-// the zip, the recording's folder and SDL's disk audio file, with what ffprobe and sox say of
-// the files the run made.
+// qz3-mini's recorded runs on the test display, with what ffprobe and sox say of the files the
+// run made.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
-#include "tests/app/child_process.h"
-#include "tests/support/files.h"
+#include "tests/app/mini_run.h"
 
 namespace qz3test {
 
@@ -46,19 +41,13 @@ std::optional<uint64_t> pictures_recorded(const std::string& log);
 // How often `part` occurs in `text`.
 size_t count_of(const std::string& text, const std::string& part);
 
-class RecordRun : public ::testing::Test {
+// A MiniRun that records from frame 100 in a 640x480 window.
+class RecordRun : public MiniRun {
 protected:
     void SetUp() override;
 
-    std::filesystem::path data() const { return dir / "data"; }
-    std::filesystem::path work() const { return dir / "work"; }
-    std::filesystem::path audio() const { return dir / "audio.raw"; }
-    std::string log() const;
     // The recording goes to `folder` (the default "rec" in the run's folder).
     ChildResult run(double seconds, const std::filesystem::path& folder);
-
-    TempDir dir;
-    std::map<std::string, std::optional<std::string>> env;
 };
 
 }  // namespace qz3test

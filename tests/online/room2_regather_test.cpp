@@ -16,7 +16,20 @@
 using lobby_test::Room2Test;
 using lobby_test::wait_until;
 
-class room2_regather : public Room2Test {};
+class room2_regather : public Room2Test {
+protected:
+    // Bob, in Ann's room and AWAY behind her in the line once his intent is answered: a quiet
+    // moment for him, with both regathering after 5 s.
+    Online& bob_away_behind_ann() {
+        online->room2_regather_ms = 5000;
+        Online& bob = another("BOB", "bob.txt");
+        bob.room2_regather_ms = 5000;
+        make_room({&bob});
+        bob.room2_set_ready(false, "");
+        EXPECT_TRUE(passes2_until([&] { return !bob.room2->you_ready && bob.room2->intents.empty(); }));
+        return bob;
+    }
+};
 
 namespace {
 
@@ -127,13 +140,8 @@ TEST_F(room2_regather, only_quiet_moments_start_it) {
 }
 
 TEST_F(room2_regather, the_lobby_is_told_the_new_links_addresses_and_the_new_link_goes_in_use) {
-    online->room2_regather_ms = 5000;
-    Online& bob = another("BOB", "bob.txt");
-    bob.room2_regather_ms = 5000;
-    make_room({&bob});
-    // Bob, AWAY and behind Ann in the line, is at a quiet moment.
-    bob.room2_set_ready(false, "");
-    ASSERT_TRUE(passes2_until([&] { return !bob.room2->you_ready && bob.room2->intents.empty(); }));
+    Online& bob = bob_away_behind_ann();
+    ASSERT_FALSE(HasFailure());
     const qznet::RoomLink* before = bob.room2->link.get();
     const std::string mid = bob.room2->mid;
     ASSERT_TRUE(passes2_until([&] { return bob.room2 && bob.room2->link.get() != before; }, 100));
@@ -148,12 +156,8 @@ TEST_F(room2_regather, the_lobby_is_told_the_new_links_addresses_and_the_new_lin
 }
 
 TEST_F(room2_regather, a_membership_the_lobby_had_dropped_is_replaced_by_the_new_one) {
-    online->room2_regather_ms = 5000;
-    Online& bob = another("BOB", "bob.txt");
-    bob.room2_regather_ms = 5000;
-    make_room({&bob});
-    bob.room2_set_ready(false, "");
-    ASSERT_TRUE(passes2_until([&] { return !bob.room2->you_ready && bob.room2->intents.empty(); }));
+    Online& bob = bob_away_behind_ann();
+    ASSERT_FALSE(HasFailure());
     script(std::string(R"({"path":"/v2/room/enter","json":{"code":")") + bob.room2->code +
            R"(","mid":"00cd","mkey":"0123456789abcdef0123456789abcdef"}})");
     ASSERT_TRUE(passes2_until([&] { return bob.room2 && bob.room2->mid == "00cd"; }, 100));
