@@ -6,8 +6,10 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "localisation/tr.h"
@@ -70,11 +72,28 @@ protected:
         for (int i = 0; i < static_cast<int>(top.rows.size()); ++i)
             if (top.rows[i].label == label) index = i;
         ASSERT_GE(index, 0) << "no row " << label << " on " << shown();
-        // Screen pages move spatially: buttons in a line answer Left and Right.
-        for (int tries = 0; tries < 20 && menu->selected != index; ++tries) {
-            const int before = menu->selected;
-            key(menu->selected < index ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP);
-            if (menu->selected == before) key(before < index ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT);
+        // Screen pages move spatially and their hooks move between lines, so each step takes the
+        // first arrow that brings the selection nearer, and undoes one that does not.
+        const auto distance = [&] { return std::abs(menu->selected - index); };
+        for (int tries = 0; tries < 40 && menu->selected != index; ++tries) {
+            const bool forward = menu->selected < index;
+            const int before = distance();
+            bool nearer = false;
+            const std::pair<SDL_Scancode, SDL_Scancode> arrows[] = {
+                {forward ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP, forward ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN},
+                {forward ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, forward ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT}};
+            for (const auto& [go, undo] : arrows) {
+                const int from = menu->selected;
+                key(go);
+                if (distance() < before) {
+                    nearer = true;
+                    break;
+                }
+                if (menu->selected != from) key(undo);
+                if (menu->selected != from) menu->select(from);
+            }
+            // Neither arrow helps from here (the end of a line): change lines and go on.
+            if (!nearer) key(forward ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP);
         }
         ASSERT_EQ(menu->selected, index) << "the keys do not reach " << label << " on " << shown();
         key(SDL_SCANCODE_RETURN);
