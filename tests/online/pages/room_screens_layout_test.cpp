@@ -310,8 +310,8 @@ TEST_P(RoomScreenShots, every_screen_fits_its_boxes_and_the_window) {
     menu->apply_language();
     const std::string code = tr::code_of(unsigned(language));
     const std::string size = std::to_string(shot.width) + "x" + std::to_string(shot.height);
-    const bool picture = (shot.width == 1280 && (code == "en" || code == "ja" || code == "pseudo")) ||
-                         shot.height == 1024;
+    const bool picture =
+        (shot.width == 1280 && (code == "en" || code == "ja" || code == "pseudo")) || shot.height == 1024;
     for (const ScreenToShoot& screen : screens_to_shoot) {
         World world;
         int selected = 0;
