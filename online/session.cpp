@@ -218,7 +218,9 @@ void Online::stop_activity(bool quiet, unsigned char reason) {
             farewell(lobby_url + "/v1/random/leave", listing_body(",\"ticket\":" + qznet::json::quote(lobby_ticket)));
             lobby_ticket.clear();
         }
-        if (lobby_job && !lobby_job->done.load() && (lobby_phase == 2 || lobby_phase == 5)) {
+        // A reply still in flight, or one that came but was not taken yet: either may hold a
+        // ticket or a room the lobby would otherwise keep for a player who has gone.
+        if (lobby_job && (lobby_phase == 2 || lobby_phase == 5)) {
             farewell_count(1);
             std::thread([job = lobby_job, url = lobby_url, body = listing_body("")] {
                 delayed_leave(job, url, body);

@@ -5,26 +5,12 @@
 
 namespace online_menu {
 
-// The same list as the menu's country list, from which the flag sheet is drawn.
-const char flag_codes[] =
-    "ad ae af ag ai al am ao aq ar as at au aw ax az ba bb bd be bf bg bh bi bj bl bm bn bo bq br bs bt bv bw by bz "
-    "ca cc cd cf cg ch ci ck cl cm cn co cp cr cu cv cw cx cy cz de dg dj dk dm do dz ec ee eg eh er es et eu fi fj "
-    "fk fm fo fr ga gb gd ge gf gg gh gi gl gm gn gp gq gr gs gt gu gw gy hk hm hn hr ht hu ic id ie il im in io iq "
-    "ir is it je jm jo jp ke kg kh ki km kn kp kr kw ky kz la lb lc li lk lr ls lt lu lv ly ma mc md me mf mg mh mk "
-    "ml mm mn mo mp mq mr ms mt mu mv mw mx my mz na nc ne nf ng ni nl no np nr nu nz om pa pc pe pf pg ph pk pl pm "
-    "pn pr ps pt pw py qa re ro rs ru rw sa sb sc sd se sg sh si sj sk sl sm sn so sr ss st sv sx sy sz tc td tf tg "
-    "th tj tk tl tm tn to tr tt tv tw tz ua ug um un us uy uz va vc ve vg vi vn vu wf ws xk xx ye yt za zm zw";
-
-static_assert(sizeof(flag_codes) == 257 * 3);
-
 std::string flag_image(const std::string& code, const std::string& classes) {
     if (code.size() != 2) return "";
     // Bit 5 lowers letters; any other byte changes too and then matches no entry.
-    const char a = static_cast<char>(code[0] | 0x20), b = static_cast<char>(code[1] | 0x20);
-    for (size_t i = 0; i + 1 < sizeof(flag_codes); i += 3)
-        if (flag_codes[i] == a && flag_codes[i + 1] == b)
-            return "<img class=\"" + classes + "\" sprite=\"flag-" + a + b + "\"/>";
-    return "";
+    const char lower[2] = {static_cast<char>(code[0] | 0x20), static_cast<char>(code[1] | 0x20)};
+    if (country_index(std::string_view(lower, 2)) < 0) return "";
+    return "<img class=\"" + classes + "\" sprite=\"flag-" + std::string(lower, 2) + "\"/>";
 }
 
 std::string foot_hints(bool gamepad, std::initializer_list<Hint> hints) {

@@ -10,6 +10,7 @@
 
 #include "localisation/line.h"
 #include "localisation/text.h"
+#include "menu/markup.h"
 #include "online/online.h"
 
 namespace online_menu {
@@ -29,8 +30,9 @@ struct Step {
     int state = step_waiting;  // a StepState
 };
 
-// The 257 lower-case two-letter codes that have a flag sprite, three characters apart.
-extern const char flag_codes[];
+// The 257 lower-case two-letter codes that have a flag sprite, three characters apart: the
+// menu's country list, from which the flag sheet is drawn.
+inline const char* const flag_codes = country_codes;
 
 // An img of the class given with the sprite "flag-" + the lower-cased code, or "" when the code
 // is not two bytes long or has no flag.
