@@ -20,6 +20,7 @@
 #include "app/game_inputs.h"
 #include "app/game.h"
 #include "app/link_step.h"
+#include "app/online_tests.h"
 #include "app/links.h"
 #include "app/nvram.h"
 #include "app/pass_context.h"
@@ -234,6 +235,7 @@ void online_frames(PassContext& pass) {
             word = qz3net::read_input_word(inputs.bytes, 0) | qz3net::read_input_word(inputs.bytes, 1) |
                    loop.carried_start;
         if (pass.game_inputs && pass.online_mode == 3) word = pass.game_inputs->online_word(word);
+        word = online_test_word(pass, word);
         online.update(static_cast<double>(SDL_GetTicks()));
         if (request == request_pause_menu) open_pause_menu(pass);
         if (!pass.game_thread || k != frames - 1) {
@@ -419,6 +421,7 @@ void main_loop_pass(PassContext& pass) {
         command_line_online(pass);
 
     // 9. The test automation's steps of the pass.
+    online_test_pass(pass);
     test_pass_steps(pass);
 
     // 10. Links handed over by another copy, and the pending link acted on.

@@ -22,6 +22,7 @@ struct line;
 struct FreeCameraMove;
 class GameInputs;
 struct TestRun;
+struct OnlineGlue;
 
 struct PassContext {
     MainLoop& loop;
@@ -39,6 +40,7 @@ struct PassContext {
     const tk::GameDesc* const* games = nullptr;  // the run's game table, null-ended
     TestRun* tests = nullptr;                    // the test automation; none in tests of the loop
     GameInputs* game_inputs = nullptr;           // the per-frame game inputs; none in tests of the loop
+    OnlineGlue* glue = nullptr;                  // the online glue's kept state; none in tests of the loop
 
     // Facts of this pass, refreshed by the pass as it goes.
     bool tab_held = false;
