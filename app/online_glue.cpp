@@ -182,10 +182,11 @@ int32_t start_press(PassContext& pass, OnlineGlue& glue, uint64_t now) {
 }
 
 // The renderer's notice that the 3D runs on the CPU shows in the idle mode, where it can be read.
+// A hidden window (QZ3_HIDDEN) has no one to read it, and its pictures are a test's: it waits.
 void cpu_notice(PassContext& pass, OnlineGlue& glue) {
     RendererChooser* chooser = pass.parts.chooser.get();
     game_menu* menu = menu_of(pass);
-    if (!chooser || !menu) return;
+    if (!chooser || !menu || pass.hidden) return;
     if (pass.online.mode == 0) {
         if (!chooser->notice_pending() && !glue.cpu_notice_again) return;
         chooser->notice_shown();
