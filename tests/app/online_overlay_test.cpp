@@ -6,7 +6,9 @@
 // and the online page kept in step.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "app/game_inputs.h"
@@ -23,6 +25,7 @@
 #include "net/test_links.h"
 #include "online/online.h"
 #include "online/pages/online_pages.h"
+#include "platform/png_writer.h"
 #include "tests/app/host_rig.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/menu/menu_test_support.h"
@@ -276,6 +279,18 @@ TEST_F(OnlineOverlay, the_ready_check_names_whom_you_play) {
         EXPECT_EQ(m->banner_key, fmt(tr::ROOM2_GET_READY_N, "n", "3") + "\n" + c.sub + "\n");
     }
     EXPECT_EQ(glue.ready_banner_since, now_ms);
+
+    // QZ3_ROOM2_SHOT asks for one picture of the ready check, just over a second after it showed.
+    glue.shot_env_read = true;
+    glue.shot_env = "ready";
+    const uint64_t since = glue.ready_banner_since;
+    for (uint64_t t : {since + 1000, since + 1001, since + 2000}) {
+        clock(t);
+        online.room2->ready_deadline = online.now_ms + 2500;
+        glue.screenshot_request = false;
+        overlay();
+        EXPECT_EQ(glue.screenshot_request, t == since + 1001) << t - since << " ms";
+    }
 }
 
 TEST_F(OnlineOverlay, in_a_room_the_banner_goes_under_the_menu_and_comes_back_when_it_closes) {
@@ -840,6 +855,40 @@ TEST_F(OnlineOverlay, the_online_page_is_rebuilt_for_a_new_view_and_refreshed_on
         }
         m->capture_handler = nullptr;
     }
+}
+
+// The picture of a player waiting in a room for a challenger while the ready check runs,
+// written to menu-pictures/online-overlay-room.png.
+TEST_F(OnlineOverlay, the_idle_room_banner_and_the_ready_check_are_drawn_over_the_game) {
+    Online::Room2& room = with_room();
+    room.has_seat_a = true;
+    room.seat_a = {"ANA", "us", true};
+    room.pos = 0;
+    room.ready_check_you = true;
+    room.ready_deadline = online.now_ms + 9000;
+    online.room_code = "ABCDEF";
+    glue_room_page(pass, glue, now_ms);
+    overlay();
+    clock(now_ms + 400);  // faded in
+    SDL_SetRenderDrawColor(renderer, 20, 30, 60, 255);
+    SDL_RenderClear(renderer);
+    m->update(false);
+    SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+    ASSERT_NE(read, nullptr) << SDL_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurface(read, SDL_PIXELFORMAT_RGBA32);
+    SDL_DestroySurface(read);
+    ASSERT_NE(rgba, nullptr);
+    std::vector<uint32_t> pixels(size_t(rgba->w) * size_t(rgba->h));
+    size_t changed = 0;
+    for (int y = 0; y < rgba->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch);
+        std::memcpy(&pixels[size_t(y) * size_t(rgba->w)], row, size_t(rgba->w) * 4);
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[x * 4] != 20 || row[x * 4 + 1] != 30 || row[x * 4 + 2] != 60) ++changed;
+    }
+    EXPECT_GT(changed, pixels.size() / 20) << "the banners are drawn";
+    EXPECT_TRUE(write_png(menutest::output_folder() + "/online-overlay-room.png", pixels.data(), rgba->w, rgba->h));
+    SDL_DestroySurface(rgba);
 }
 
 }  // namespace
