@@ -857,6 +857,23 @@ TEST_F(OnlineOverlay, the_online_page_is_rebuilt_for_a_new_view_and_refreshed_on
     }
 }
 
+// Idle, the online page is the room browser's: a new listing builds it again. The listing's
+// requests go to a closed port on this machine.
+TEST_F(OnlineOverlay, idle_the_browser_builds_the_online_page_again_for_a_new_listing) {
+    run.settings.online.lobby = "http://127.0.0.1:9";
+    online.mode = 0;
+    glue.last_mode = 0;
+    glue.last_room_code = online.room_code_text();
+    m->open_root(root_page());
+    m->push(counted_online_page());
+    m->capture_handler = [](const SDL_Event&) { return true; };
+    glue_online_page(pass, glue, now_ms);
+    EXPECT_TRUE(marker_on_top()) << "not under a key capture";
+    m->capture_handler = nullptr;
+    glue_online_page(pass, glue, now_ms);
+    EXPECT_FALSE(marker_on_top());
+}
+
 // The picture of a player waiting in a room for a challenger while the ready check runs,
 // written to menu-pictures/online-overlay-room.png.
 TEST_F(OnlineOverlay, the_idle_room_banner_and_the_ready_check_are_drawn_over_the_game) {
