@@ -208,6 +208,7 @@ bool catch_up_line(Online& online, OnlineGlue& glue, std::string& line) {
 
 void show_table_banner(Online& online, OnlineGlue& glue, game_menu& menu, uint64_t now) {
     if (glue.table_banner_since == 0) glue.table_banner_since = now;
+    menu.notice("", "", "");
     if (menu.open) {
         cut_vs_short(menu);
         return;
@@ -229,7 +230,6 @@ void show_table_banner(Online& online, OnlineGlue& glue, game_menu& menu, uint64
             t.line = online.status_text();
     }
     menu.vs_banner(t, table_banner_s);
-    menu.notice("", "", "");
 }
 
 void show_notice_card(Online& online, const OnlineGlue& glue, game_menu& menu) {

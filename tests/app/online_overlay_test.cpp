@@ -605,9 +605,11 @@ TEST_F(OnlineOverlay, the_table_banner_waits_3_s_before_the_status_and_steps_asi
     EXPECT_EQ(vs_shown(m->vs_markup).line, escape_rml(online.status_text()));
     EXPECT_EQ(glue.table_banner_since, t0);
     m->open_root(root_page());
+    m->notice("stale", "card", "");
     clock(t0 + 3100);
     overlay();
     EXPECT_EQ(m->vs_until, t0 + 3100);
+    EXPECT_EQ(m->notice_key, "\n\n");
     // A dropped connection's notice takes the banner's place.
     m->close();
     glue.drop_notice_on = true;
