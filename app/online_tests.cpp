@@ -394,5 +394,10 @@ void online_test_shots(PassContext& pass) {
     }
     const std::vector<std::string> due = std::move(tests.shots);
     tests.shots.clear();
-    for (const std::string& file : due) test_window_shot(pass, file);
+    for (const std::string& file : due) {
+        if (tests.shoot)
+            tests.shoot(file);
+        else
+            test_window_shot(pass, file);
+    }
 }

@@ -109,6 +109,8 @@ struct OnlineTests {
     int32_t select_due_count = 0;
     // Milliseconds since the program started; SDL_GetTicks when empty.
     std::function<uint64_t()> clock;
+    // Takes one asked-for window shot; test_window_shot when empty.
+    std::function<void(const std::string& file)> shoot;
 };
 
 // The pass's online tests, in the test step near the start of the pass.
