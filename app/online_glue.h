@@ -61,6 +61,9 @@ struct OnlineGlue {
     std::string last_room_code;               // the room code seen by the previous pass
     std::string shot_env;                     // QZ3_ROOM2_SHOT's value, read at start; empty: off
     bool shot_env_read = false;
+
+    // --- h45b: the overlay's and the room page's
+    OnlinePageBuilder* page_builder = nullptr;  // the host's builder of the online page; none: no page built
 };
 
 // --- online_glue.cpp
