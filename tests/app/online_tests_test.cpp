@@ -14,8 +14,11 @@
 #include "app/run_parts.h"
 #include "app/start_up.h"
 #include "net/input_word.h"
+#include "net/scene_watch.h"
 #include "online/online.h"
 #include "tests/app/host_rig.h"
+#include "tests/board/mini_game/mini_game.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -294,6 +297,45 @@ TEST_F(Drivers, a_refused_call_is_logged_in_english_and_the_leave_comes_on_its_p
     pass_at(0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("online: (test) Leave room\n"), std::string::npos);
     EXPECT_FALSE(online.room2);
+}
+
+// The match variant that the runs of two copies play: its scene bytes as the online driver
+// reads them, both sides in during the round, the winner alone with one round won after it.
+TEST(MiniMatch, the_round_goes_to_the_player_who_held_punch_on_more_frames) {
+    struct Case {
+        const char* name;
+        bool punch[2];
+        uint8_t scene[3];  // after the round
+    };
+    const Case cases[] = {
+        {"player 2 punches", {false, true}, {0, 1, 2}},
+        {"player 1 punches", {true, false}, {1, 0, 1}},
+        {"a tie goes to player 1", {true, true}, {1, 0, 1}},
+    };
+    qz3test::TempDir dir;
+    apptest::HostRig rig;
+    const std::filesystem::path zip = dir.path() / "minimatch.zip";
+    std::string error;
+    ASSERT_TRUE(
+        qz3test::write_game_zip(zip, qz3test::mini_game_match, qz3test::ZipBuilder::Method::deflated, "", error))
+        << error;
+    tk::Tarsus& board = rig.game->board;
+    board.desc = &qz3test::mini_game_match;
+    ASSERT_TRUE(rig.game->load(zip.string(), error, false)) << error;
+    constexpr int punch = 8;  // the board's input byte of Punch: 2 x 8 + player
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.reset_board();
+        for (int player = 0; player < 2; ++player) board.inputs[punch * 2 + player] = c.punch[player];
+        uint8_t scene[3] = {};
+        for (int frame = 0; frame < 300; ++frame) board.run_frame();
+        ASSERT_TRUE(qz3net::read_scene(board, scene));
+        EXPECT_EQ(scene[2], 3) << "both in the game";
+        EXPECT_EQ(scene[0] + scene[1], 0);
+        for (int frame = 0; frame < 300; ++frame) board.run_frame();
+        ASSERT_TRUE(qz3net::read_scene(board, scene));
+        EXPECT_EQ(std::vector<uint8_t>(scene, scene + 3), std::vector<uint8_t>(c.scene, c.scene + 3));
+    }
 }
 
 }  // namespace
