@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,13 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The frame of the last "the match ended at frame N" line; -1 without one.
+long ended_at_frame(const std::string& log) {
+    const std::string mark = "the match ended at frame ";
+    const size_t at = log.rfind(mark);
+    return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
 }
 
 std::vector<uint8_t> read_bytes(const fs::path& path) {
@@ -137,9 +145,61 @@ TEST_F(OnlineRuns, a_room_by_its_code_plays_a_match_and_both_end_on_their_own_bo
     std::this_thread::sleep_for(std::chrono::seconds(15));
     const qz3test::ChildResult guest_end = guest->quit();
     EXPECT_EQ(guest_end.code, 0) << guest->log();
-    EXPECT_TRUE(host->wait_for("back to playing alone", match_ms)) << host->log();
+    ASSERT_TRUE(host->wait_for("back to playing alone", match_ms)) << host->log();
     const qz3test::ChildResult host_end = host->quit();
     EXPECT_EQ(host_end.code, 0) << host->log();
+    expect_own_memories(*host, "host");
+    expect_own_memories(*guest, "guest");
+    // Both played the match's first frames together before its end.
+    for (const Copy* copy : {host.get(), guest.get()})
+        EXPECT_NE(copy->log().find("online: the match begins"), std::string::npos) << copy->log();
+    EXPECT_GT(ended_at_frame(host->log()), 0) << host->log();
+}
+
+TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the_room) {
+    std::string error;
+    ASSERT_TRUE(lobby.set(R"({"codes":["KMP7QX"]})", error)) << error;
+    for (Copy* copy : {host.get(), guest.get()}) {
+        copy->env["QZ3_ROOM2_READY"] = "now";
+        copy->env["QZ3_ROOM2_FIGHT"] = "win";
+    }
+    host->env["QZ3_ROOM2_CREATE"] = "1";
+    host->env["QZ3_TEST_STORY"] = "1";
+    host->env["QZ3_ROOM2_SHOT"] = "1";
+    host->env["QZ3_TEST_STORY_AT"] = "1:nothing known,nocolon";
+    guest->env["QZ3_ROOM2_ENTER"] = "KMP7QX";
+    host->start(zip());
+    ASSERT_TRUE(host->wait_for("KMP-7QX", start_ms)) << host->log();
+    guest->start(zip());
+    for (Copy* copy : {host.get(), guest.get()}) {
+        ASSERT_TRUE(copy->wait_for("at the table with ", match_ms)) << host->log() << guest->log();
+        ASSERT_TRUE(copy->wait_for("online: the match begins", match_ms)) << copy->log();
+    }
+    // The table's match over for each, back to the player's own board in the room.
+    for (Copy* copy : {host.get(), guest.get()})
+        ASSERT_TRUE(copy->wait_for("the room's match over for this player", match_ms)) << copy->log();
+    // Let the story take its shots of the room after the match.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_EQ(guest->quit().code, 0) << guest->log();
+    EXPECT_EQ(host->quit().code, 0) << host->log();
+    const std::string host_log = host->log();
+    EXPECT_NE(host_log.find("(test) story at 1.0 s: nothing known"), std::string::npos);
+    EXPECT_EQ(host_log.find("nocolon"), std::string::npos);
+    EXPECT_NE(host_log.find("(test) story: story_000_"), std::string::npos);
+    EXPECT_NE(host_log.find("(test) the ready check's banner: build/host_room2_ready.png"), std::string::npos);
+    size_t game_shots = 0, page_shots = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(host->shots())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("story_", 0) != 0) continue;
+        game_shots += name.ends_with("_game.png");
+        page_shots += name.ends_with("_page.png");
+    }
+    EXPECT_GE(game_shots, 3u) << "the room's screens in play";
+    EXPECT_GE(page_shots, 3u) << "and on the online page";
+    EXPECT_TRUE(fs::exists(host->shots() / "host_room2_ready.png"));
+    // To look at them: QZ3_RUNS_SHOTS names a folder that gets a copy.
+    if (const char* keep = std::getenv("QZ3_RUNS_SHOTS"))
+        fs::copy(host->shots(), keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     expect_own_memories(*host, "host");
     expect_own_memories(*guest, "guest");
 }

@@ -41,9 +41,9 @@ extern const tk::GameDesc mini_game_sound;
 // `mini_ram::select_state`, where the image keeps mode 5 with select screen 20.
 extern const tk::GameDesc mini_game_select;
 
-// The match variant: the sound variant's program assembled to play one round for two players
-// (the winner is who held Punch on more frames by its frame 540), online-ready, its scene bytes
-// named for the online driver's reading of the round.
+// The match variant: the picture program, without the sound commands, assembled to play one
+// round for two players (the winner is who held Punch on more frames by its frame 540),
+// online-ready, its scene bytes named for the online driver's reading of the round.
 inline constexpr const char* mini_game_match_program_file = "mini_game_match.bin";
 inline constexpr uint32_t mini_game_match_program_crc = 0x4D494E35;
 extern const tk::GameDesc mini_game_match;

@@ -27,8 +27,8 @@
 # (a red diamond in the middle of the screen) from the lists at 0xFFF20000. Its image holds a
 # select screen's mode bytes at RAM 0x3F00 (see select_state).
 #
-# Assembled with MATCH defined as well (the match variant), it plays one round for two players
-# over the frames it works: both sides are in the game until frame MATCH_FRAMES, which decides
+# Assembled with MATCH and PICTURE defined (the match variant, without the sound commands), it
+# plays one round for two players over the frames it works: both sides are in the game until frame MATCH_FRAMES, which decides
 # the round for the player who held Punch on more frames (player 1 on a tie); from then on only
 # the winner is in the game and has won one round. Its scene bytes at DATA + 0x30 hold player
 # 1's and player 2's rounds won and the sides in the game (bit 0 player 1, bit 1 player 2);
