@@ -420,13 +420,12 @@ void main_loop_pass(PassContext& pass) {
     if (loop.passes == 60 && (pass.run.options.host || !pass.run.options.join_address.empty()))
         command_line_online(pass);
 
-    // 9. The test automation's steps of the pass.
-    online_test_pass(pass);
-    test_pass_steps(pass);
-
-    // 10. Links handed over by another copy, and the pending link acted on.
+    // 9-10. Links handed over by another copy and the pending link acted on, then the test
+    // automation's steps of the pass (the online tests before the menu keys and the stick).
     PassLinks link_host(pass);
     link_step(loop.passes, pass.run.pending_link, pass.run.folders.data_folder, link_host);
+    online_test_pass(pass);
+    test_pass_steps(pass);
 
     // 11-13. The window's deferred steps, the events, the audio with the menu.
     if (parts.window.window) {

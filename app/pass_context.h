@@ -23,6 +23,7 @@ struct FreeCameraMove;
 class GameInputs;
 struct TestRun;
 struct OnlineGlue;
+struct OnlineTests;
 
 struct PassContext {
     MainLoop& loop;
@@ -61,4 +62,7 @@ struct PassContext {
     std::function<void(PassContext&)> online_glue_frame{};
     // A program link followed: the online pages opened on its room or match.
     std::function<bool(const std::string& verb, const std::string& code, tr::line& error)> follow_link{};
+
+    // h45c: the online test drivers' record; null: the run's own.
+    OnlineTests* online_tests = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "app/events.h"
 #include "app/game.h"
 #include "app/main_loop.h"
+#include "app/online_tests.h"
 #include "app/pass_context.h"
 #include "app/plain_numbers.h"
 #include "app/run_parts.h"
@@ -391,7 +392,7 @@ void test_shot_step(PassContext& pass) {
     for (uint64_t at : tests->shot_passes)
         if (at == loop.passes) shoot_window(pass, "host_window_at_" + std::to_string(at) + ".png");
 
-    // The story's, the select end's and the ready check's shots come here with their drivers.
+    online_test_shots(pass);
 
     if (tests->menu_shot) {
         shoot_window(pass, "host_window_menu_" + std::to_string(tests->menu_shot) + ".png");
@@ -413,6 +414,8 @@ void test_shot_step(PassContext& pass) {
         shoot_window(pass, "host_window.png");
     }
 }
+
+void test_window_shot(PassContext& pass, const std::string& file) { shoot_window(pass, file); }
 
 void test_after_present(PassContext& pass) {
     if (pass.tests) pass.tests->switches.after_present(SDL_GetTicksNS());

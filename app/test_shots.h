@@ -102,6 +102,8 @@ void test_frame_published(PassContext& pass);
 bool test_skips_drawing(const PassContext& pass);
 void test_after_drawing(PassContext& pass);
 void test_shot_step(PassContext& pass);
+// A window shot to `file` in the shots' folder (nothing without the folder or a renderer).
+void test_window_shot(PassContext& pass, const std::string& file);
 void test_after_present(PassContext& pass);
 // The refresh rate the screen check takes: QZ3_TEST_SCREEN_HZ's, else the display's.
 double test_refresh_rate(const PassContext& pass, const std::function<double()>& display);

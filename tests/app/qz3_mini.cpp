@@ -11,6 +11,9 @@
 //
 // QZ3_MINI_SELECT (any value) plays the same game as a select screen (screen 20), for the runs of
 // the select screens' widescreen fill.
+//
+// QZ3_MINI_MATCH (any value) plays the match variant, a round for two players that the online
+// driver can follow, for the runs of two copies playing online.
 #define SDL_MAIN_AVAILABLE
 #include <SDL3/SDL_main.h>
 
@@ -34,6 +37,7 @@ namespace {
 
 const tk::GameDesc* const mini_games[] = {&qz3test::mini_game_sound, nullptr};
 const tk::GameDesc* const mini_select_games[] = {&qz3test::mini_game_select, nullptr};
+const tk::GameDesc* const mini_match_games[] = {&qz3test::mini_game_match, nullptr};
 
 void key_event(SDL_Event& event, SDL_Scancode scancode, SDL_Keycode key) {
     event.type = SDL_EVENT_KEY_DOWN;
@@ -103,7 +107,9 @@ void start_test_event() {
 
 int SDL_main(int argc, char* argv[]) {
     start_test_event();
-    GameTable table{std::getenv("QZ3_MINI_SELECT") ? mini_select_games : mini_games};
+    GameTable table{std::getenv("QZ3_MINI_MATCH")    ? mini_match_games
+                    : std::getenv("QZ3_MINI_SELECT") ? mini_select_games
+                                                     : mini_games};
     if (std::getenv("QZ3_MINI_CAMERA")) {
         table.frame_published = [](Game& game) {
             for (video::Scene& scene : game.frame_pictures.shown_scenes) {

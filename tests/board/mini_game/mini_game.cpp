@@ -22,6 +22,12 @@ constexpr tk::RomFile mini_game_sound_roms[] = {
     {mini_game_sound_driver_file, mini_game_sound_driver_crc, 3, 0, 2, 2, false},
 };
 
+constexpr tk::RomFile mini_game_match_roms[] = {
+    {mini_game_match_program_file, mini_game_match_program_crc, 0, 0x100000, 4, 4, false},
+    {mini_game_textures_file, mini_game_textures_crc, 2, 0, 4, 4, false},
+    {mini_game_sound_driver_file, mini_game_sound_driver_crc, 3, 0, 2, 2, false},
+};
+
 // The reset stub, the two exception handlers and the main program.
 constexpr uint32_t mini_game_entries[] = {0x100, 0x500, 0x900, 0x1000};
 
@@ -95,6 +101,19 @@ const tk::GameDesc mini_game_sound = [] {
 const tk::GameDesc mini_game_select = [] {
     tk::GameDesc game = mini_game_sound;
     game.mode_byte_at = mini_ram::select_state;
+    return game;
+}();
+
+const tk::GameDesc mini_game_match = [] {
+    tk::GameDesc game = mini_game_sound;
+    game.id = "minimatch";
+    game.title = "Mini Game match (test program)";
+    game.short_title = "Mini Game match";
+    game.online_ready = true;
+    game.roms = mini_game_match_roms;
+    game.rom_count = std::size(mini_game_match_roms);
+    for (uint32_t i = 0; i < 3; ++i) game.scene_bytes_at[i] = mini_ram::match_scene + i;
+    game.nvram_folder = "minimatch";
     return game;
 }();
 

@@ -41,6 +41,13 @@ extern const tk::GameDesc mini_game_sound;
 // `mini_ram::select_state`, where the image keeps mode 5 with select screen 20.
 extern const tk::GameDesc mini_game_select;
 
+// The match variant: the picture program, without the sound commands, assembled to play one
+// round for two players (the winner is who held Punch on more frames by its frame 540),
+// online-ready, its scene bytes named for the online driver's reading of the round.
+inline constexpr const char* mini_game_match_program_file = "mini_game_match.bin";
+inline constexpr uint32_t mini_game_match_program_crc = 0x4D494E35;
+extern const tk::GameDesc mini_game_match;
+
 // Where the mini game keeps what it counts (RAM guest addresses). The sound variant sends one
 // command byte at the start of every frame's work, so it has sent `frames_worked` bytes.
 namespace mini_ram {
@@ -58,6 +65,11 @@ inline constexpr uint32_t packets_sent = data + 0x28;
 inline constexpr uint32_t scsi_copy = data + 0x100;  // the SCRIPTS copy of data + 0x00-0x0F
 inline constexpr uint32_t dma_copy = data + 0x200;   // the DMA copy of data + 0x00-0xFF
 inline constexpr uint32_t script = 0x110000;
+// The match variant's round: rounds won by player 1 and 2, the sides in the game (bytes), the
+// punch counts and the round's frame count (words).
+inline constexpr uint32_t match_scene = data + 0x30;
+inline constexpr uint32_t match_punches = data + 0x34;
+inline constexpr uint32_t match_frames = data + 0x3C;
 inline constexpr uint32_t select_state = 0x3F00;  // in the code image: 5, then 20 eight bytes on
 }  // namespace mini_ram
 

@@ -27,6 +27,14 @@
 # (a red diamond in the middle of the screen) from the lists at 0xFFF20000. Its image holds a
 # select screen's mode bytes at RAM 0x3F00 (see select_state).
 #
+# Assembled with MATCH and PICTURE defined (the match variant, without the sound commands), it
+# plays one round for two players over the frames it works: both sides are in the game until frame MATCH_FRAMES, which decides
+# the round for the player who held Punch on more frames (player 1 on a tie); from then on only
+# the winner is in the game and has won one round. Its scene bytes at DATA + 0x30 hold player
+# 1's and player 2's rounds won and the sides in the game (bit 0 player 1, bit 1 player 2);
+# the punch counts are at DATA + 0x34 and + 0x38 and its frame count at + 0x3C. It leaves the
+# EEPROM alone after the boot's reads, so that a player's own memories stay as they were.
+#
 # Registers: r20-r28 belong to the interrupt handlers; the main program keeps r29 (frame seen),
 # r30 (frame being worked) and r31 (the data base). Return addresses are kept in r16 (EEPROM
 # update), r17 (bit sending), r18 (EEPROM commands) and r19 (the frame's work).
@@ -118,6 +126,13 @@ main:
     bl      ee_read
     stw     r3, 0x14(r31)
     bl      ee_enable
+.ifdef MATCH
+    li      r3, 0                   # a round from nothing, whatever RAM held
+    stw     r3, 0x30(r31)
+    stw     r3, 0x34(r31)
+    stw     r3, 0x38(r31)
+    stw     r3, 0x3C(r31)
+.endif
     lis     r3, 0xF080              # PCI: the 53C810's base address register
     lis     r4, 0x1070              # register 0x10 of device 14
     stw     r4, 0x0CF8(r3)
@@ -157,6 +172,9 @@ frame_work:
 .ifdef SOUND_COMMANDS
     bl      sound_command
 .endif
+.ifdef MATCH
+    bl      match_round
+.endif
     rlwinm  r5, r30, 2, 22, 29      # (frame AND 0xFF) x 4
     lis     r4, 0xF100              # tile RAM
     stwx    r30, r4, r5
@@ -182,11 +200,54 @@ frame_work:
 2:  andi.   r3, r30, 15
     bne     3f
     bl      vrom_texture
-3:  andi.   r3, r30, 63
+3:
+.ifndef MATCH
+    andi.   r3, r30, 63
     bne     4f
     bl      ee_update
+.endif
 4:  mtlr    r19
     blr
+
+.ifdef MATCH
+    .set    MATCH_FRAMES, 540       # the boot's 60 and 8 s of play
+# One frame of the round: the punches counted while both are in, the round decided once.
+match_round:
+    lwz     r3, 0x3C(r31)
+    addi    r3, r3, 1
+    stw     r3, 0x3C(r31)
+    cmplwi  r3, MATCH_FRAMES
+    bgtlr                           # decided: the scene stays
+    beq     3f
+    lis     r4, 0xF004              # ports 8 and 12: each player's controls, Punch bit 0, low
+    lbz     r5, 8(r4)
+    andi.   r5, r5, 1
+    bne     1f
+    lwz     r6, 0x34(r31)
+    addi    r6, r6, 1
+    stw     r6, 0x34(r31)
+1:  lbz     r5, 12(r4)
+    andi.   r5, r5, 1
+    bne     2f
+    lwz     r6, 0x38(r31)
+    addi    r6, r6, 1
+    stw     r6, 0x38(r31)
+2:  li      r5, 3                   # both in the game
+    stb     r5, 0x32(r31)
+    blr
+3:  lwz     r5, 0x34(r31)
+    lwz     r6, 0x38(r31)
+    li      r7, 1
+    li      r8, 1
+    cmplw   r5, r6
+    bge     4f
+    li      r7, 2
+    stb     r8, 0x31(r31)           # player 2 won the round
+    b       5f
+4:  stb     r8, 0x30(r31)           # player 1 won the round
+5:  stb     r7, 0x32(r31)           # the winner alone in the game
+    blr
+.endif
 
 .ifdef SOUND_COMMANDS
 # One command byte into the sound link's data register.
