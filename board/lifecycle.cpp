@@ -89,6 +89,7 @@ std::vector<uint32_t> Tarsus::code_image() const {
     if (desc == nullptr || desc->code_offset >= fixed_rom.size()) return words;
     uint64_t available = (fixed_rom.size() - desc->code_offset) / 4;
     uint64_t count = std::min<uint64_t>(desc->code_length / 4, available);
+    if (count == 0) return words;
     words.resize(count);
     std::memcpy(words.data(), fixed_rom.data() + desc->code_offset, count * 4);
     return words;

@@ -164,11 +164,24 @@ TEST(Lifecycle, code_image_copies_whole_words_inside_the_rom) {
     EXPECT_EQ(image[0], fixed_rom_word(0x710000));
     EXPECT_EQ(image[0x27FFF], fixed_rom_word(0x710000 + 4 * 0x27FFF));
 
-    tk::GameDesc near_the_end = blank_game;
-    near_the_end.code_offset = 0x7FFFF0;
-    near_the_end.code_length = 0x103;
-    board->desc = &near_the_end;
-    EXPECT_EQ(board->code_image().size(), 4u) << "cut at the ROM's end";
+    struct Row {
+        const char* what;
+        uint32_t offset, length;
+        size_t words;
+    };
+    // An empty image copies nothing: its vector has no storage to copy into.
+    const Row rows[] = {
+        {"cut at the ROM's end", 0x7FFFF0, 0x103, 4}, {"no length", 0x710000, 0, 0},
+        {"shorter than a word", 0x710000, 3, 0},      {"less than a word left in the ROM", 0x7FFFFE, 0x100, 0},
+        {"starts past the ROM", 0x800000, 0x100, 0},
+    };
+    for (const Row& row : rows) {
+        tk::GameDesc desc = blank_game;
+        desc.code_offset = row.offset;
+        desc.code_length = row.length;
+        board->desc = &desc;
+        EXPECT_EQ(board->code_image().size(), row.words) << row.what;
+    }
     board->desc = nullptr;
     EXPECT_TRUE(board->code_image().empty());
 }

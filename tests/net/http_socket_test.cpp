@@ -200,8 +200,12 @@ TEST_P(WebSocketTest, an_upgrade_answered_otherwise_closes_with_its_status) {
 }
 
 TEST_P(WebSocketTest, destroying_a_socket_during_a_hanging_upgrade_returns_promptly) {
+    std::filesystem::remove(log());
     auto socket = std::make_unique<Socket>(url("/hang"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The upgrade's request must have reached the server: the socket's first TLS set-up (the
+    // system's certificates read once per process) can take longer than any fixed wait under a
+    // sanitizer, and destroying the socket then measures that set-up, not the hanging upgrade.
+    ASSERT_TRUE(qz3test::wait_for_text(log(), "hanging", 20000));
     EXPECT_EQ(socket->state(), 0);
     EXPECT_EQ(qznet::http::requests_in_flight(), 1);
     auto begun = Clock::now();

@@ -126,6 +126,7 @@ def run_ws(log_path, cert=None, key=None):
         if path.startswith("/plain-ok"):
             return (HTTPStatus.OK, [], b"hello\n")
         if path.startswith("/hang"):
+            log("hanging")
             await asyncio.sleep(3600)
         return None
 

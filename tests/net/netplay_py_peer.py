@@ -97,10 +97,22 @@ def cpp_input(frame):
     return ((frame // 4) * 11 + 1) & 0x3FF
 
 
+# Linux's SO_TIMESTAMP (and SCM_TIMESTAMP), which Python's socket module does not name.
+SO_TIMESTAMP = getattr(socket, "SO_TIMESTAMP", 29)
+
+
 class Peer:
     def __init__(self, args, sock, to):
         self.args, self.sock, self.to = args, sock, to
         self.start_time = time.monotonic()
+        # The kernel stamps each datagram as it arrives, so the gaps between the hellos are the
+        # sender's pacing even when this process is scheduled late on a loaded machine.
+        self.stamped = True
+        try:
+            sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMP, 1)
+        except OSError:
+            self.stamped = False
+        self.last_arrival = 0.0
 
     def now_ms(self):
         return (time.monotonic() - self.start_time) * 1000.0 + 1000.0
@@ -112,7 +124,12 @@ class Peer:
         ready, _, _ = select.select([self.sock], [], [], max(timeout, 0))
         if not ready:
             return None
-        data, source = self.sock.recvfrom(4096)
+        data, ancillary, _, source = self.sock.recvmsg(4096, socket.CMSG_SPACE(16))
+        self.last_arrival = time.monotonic()
+        for level, kind, stamp in ancillary:
+            if self.stamped and level == socket.SOL_SOCKET and kind == SO_TIMESTAMP and len(stamp) >= 16:
+                seconds, micros = struct.unpack_from("@qq", stamp)
+                self.last_arrival = seconds + micros / 1e6
         if self.to is None:
             self.to = source
         if len(data) < 13 or data[:4] != MAGIC:
@@ -213,7 +230,7 @@ class Peer:
                 say("no hello")
                 return
             if data[4] == HELLO:
-                hellos.append((time.monotonic(), data))
+                hellos.append((self.last_arrival, data))
         gaps = [round((b[0] - a[0]) * 1000) for a, b in zip(hellos, hellos[1:])]
         say("hello gaps " + " ".join(str(g) for g in gaps))
         data = hellos[-1][1]

@@ -387,8 +387,8 @@ TEST(Snapper, the_copy_never_overlaps_the_sessions_rewrite_of_its_slot) {
     s.min_gap = 0;
     std::mt19937 rng(5);
     int cancelled = 0, finished = 0, checked = 0;
-#if defined(__SANITIZE_THREAD__)
-    // Each job allocates 64 MiB, which the thread sanitizer's allocator makes slow: fewer rounds.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // Each job allocates 64 MiB, which both sanitizers' allocators make slow: fewer rounds.
     const int rounds = 300;
 #else
     const int rounds = 2000;
