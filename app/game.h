@@ -73,6 +73,13 @@ struct PlateTexts {
     bool texts_on = false;  // the plate texts are drawn
     uint8_t on_bits = 3;    // bit 0 the first side, bit 1 the second
     PlateBoxes boxes = no_plate_boxes;
+    // Each side's country flag beside its name, sized by the online glue at a match's start
+    // (12 by 9 for a known country, else 0 by 0); written while the game thread is idle.
+    struct FlagBox {
+        uint32_t width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    FlagBox flags[2];
 };
 
 // QZ3_TEST_FRAME_MS, "%lf,%lf,%lf": every online frame lasts at least `ms`; when `period` (in

@@ -20,6 +20,7 @@
 #include "app/game_inputs.h"
 #include "app/game.h"
 #include "app/link_step.h"
+#include "app/online_glue.h"
 #include "app/online_tests.h"
 #include "app/links.h"
 #include "app/nvram.h"
@@ -244,6 +245,7 @@ void online_frames(PassContext& pass) {
                 loop.carried_start = 0;
                 game.publish_frame();
                 loop.frames_shown += 1;
+                if (pass.glue) pass.glue->frame_counter += 1;
                 add_report_frame(loop, ms_since(start));
                 loop.new_frame = true;
                 test_frame_published(pass);
@@ -257,12 +259,8 @@ void online_frames(PassContext& pass) {
             break;
         }
         loop.step_input = word;
-        loop.step_posted = true;
-        game.post_job([&loop, &online, word] {
-            const uint64_t start = SDL_GetTicksNS();
-            loop.step_advanced = online.step(word);
-            loop.step_ms = ms_since(start);
-        });
+        loop.step.posted = true;
+        game.post_job(online_step_job(online, word, &loop.step));
         break;
     }
 }
@@ -336,21 +334,23 @@ void command_line_online(PassContext& pass) {
         else
             std::fprintf(stderr, "online: %s: %s\n", "join", error.english().c_str());
     }
-    // The pause page with the main online page over it comes with the online pages.
+    // The pause page with the main online page over it, to follow the connection.
+    open_online_page(pass, false);
 }
 
 // Step 5: the online step job of the previous pass, waited for and taken.
 void take_step_job(PassContext& pass) {
     MainLoop& loop = pass.loop;
     loop.frame_kind = 0;
-    if (!loop.step_posted) return;
+    if (!loop.step.posted) return;
     pass.game.wait_idle();
-    loop.step_posted = false;
-    if (loop.step_advanced) {
+    loop.step.posted = false;
+    if (loop.step.advanced) {
         loop.carried_start = 0;
         pass.game.publish_frame();
-        add_report_frame(loop, loop.step_ms);
+        add_report_frame(loop, loop.step.ms);
         loop.frames_shown += 1;
+        if (pass.glue) pass.glue->frame_counter += 1;
         test_frame_published(pass);
         push_frame_samples(pass, true);
         check_quit_after(loop);
@@ -457,6 +457,10 @@ void main_loop_pass(PassContext& pass) {
     label("online");
     if (pass.online_glue_frame) pass.online_glue_frame(pass);
     pass.online_mode = pass.online.mode;
+    if (pass.glue && pass.glue->restart_pacing) {
+        pass.glue->restart_pacing = false;
+        restart_pacing(loop, SDL_GetTicksNS());
+    }
     label("the frames");
 
     // 17. The free camera, the grant.
@@ -491,7 +495,7 @@ void main_loop_pass(PassContext& pass) {
         offline_frames(pass);
 
     // 19. The half-frame start, or the pause asked for while a frame was in flight.
-    if (!loop.frame_posted && !loop.step_posted) {
+    if (!loop.frame_posted && !loop.step.posted) {
         if (loop.pause_after_frame) {
             loop.pause_after_frame = false;
             loop.paused = true;
@@ -551,7 +555,7 @@ void restart_run(PassContext& pass) {
     };
     steps.reset_loop = [&loop, &state] {
         loop.frame_posted = false;
-        loop.step_posted = false;
+        loop.step.posted = false;
         loop.frames_shown = state.boot_frames;
         loop.seed_bit = false;
         loop.restarted = true;
@@ -563,6 +567,6 @@ void restart_run(PassContext& pass) {
 void run_main_loop(PassContext& pass) {
     while (pass.loop.running) main_loop_pass(pass);
     // A frame or a step still in flight is finished before the board is touched again.
-    if (pass.loop.frame_posted || pass.loop.step_posted) pass.game.wait_idle();
+    if (pass.loop.frame_posted || pass.loop.step.posted) pass.game.wait_idle();
     label("quitting");
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/rom_search.h"
+#include "app/step_result.h"
 #include "display/player_inputs.h"
 #include "platform/screenshot_names.h"
 
@@ -52,9 +53,7 @@ struct MainLoop {
     int32_t frames_this_pass = 0;
     bool frame_posted = false;  // a frame, or its first half, started in an earlier pass
     PlayerInputs posted_inputs;
-    bool step_posted = false;  // an online step job was posted in the previous pass
-    bool step_advanced = false;
-    double step_ms = 0;
+    StepResult step;  // the online step job posted in the previous pass
     uint16_t step_input = 0;
     uint16_t carried_start = 0;  // Start bits (0x300) of a step that did not advance
     int32_t frame_kind = 0;      // 0 pictures only, 1 first half, 2 second half, 3 whole frame

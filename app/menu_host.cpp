@@ -13,6 +13,7 @@
 #include "app/game.h"
 #include "app/game_inputs.h"
 #include "app/main_loop.h"
+#include "app/online_glue.h"
 #include "app/pass_context.h"
 #include "app/pc_way.h"
 #include "app/picture_step.h"
@@ -20,6 +21,7 @@
 #include "app/run_parts.h"
 #include "app/settings.h"
 #include "app/start_up.h"
+#include "app/version_tag.h"
 #include "display/composer.h"
 #include "display/picture_targets.h"
 #include "display/render_scale.h"
@@ -228,9 +230,17 @@ MenuHost::MenuHost(PassContext& pass_) : pass(pass_) {
 
     // The online pages change only the online settings; saving them is the host's.
     const online_menu::Changed online_changed = [&settings] { settings.changed = 1; };
-    host.online_page = [&online, &settings, &menu, online_changed](std::function<void()>) {
-        return online_menu::page(online, settings.online, menu, online_changed);
-    };
+    if (pass.glue && pass.glue->page_builder) {
+        // The online page comes with the version tag brought up to date: the tag is made again
+        // when the boss option, the one-against-one play or stage select changed since.
+        OnlinePageBuilder* builder = pass.glue->page_builder;
+        host.refresh_net_version_tag = [builder] { refresh_version_tag(*builder); };
+        host.online_page = [builder](std::function<void()>) { return main_online_page(*builder); };
+    } else {
+        host.online_page = [&online, &settings, &menu, online_changed](std::function<void()>) {
+            return online_menu::page(online, settings.online, menu, online_changed);
+        };
+    }
     host.match_rows = [&online, &settings, &menu, online_changed](std::vector<menu_item>& rows) {
         for (menu_item& row : online_menu::match_rows(online, settings.online, menu, online_changed))
             rows.push_back(std::move(row));
@@ -241,6 +251,10 @@ MenuHost::MenuHost(PassContext& pass_) : pass(pass_) {
 
 void MenuHost::open_pause_menu() {
     if (pages) pages->open_pause_menu();
+}
+
+void MenuHost::open_online_pages() {
+    if (pages) pages->open_online_pages();
 }
 
 void MenuHost::after_events() {

@@ -41,6 +41,8 @@ public:
 
     // Esc and the other menu keys.
     void open_pause_menu();
+    // The pause page with its Online row selected and the online page over it.
+    void open_online_pages();
     // Once per pass after the events: the button set-up's reading of its pad.
     void after_events();
 

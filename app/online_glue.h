@@ -14,14 +14,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/step_result.h"
 #include "localisation/tr.h"
 #include "online/online.h"
 
 struct PassContext;
 struct OnlinePageBuilder;
+struct SDL_AudioStream;
 
 // What the glue keeps from pass to pass (one instance for the run; times are ms of SDL's clock).
 struct OnlineGlue {
@@ -61,6 +64,13 @@ struct OnlineGlue {
     std::string last_room_code;               // the room code seen by the previous pass
     std::string shot_env;                     // QZ3_ROOM2_SHOT's value, read at start; empty: off
     bool shot_env_read = false;
+
+    // --- h45a: the run's pieces the glue reaches, and its own few values
+    bool tag_current = false;                   // the version tag agrees with the settings
+    OnlinePageBuilder* page_builder = nullptr;  // the run's; none in tests that build no page
+    std::function<void()> open_online_pages{};  // the pause page, its Online row, the online page
+    SDL_AudioStream* chime_stream = nullptr;    // opened by the first chime
+    bool cpu_notice_again = false;              // the CPU notice was cut short: show it once more
 };
 
 // --- online_glue.cpp
@@ -98,3 +108,25 @@ void room2_match_over(PassContext& pass, OnlineGlue& glue);
 // The online activity is over: the player's own data back, the game booted again, the online
 // page shown.
 void back_to_playing_alone(PassContext& pass, OnlineGlue& glue);
+
+// --- h45a: the game's thread's part of an online pass
+// The job that runs a pass's last online frame on the game's thread: `Online::step` with the
+// input, its result and time into `result`.
+std::function<void()> online_step_job(Online& online, uint16_t input, StepResult* result);
+// The hook that `Game::finish_frame` takes a match frame's sound commands from: the game's
+// events, with the held-back commands in front (then emptied).
+std::function<void(std::vector<uint8_t>&)> frame_events_hook(Online& online, std::vector<uint8_t>& held_back);
+// What the Start-press state of a pass depends on besides `Online::start_press_log`.
+struct StartPressFacts {
+    bool playing = false;  // a match or watching (modes 3 and 4)
+    bool interrupted = false;
+    int32_t seconds_left = 0;  // the interrupted session's seconds before it counts as lost
+    bool menu_open = false;
+    bool vs_ended = true;  // the VS banner has ended (or never ran)
+};
+// The pass's Start-press state (0 no one .. 4 the other's rematch), `pressing` asked only when
+// the prompt can show; a change is logged.
+int32_t start_press_state(const StartPressFacts& facts, const std::function<int32_t()>& pressing, OnlineGlue& glue,
+                          uint64_t now);
+// A side's name-plate text for its Zavid 2 streak: "" for none, "1 WIN", "2 WINS" and on.
+std::string plate_text(int32_t streak);

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <SDL3/SDL_audio.h>
 #include <SDL3/SDL_timer.h>
 
 #include <string>
@@ -11,13 +12,17 @@
 #include "app/links.h"
 #include "app/main_loop.h"
 #include "app/menu_host.h"
+#include "app/online_glue.h"
 #include "app/pass_context.h"
 #include "app/pass_tail.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
 #include "app/test_shots.h"
 #include "app/tile_side.h"
+#include "app/version_tag.h"
+#include "localisation/tr.h"
 #include "online/online.h"
+#include "online/pages/online_pages.h"
 
 int run_program(int argc, char** argv, const GameTable& table) {
     FrontEnd run;
@@ -45,9 +50,32 @@ int run_program(int argc, char** argv, const GameTable& table) {
     pass.games = table.games;
     GameInputs game_inputs(pass);
     pass.game_inputs = &game_inputs;
+
+    // The online glue and the builder of the online page, with the version tag made now so that
+    // an activity started before any page was shown announces this copy as it is.
+    OnlineGlue glue;
+    OnlinePageBuilder builder;
+    builder.tag = VersionTagInput{&glue.tag_current, &run.settings, &game, &online, table.games};
+    builder.settings = &run.settings;
+    builder.menu = parts.menu.get();
+    builder.settings_changed = &loop.settings_changed;
+    builder.tag_current = &glue.tag_current;
+    if (builder.menu) glue.page_builder = &builder;
+    pass.glue = &glue;
+    pass.online_glue_frame = [&glue](PassContext& p) { online_glue_frame(p, glue); };
+    net_version_tag(builder.tag);
+
     MenuHost menus(pass);
     pass.open_pause_menu = [&menus] { menus.open_pause_menu(); };
     pass.after_events = [&menus] { menus.after_events(); };
+    glue.open_online_pages = [&menus] { menus.open_online_pages(); };
+    if (builder.menu) {
+        pass.follow_link = [&pass, &builder](const std::string& verb, const std::string& code, tr::line& error) {
+            return online_menu::follow_link(
+                pass.online, pass.run.settings.online, *builder.menu, [&builder] { online_page_changed(builder); },
+                verb, code, [&pass] { open_online_page(pass, false); }, error);
+        };
+    }
     TestRun tests;
     read_test_run(tests, SDL_GetTicksNS());
     pass.tests = &tests;
@@ -60,5 +88,9 @@ int run_program(int argc, char** argv, const GameTable& table) {
         };
     }
     run_main_loop(pass);
+    // The hook holds the glue's list, which goes with this function; the game host stays.
+    game.command_source = nullptr;
+    if (glue.chime_stream) SDL_DestroyAudioStream(glue.chime_stream);
+    glue.chime_stream = nullptr;
     return quit_run(pass, arguments);
 }

@@ -47,3 +47,11 @@ void push_online_page(OnlinePageBuilder& builder);
 // The online page's on-change callback: the settings marked changed, and the tag made again at
 // once when stage select no longer agrees with it.
 void online_page_changed(OnlinePageBuilder& builder);
+
+// --- h45a: the host's own triggers
+// The tag as made no longer agrees with the settings and the loaded game (the boss option, the
+// one-against-one play or stage select changed elsewhere): a stale tag would let the lobby pair
+// copies whose boards differ.
+bool version_tag_stale(const VersionTagInput& input);
+// Before the online page opens: the flag cleared when the tag is stale, then the tag.
+void refresh_version_tag(OnlinePageBuilder& builder);

@@ -89,17 +89,17 @@ TEST_F(Pass, an_input_scripts_inputs_reach_the_board_and_its_quit_ends_the_loop)
 }
 
 TEST_F(Pass, an_online_step_that_did_not_advance_carries_its_start_bits_and_one_that_did_is_published) {
-    loop.step_posted = true;
-    loop.step_advanced = false;
+    loop.step.posted = true;
+    loop.step.advanced = false;
     loop.step_input = 0x0341;
     main_loop_pass(pass);
-    EXPECT_FALSE(loop.step_posted);
+    EXPECT_FALSE(loop.step.posted);
     EXPECT_EQ(loop.carried_start, 0x300);
     const uint64_t shown = loop.frames_shown;
 
-    loop.step_posted = true;
-    loop.step_advanced = true;
-    loop.step_ms = 2;
+    loop.step.posted = true;
+    loop.step.advanced = true;
+    loop.step.ms = 2;
     loop.frames_this_pass = 0;
     main_loop_pass(pass);
     EXPECT_EQ(loop.carried_start, 0);
