@@ -9,10 +9,12 @@
 #
 # makes the fuzz target <name> from SOURCES and from the sources of the libraries named by FROM
 # (less those whose path matches EXCLUDE), and the test <name>, labelled slow: a run of SECONDS
-# (60) from the SEEDS folders and the seeds the target writes itself into the folder that
-# QZ3_FUZZ_SEEDS names. INPUT_TIMEOUT (30) and MEMORY_MB (3072) bound one input; TIMEOUT (240)
-# bounds the whole test. FIXTURES are fixtures of the main build (Qz3Fixtures) that the target
-# reads at run time from QZ3_FIXTURES_DIR. Every fuzz source sees the source root as include root.
+# from the SEEDS folders and the seeds the target writes itself into the folder that
+# QZ3_FUZZ_SEEDS names. SECONDS defaults to QZ3_FUZZ_SECONDS (15, which runs every seed and
+# mutates from them; -DQZ3_FUZZ_SECONDS=600 for a long campaign). INPUT_TIMEOUT (30) and
+# MEMORY_MB (3072) bound one input; TIMEOUT (SECONDS + 180) bounds the whole test. FIXTURES are
+# fixtures of the main build (Qz3Fixtures) that the target reads at run time from QZ3_FIXTURES_DIR.
+# Every fuzz source sees the source root as include root.
 #
 # The test fuzz_build configures and builds the folder, and every fuzz test needs it, so that
 # `ctest -L slow` or `ctest -R <name>` builds what it runs, and `ctest -LE slow` never does.
@@ -47,9 +49,13 @@ if(QZ3_CLANGXX)
   add_custom_target(fuzz COMMAND ${_qz3_fuzz_build_command} USES_TERMINAL VERBATIM
     COMMENT "Building the fuzz targets with clang")
   add_test(NAME fuzz_build COMMAND ${_qz3_fuzz_build_command})
+  # Started among the first (COST) when ctest has no times of an earlier run: the fuzz tests
+  # wait for it, and on few cores it takes minutes.
   set_tests_properties(fuzz_build PROPERTIES LABELS slow TIMEOUT 900 PROCESSORS ${QZ3_FUZZ_JOBS}
-    FIXTURES_SETUP qz3_fuzz_targets)
+    FIXTURES_SETUP qz3_fuzz_targets COST 300)
 endif()
+
+set(QZ3_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz test runs its target unless it names its own")
 
 set_property(GLOBAL PROPERTY QZ3_FUZZ_TARGETS "")
 set_property(GLOBAL PROPERTY QZ3_FUZZ_TARGETS_FILE "${QZ3_FUZZ_TARGETS_FILE}")
@@ -63,7 +69,7 @@ function(qz3_add_fuzz_test name)
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "fuzz target ${name}: no SOURCES")
   endif()
-  foreach(option_default SECONDS:60 INPUT_TIMEOUT:30 MEMORY_MB:3072 TIMEOUT:240)
+  foreach(option_default SECONDS:${QZ3_FUZZ_SECONDS} INPUT_TIMEOUT:30 MEMORY_MB:3072)
     string(REPLACE ":" ";" pair "${option_default}")
     list(GET pair 0 option)
     list(GET pair 1 default)
@@ -71,6 +77,9 @@ function(qz3_add_fuzz_test name)
       set(ARG_${option} ${default})
     endif()
   endforeach()
+  if(NOT ARG_TIMEOUT)
+    math(EXPR ARG_TIMEOUT "${ARG_SECONDS} + 180")
+  endif()
   list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
   set_property(GLOBAL APPEND PROPERTY QZ3_FUZZ_TARGETS ${name})
   set_property(GLOBAL PROPERTY QZ3_FUZZ_${name}_SOURCES "${ARG_SOURCES}")

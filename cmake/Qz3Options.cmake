@@ -13,17 +13,34 @@ elseif(NOT QZ3_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QZ3_SANITIZE must be empty, address or thread, not '${QZ3_SANITIZE}'")
 endif()
 
-# The linker of our programs and tests. gold (from binutils, like the default ld) links them in
-# about half of the default's time, and a build links some 170 of them. Empty keeps the
-# compiler's default.
-set(QZ3_LINKER "gold" CACHE STRING "Linker for every program and test: gold, bfd, lld or empty for the default")
+# RelWithDebInfo keeps line tables and function names (what a backtrace, a sanitizer's report and
+# a profile need) but not the variables and types of full debug information: that takes 15 to
+# 30 % off the larger compiles and shrinks objects about four times, which the links feel too.
+# QZ3_FULL_DEBUG_INFO=ON keeps all of it, for a debugger.
+option(QZ3_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds, not line tables only" OFF)
+if(NOT QZ3_FULL_DEBUG_INFO)
+  add_compile_options("$<$<AND:$<CONFIG:RelWithDebInfo>,$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>>:-g1>"
+                      "$<$<AND:$<CONFIG:RelWithDebInfo>,$<COMPILE_LANG_AND_ID:C,GNU,Clang>>:-g1>")
+endif()
+
+# The linker of our programs and tests. lld links a test binary in about a third of gold's CPU
+# time and gold in about half of the default's, and a build links some 170 of them; the first of
+# QZ3_LINKER's list that works here is taken. Empty keeps the compiler's default.
+set(QZ3_LINKER "lld;gold" CACHE STRING "Linkers for every program and test, the first that works: gold, bfd, lld or empty for the default")
 if(QZ3_LINKER)
   include(CheckLinkerFlag)
-  check_linker_flag(CXX "-fuse-ld=${QZ3_LINKER}" QZ3_LINKER_WORKS_${QZ3_LINKER})
-  if(QZ3_LINKER_WORKS_${QZ3_LINKER})
-    add_link_options("-fuse-ld=${QZ3_LINKER}")
+  set(_qz3_linker "")
+  foreach(linker IN LISTS QZ3_LINKER)
+    check_linker_flag(CXX "-fuse-ld=${linker}" QZ3_LINKER_WORKS_${linker})
+    if(QZ3_LINKER_WORKS_${linker})
+      set(_qz3_linker ${linker})
+      break()
+    endif()
+  endforeach()
+  if(_qz3_linker)
+    add_link_options("-fuse-ld=${_qz3_linker}")
   else()
-    message(WARNING "the linker ${QZ3_LINKER} does not work here: linking with the compiler's default")
+    message(WARNING "none of the linkers ${QZ3_LINKER} works here: linking with the compiler's default")
   endif()
 endif()
 
