@@ -164,8 +164,9 @@ void Game::finish_frame(bool keep, bool pictures) {
 void Game::finish_layer_pictures() {
     tiles->copy_layers(layers.back, layers.front);
 
-    const std::string first = (plates.on_bits & 1) ? plates.names[0] : std::string();
-    const std::string second = (plates.on_bits & 2) ? plates.names[1] : std::string();
+    const uint8_t on_bits = plates.on_bits.load();
+    const std::string first = (on_bits & 1) ? plates.names[0] : std::string();
+    const std::string second = (on_bits & 2) ? plates.names[1] : std::string();
     if (first.empty() || !tiles->draw_name_plates(*this, layers.front, first, second, plates.boxes))
         plates.boxes = no_plate_boxes;
 
@@ -173,8 +174,8 @@ void Game::finish_layer_pictures() {
         std::string text_first, text_second;
         {
             std::lock_guard<std::mutex> lock(plate_text_mutex);
-            if (plates.on_bits & 1) text_first = plates.texts[0];
-            if (plates.on_bits & 2) text_second = plates.texts[1];
+            if (on_bits & 1) text_first = plates.texts[0];
+            if (on_bits & 2) text_second = plates.texts[1];
         }
         tiles->draw_plate_texts(*this, layers.front, text_first, text_second);
     }

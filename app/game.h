@@ -70,8 +70,9 @@ struct PlateTexts {
     std::string names[2];   // written by the main thread while the game thread is idle
     std::string texts[2];   // written under Game::plate_text_mutex
     Picture pictures[2];    // the two name-plate pictures
-    bool texts_on = false;  // the plate texts are drawn
-    uint8_t on_bits = 3;    // bit 0 the first side, bit 1 the second
+    // Written by the online glue every pass while the frame end may be reading them.
+    std::atomic<bool> texts_on{false};  // the plate texts are drawn
+    std::atomic<uint8_t> on_bits{3};    // bit 0 the first side, bit 1 the second
     PlateBoxes boxes = no_plate_boxes;
     // Each side's country flag beside its name, sized by the online glue at a match's start
     // (12 by 9 for a known country, else 0 by 0); written while the game thread is idle.

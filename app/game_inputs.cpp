@@ -143,21 +143,3 @@ void GameInputs::ask_test_menu() {
     inputs.test_from = desc && desc->boot_frames > 0 ? uint64_t(desc->boot_frames) : 0;
 }
 
-void GameInputs::show_notices() {
-    game_menu* menu = pass.parts.menu.get();
-    if (!menu) return;
-    std::string title, sub;
-    const int32_t seconds = inputs.stage_countdown.load();
-    if (seconds >= 0) {
-        title = tr::format(tr::OSTREL_STAGE_IN, {{"n", std::to_string(seconds)}});
-        sub = tr::str(tr::OSTREL_STAGE_IN_SUB);
-    } else if (SDL_GetTicks() < inputs.reporter.not_now_until.load()) {
-        title = tr::str(tr::OSTREL_STAGE_NOT_NOW);
-        sub = tr::str(tr::OSTREL_STAGE_NOT_NOW_SUB);
-    }
-    const std::string key = title.empty() ? std::string() : title + "\n" + sub;
-    if (key == banner_shown) return;
-    // Only a banner of its own is taken down: the online code puts up banners too.
-    menu->banner(title, sub, "", false);
-    banner_shown = key;
-}

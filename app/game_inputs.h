@@ -1,7 +1,7 @@
 // The host's side of the per-frame game inputs: the inputs step bound to the run's state, the
 // boss-stage picker of the online step with its own record, the Troupe Match team-mode row, the
-// Test press that the Arcade page's service row asks for, and the boss-stage notices shown over
-// the game. SDL_main builds one for the run after the pass context; the pass reaches it through
+// Test press that the Arcade page's service row asks for (the boss-stage notices over the game are
+// the online overlay's). SDL_main builds one for the run after the pass context; the pass reaches it through
 // `PassContext::game_inputs`.
 #pragma once
 
@@ -30,8 +30,6 @@ public:
     void toggle_team_mode();
     // The arcade's own test menu: Test pressed once the board has run its boot.
     void ask_test_menu();
-    // Once a pass: the boss-stage countdown and the "not now" notice as the overlay's banner.
-    void show_notices();
 
     FrameInputs inputs;
     OstrelStagePick online_picker;  // the online step's own record
@@ -41,7 +39,6 @@ public:
 private:
     PassContext& pass;
     TroupeModeRow team_row;
-    std::string banner_shown;  // the banner's title and sub line as last put up; empty none
     bool log_inputs = false;   // QZ3_TEST_INPUT_LOG
     uint8_t logged[24] = {};
 };

@@ -524,8 +524,6 @@ void main_loop_pass(PassContext& pass) {
         }
     }
 
-    if (pass.game_inputs) pass.game_inputs->show_notices();
-
     // 20-21. The picture, then the pass's tail.
     picture_step(pass);
     pass_statistics(pass);

@@ -142,10 +142,10 @@ void name_plates(PassContext& pass) {
         for (int side = 0; side < 2; ++side) texts[side] = plate_text(online.room2_side_streak(side == 1));
     const uint8_t mask = plate_mask(pass);
     std::lock_guard<std::mutex> lock(game.plate_text_mutex);
-    game.plates.on_bits = mask;
+    game.plates.on_bits.exchange(mask);
     for (int side = 0; side < 2; ++side)
         if (game.plates.texts[side] != texts[side]) game.plates.texts[side] = texts[side];
-    game.plates.texts_on = match_on && online.room2 != nullptr;
+    game.plates.texts_on.exchange(match_on && online.room2 != nullptr);
 }
 
 // The end of a match on the host's side.

@@ -248,8 +248,8 @@ TEST_F(Glue, a_match_starts_on_the_host_and_ends_back_on_the_players_own_board) 
     EXPECT_FALSE(parts.menu->open);
     EXPECT_TRUE(glue.menu_closed_for_match);
     EXPECT_TRUE(glue.restart_pacing);
-    EXPECT_EQ(game.plates.on_bits, 0) << "no session: no side in play";
-    EXPECT_FALSE(game.plates.texts_on) << "no Zavid 2 room";
+    EXPECT_EQ(game.plates.on_bits.load(), 0) << "no session: no side in play";
+    EXPECT_FALSE(game.plates.texts_on.load()) << "no Zavid 2 room";
 
     // The hook puts the held-back commands first, once.
     glue.held_back_commands = {0xA0, 0x14};
