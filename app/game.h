@@ -168,6 +168,9 @@ public:
     void match_start_wait();
     // The adapter's reset at a match's start; `boss` is the adapter's boss flag.
     void match_start_reset(bool boss, MatchStartState& state);
+    // The player's own backup RAM and EEPROM back from the copy the match's start kept; false,
+    // with nothing changed, when the copy is not whole.
+    bool restore_user_nvram(const std::vector<uint8_t>& kept);
 
     // ---- state, in construction order
     tk::Tarsus board;  // desc starts at the base game's

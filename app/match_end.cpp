@@ -45,19 +45,6 @@ void wait_for_game_thread(Game& game) {
     if (game.game_thread_started()) game.wait_idle();
 }
 
-// The player's own backup RAM and board settings, as the match's start kept them.
-void restore_own_board(Game& game, const std::vector<uint8_t>& kept) {
-    tk::Tarsus& board = game.board;
-    const size_t backup = board.backup.size(), eeprom = sizeof board.eeprom.contents;
-    if (kept.size() != backup + eeprom) {
-        std::fprintf(stderr, "online: the player's own board wasn't kept whole (%zu bytes): the match's stays\n",
-                     kept.size());
-        return;
-    }
-    std::memcpy(board.backup.data(), kept.data(), backup);
-    std::memcpy(board.eeprom.contents, kept.data() + backup, eeprom);
-}
-
 }  // namespace
 
 void room2_match_over(PassContext& pass, OnlineGlue& glue) {
@@ -86,7 +73,9 @@ void back_to_playing_alone(PassContext& pass, OnlineGlue& glue) {
 
     game.board.rtc_time = -1;
     if (loop.online_board) {
-        restore_own_board(game, loop.user_nvram);
+        if (!game.restore_user_nvram(loop.user_nvram))
+            std::fprintf(stderr, "online: the player's own board wasn't kept whole (%zu bytes): the match's stays\n",
+                         loop.user_nvram.size());
         loop.online_board = false;
     }
     game_menu* menu = pass.parts.menu.get();

@@ -98,6 +98,14 @@ void Game::match_start_reset(bool boss, MatchStartState& state) {
     lines_on = false;  // the online glue sets it again when the match's pictures start
 }
 
+bool Game::restore_user_nvram(const std::vector<uint8_t>& kept) {
+    const size_t backup = board.backup.size(), eeprom = sizeof board.eeprom.contents;
+    if (kept.size() != backup + eeprom) return false;
+    std::memcpy(board.backup.data(), kept.data(), backup);
+    std::memcpy(board.eeprom.contents, kept.data() + backup, eeprom);
+    return true;
+}
+
 void match_boot_progress(game_menu* menus, SDL_Renderer* renderer) {
     SDL_PumpEvents();
     if (menus == nullptr) return;

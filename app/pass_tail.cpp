@@ -64,19 +64,6 @@ void update_steps(PassContext& pass, uint64_t now_ms) {
     loop.settings_changed = true;
 }
 
-// The board's own NVRAM back from where the match's start kept it.
-void restore_user_nvram(Game& game, const std::vector<uint8_t>& kept) {
-    tk::Tarsus& board = game.board;
-    const size_t backup = board.backup.size(), eeprom = sizeof board.eeprom.contents;
-    if (kept.size() != backup + eeprom) {
-        std::fprintf(stderr, "quit: the player's NVRAM wasn't kept whole (%zu bytes): the board's is saved\n",
-                     kept.size());
-        return;
-    }
-    std::memcpy(board.backup.data(), kept.data(), backup);
-    std::memcpy(board.eeprom.contents, kept.data() + backup, eeprom);
-}
-
 // What the renderer made goes before the renderer, the renderer before its window.
 void destroy_picture_parts(RunParts& parts) {
     PictureTextures& textures = parts.textures;
@@ -190,7 +177,9 @@ int quit_run(PassContext& pass, const std::vector<std::string>& arguments) {
 
     if (loop.online_board) {
         if (game.game_thread_started()) game.wait_idle();
-        restore_user_nvram(game, loop.user_nvram);
+        if (!game.restore_user_nvram(loop.user_nvram))
+            std::fprintf(stderr, "quit: the player's NVRAM wasn't kept whole (%zu bytes): the board's is saved\n",
+                         loop.user_nvram.size());
         loop.online_board = false;
     }
 
