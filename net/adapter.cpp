@@ -135,6 +135,7 @@ bool Adapter::load(const std::vector<uint8_t>& state) {
 }
 
 void Adapter::step(const uint16_t inputs[2], bool replaying) {
+    if (step_starting) step_starting(frame, replaying);
     write_input_word(inputs[0], 0, board->inputs);
     write_input_word(inputs[1], 1, board->inputs);
     board->debug_mode = false;

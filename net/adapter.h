@@ -51,6 +51,9 @@ public:
 
     // After every frame that step runs, with the frame counter before it advances.
     std::function<void(uint32_t frame)> frame_done;
+    // At the start of every step, the board still as the frame's saved state holds it (the
+    // frame's inputs not yet written): for test tools that look at the state a frame starts from.
+    std::function<void(uint32_t frame, bool replaying)> step_starting;
     // Runs the board's frame for step (a re-run without the picture work); without it, step
     // runs the board's own frame. Given the board's input bytes and the two input words.
     std::function<void(bool replaying, const uint8_t* input_bytes, const uint16_t* inputs)> run_frame;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/state_diff.h"
 #include "tests/app/child_process.h"
 #include "tests/app/mini_run.h"
 #include "tests/board/mini_game/mini_game.h"
@@ -68,6 +69,7 @@ struct Copy {
                {"XDG_CONFIG_HOME", (root / "xdg-config").string()},
                {"SDL_AUDIO_DRIVER", "dummy"},
                {"QZ3_MINI_MATCH", "1"},
+               {"QZ3_TEST_MATCH_STATES", "1"},
                {"QZ3_QUIT_AFTER", std::nullopt},
                {"QZ3_SCRIPT", std::nullopt},
                {"QZ3_MINI_EVENT", std::nullopt},
@@ -99,6 +101,35 @@ struct Copy {
     std::vector<uint8_t> backup, eeprom;
     std::unique_ptr<qz3test::Child> child;
 };
+
+// A state the match-state switch wrote, with its section index.
+struct MatchState {
+    std::vector<uint8_t> bytes;
+    std::vector<tk::NamedSection> index;
+};
+
+bool read_match_state(const Copy& copy, uint32_t frame, MatchState& state, std::string& error) {
+    const fs::path base = copy.data() / ("match_state_" + std::to_string(frame));
+    state.bytes = read_bytes(base.string() + ".bin");
+    if (state.bytes.empty()) {
+        error = "no state at " + base.string() + ".bin";
+        return false;
+    }
+    return tk::parse_state_index(qz3test::read_text(base.string() + ".sections"), state.index, error);
+}
+
+// The boards of the two copies as the match's first frames started, section by section.
+void expect_equal_match_states(const Copy& host, const Copy& guest) {
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(testing::Message() << "the match's frame " << frame);
+        MatchState a, b;
+        std::string error;
+        ASSERT_TRUE(read_match_state(host, frame, a, error)) << error;
+        ASSERT_TRUE(read_match_state(guest, frame, b, error)) << error;
+        EXPECT_EQ(tk::describe_differences(tk::state_differences(a.bytes, a.index, b.bytes, b.index)),
+                  "the states are equal\n");
+    }
+}
 
 class OnlineRuns : public ::testing::Test {
 protected:
