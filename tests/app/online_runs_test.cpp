@@ -27,6 +27,7 @@ namespace {
 // Generous: two copies, the lobby and the X server share a loaded two-core machine.
 constexpr int start_ms = 60000;
 constexpr int match_ms = 120000;
+constexpr long decided_by = 600;  // a match frame past the round's decision (the boot's 60 and 480)
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -42,6 +43,13 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 // The frame of the last "the match ended at frame N" line; -1 without one.
 long ended_at_frame(const std::string& log) {
     const std::string mark = "the match ended at frame ";
+    const size_t at = log.rfind(mark);
+    return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
+}
+
+// The frame of the last of the match's statistics lines ("online: frame N, ..."); -1 without one.
+long stats_frame(const std::string& log) {
+    const std::string mark = "online: frame ";
     const size_t at = log.rfind(mark);
     return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
 }
@@ -172,8 +180,12 @@ TEST_F(OnlineRuns, a_room_by_its_code_plays_a_match_and_both_end_on_their_own_bo
     guest->start(zip());
     ASSERT_TRUE(host->wait_for("this match: ", match_ms)) << host->log();
     ASSERT_TRUE(guest->wait_for("this match: ", match_ms)) << guest->log();
-    // The round is decided 8 s into the match; let it be played out.
-    std::this_thread::sleep_for(std::chrono::seconds(15));
+    // The round is decided at the match's frame 480; let it be played out, however slowly the
+    // loaded machine runs the match (the statistics line comes every 10 s).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(match_ms);
+    while (stats_frame(host->log()) < decided_by && std::chrono::steady_clock::now() < until &&
+           host->log().find("back to playing alone") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const qz3test::ChildResult guest_end = guest->quit();
     EXPECT_EQ(guest_end.code, 0) << guest->log();
     ASSERT_TRUE(host->wait_for("back to playing alone", match_ms)) << host->log();
@@ -184,7 +196,11 @@ TEST_F(OnlineRuns, a_room_by_its_code_plays_a_match_and_both_end_on_their_own_bo
     // Both played the match's first frames together before its end.
     for (const Copy* copy : {host.get(), guest.get()})
         EXPECT_NE(copy->log().find("online: the match begins"), std::string::npos) << copy->log();
-    EXPECT_GT(ended_at_frame(host->log()), 0) << host->log();
+    // In step from the match's frame 0 and played past the frame that decides the round.
+    for (const Copy* copy : {host.get(), guest.get()})
+        EXPECT_EQ(copy->log().find("out of step"), std::string::npos) << copy->log();
+    EXPECT_GT(ended_at_frame(host->log()), decided_by) << host->log() << guest->log();
+    expect_equal_match_states(*host, *guest);
 }
 
 TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the_room) {
