@@ -222,9 +222,13 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
         ASSERT_TRUE(copy->wait_for("at the table with ", match_ms)) << host->log() << guest->log();
         ASSERT_TRUE(copy->wait_for("online: the match begins", match_ms)) << copy->log();
     }
-    // The table's match over for each, back to the player's own board in the room.
-    for (Copy* copy : {host.get(), guest.get()})
+    // The round decided by the inputs: both report the result, then the table's match is over
+    // for each, back to the player's own board in the room.
+    for (Copy* copy : {host.get(), guest.get()}) {
+        ASSERT_TRUE(copy->wait_for(" decided: ", match_ms)) << host->log() << guest->log();
         ASSERT_TRUE(copy->wait_for("the room's match over for this player", match_ms)) << copy->log();
+        EXPECT_EQ(copy->log().find("out of step"), std::string::npos) << copy->log();
+    }
     // Let the story take its shots of the room after the match.
     std::this_thread::sleep_for(std::chrono::seconds(6));
     EXPECT_EQ(guest->quit().code, 0) << guest->log();
@@ -233,7 +237,8 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
     EXPECT_NE(host_log.find("(test) story at 1.0 s: nothing known"), std::string::npos);
     EXPECT_EQ(host_log.find("nocolon"), std::string::npos);
     EXPECT_NE(host_log.find("(test) story: story_000_"), std::string::npos);
-    EXPECT_NE(host_log.find("(test) the ready check's banner: build/host_room2_ready.png"), std::string::npos);
+    EXPECT_NE(host_log.find("(test) the ready check's banner: build/host_room2_ready.png"), std::string::npos)
+        << host_log;
     size_t game_shots = 0, page_shots = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(host->shots())) {
         const std::string name = entry.path().filename().string();
@@ -241,10 +246,9 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
         game_shots += name.ends_with("_game.png");
         page_shots += name.ends_with("_page.png");
     }
-    // The room before the table and the table's ready check at least; while the table's matches
-    // end at their first frame the later states are not always captured.
-    EXPECT_GE(game_shots, 2u) << "the room's screens in play";
-    EXPECT_GE(page_shots, 2u) << "and on the online page";
+    // The room before the table, the table's banner and the room after its match.
+    EXPECT_GE(game_shots, 3u) << "the room's screens in play";
+    EXPECT_GE(page_shots, 3u) << "and on the online page";
     EXPECT_TRUE(fs::exists(host->shots() / "host_room2_ready.png"));
     // To look at them: QZ3_RUNS_SHOTS names a folder that gets a copy.
     if (const char* keep = std::getenv("QZ3_RUNS_SHOTS"))
