@@ -1,7 +1,8 @@
 // A match's start on the host: both copies' boards equal at the match's frame 0. Two hosts that
 // played alone for different times, on different settings, started from one blob through the
-// hooks the program installs, save the same state; and a copy whose session has started its
-// board keeps it as the start left it, running none of its own frames, until the match begins.
+// hooks the program installs, save the same state; a copy whose session has started its board
+// keeps it as the start left it, running none of its own frames, until the match begins; and the
+// state ring's buffers, made ahead and kept from one session for the next, hold whole states.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,6 +107,35 @@ TEST(MatchStart, two_copies_with_their_own_past_start_equal_boards_from_the_host
         EXPECT_EQ(differences(saved_state(host.game().board), saved_state(guest.game().board)), "")
             << "after 20 frames";
     }
+}
+
+TEST(MatchStart, a_finished_sessions_state_buffers_serve_the_next_ones_ring_and_hold_whole_states) {
+    Copy copy(true);
+    qz3net::Adapter& adapter = copy.online.adapter;
+    // Made ahead on their own thread: the ring's empty slots take them.
+    adapter.prepare_state_buffers(2);
+    std::vector<std::vector<uint8_t>> ring(3);
+    for (std::vector<uint8_t>& slot : ring) adapter.save(slot);
+    EXPECT_TRUE(adapter.spare_states.empty());
+    EXPECT_FALSE(adapter.states_coming.valid());
+
+    // Kept when the session ends, and handed out again, each a whole state of the board now.
+    const uint8_t* kept = ring[2].data();
+    adapter.keep_state_buffers(ring);
+    EXPECT_TRUE(ring.empty());
+    ASSERT_EQ(adapter.spare_states.size(), 3u);
+    adapter.prepare_state_buffers(3);  // enough kept: no thread
+    EXPECT_FALSE(adapter.states_coming.valid());
+    copy.play_alone(5, 1);
+    std::vector<uint8_t> slot;
+    adapter.save(slot);
+    EXPECT_EQ(slot.data(), kept);
+    EXPECT_EQ(adapter.spare_states.size(), 2u);
+    SavedState saved;
+    saved.bytes.assign(slot.begin(), slot.end() - 4);  // without the adapter's frame counter
+    const SavedState direct = saved_state(copy.game().board);
+    saved.index = direct.index;
+    EXPECT_EQ(differences(saved, direct), "");
 }
 
 // The main loop's passes of a copy in the online driver's connecting mode.
