@@ -35,6 +35,7 @@
 #include "app/rom_search.h"
 #include "app/run_parts.h"
 #include "app/start_up.h"
+#include "app/test_switches.h"
 #include "app/update_start.h"
 #include "app/watchdog.h"
 #include "display/gpu_path.h"
@@ -371,6 +372,16 @@ bool start_host(FrontEnd& run, MainLoop& loop, RunParts& parts, Game& game, Onli
     if (!record.folder.empty()) parts.recording = std::make_unique<Recording>(std::move(record));
 
     install_online_hooks(loop, parts, game, online);
+    if (std::getenv("QZ3_TEST_MATCH_STATES")) {
+        online.adapter.step_starting = [&game, data](uint32_t frame, bool replaying) {
+            if (replaying || frame >= match_state_frames) return;
+            std::string error;
+            if (write_match_state(game.board, data, frame, error))
+                std::fprintf(stderr, "(test) the board's state at the match's frame %u written\n", frame);
+            else
+                std::fprintf(stderr, "(test) the board's state at the match's frame %u: %s\n", frame, error.c_str());
+        };
+    }
     std::thread(Watchdog).detach();
     exit_code = 0;
     return true;

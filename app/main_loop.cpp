@@ -471,7 +471,10 @@ void main_loop_pass(PassContext& pass) {
     GrantFacts facts;
     facts.now = now;
     facts.online_play = online_play(pass);
-    facts.hold = loop.paused || menu_open(pass);
+    // While a match's board waits for its first frame (the session started the game from the
+    // host's settings, the match has not begun) the board must stay as the start left it: a frame
+    // of this copy's own would put it out of step with the other's before the match's frame 0.
+    facts.hold = loop.paused || menu_open(pass) || pass.online.connect_progress() || pass.online.room2 != nullptr;
     facts.tab_held = pass.tab_held;
     facts.queued = parts.audio ? SDL_GetAudioStreamQueued(parts.audio) : -1;
     facts.even_pace_switch = !pass.run.switches.no_even_pace;

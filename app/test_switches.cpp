@@ -4,14 +4,27 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "app/plain_numbers.h"
+#include "board/state_diff.h"
+#include "board/tarsus.h"
 
 namespace {
 
 constexpr uint64_t second_ns = 1'000'000'000ull;
 constexpr uint64_t fnv_basis = 0x14650fb0739d0383ull;
 constexpr uint64_t fnv_prime = 0x100000001b3ull;
+
+bool write_whole(const std::filesystem::path& path, const void* data, size_t size, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    out.close();
+    if (out) return true;
+    error = "can't write " + path.string();
+    return false;
+}
 
 }  // namespace
 
@@ -91,4 +104,14 @@ void TestSwitches::frame_published(uint64_t count, const uint8_t* ram, size_t si
     if (!ram_log || count % ram_log_every != 0) return;
     std::fprintf(ram_log, "%llu %016llx\n", (unsigned long long)count, (unsigned long long)ram_fingerprint(ram, size));
     std::fflush(ram_log);
+}
+
+bool write_match_state(tk::Tarsus& board, const std::string& folder, uint32_t frame, std::string& error) {
+    std::vector<uint8_t> state;
+    std::vector<tk::StateSection> index;
+    board.save_state(state, &index);
+    const std::filesystem::path base = std::filesystem::path(folder) / ("match_state_" + std::to_string(frame));
+    const std::string sections = tk::state_index_text(index);
+    return write_whole(base.string() + ".bin", state.data(), state.size(), error) &&
+           write_whole(base.string() + ".sections", sections.data(), sections.size(), error);
 }

@@ -5,6 +5,9 @@
 //   QZ3_TEST_LOAD         ms:s   each drawn picture costs ms x scale² more for the first 5 + s s
 //   QZ3_TEST_NO_PICTURES         pictures drawn only on every 120th pass
 //   QZ3_TEST_RAM_LOG      path   every 30th published frame's main-RAM fingerprint
+//   QZ3_TEST_MATCH_STATES        the board's state as a match's frames 0 and 1 start, with its
+//                                section index, in the data folder (match_state_0.bin and
+//                                match_state_0.sections, ...: tools/state_diff.cpp compares two)
 //
 // QZ3_TEST_FRAME_MS is the netplay frame runner's (app/game.h), QZ3_TEST_CHIME_WAV start-up's,
 // QZ3_TEST_RESIZE and QZ3_TEST_WINDOW_LOG the window's (display/window.h).
@@ -15,6 +18,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+
+namespace tk {
+class Tarsus;
+}
 
 struct ScreenClock {
     double rate = 0;         // presents a second; 0: off (the variable unset, or R <= 1)
@@ -40,6 +47,12 @@ inline constexpr uint64_t ram_log_every = 30;       // published frames
 
 // 64-bit FNV-1a over the bytes, from this program's own offset basis.
 uint64_t ram_fingerprint(const uint8_t* bytes, size_t size);
+
+inline constexpr uint32_t match_state_frames = 2;  // the match's first frames whose states are written
+
+// The board's state and its section index as <folder>/match_state_<frame>.bin and .sections.
+// False, with the error, when a file could not be written whole.
+bool write_match_state(tk::Tarsus& board, const std::string& folder, uint32_t frame, std::string& error);
 
 struct TestSwitches {
     ScreenClock screen_clock;

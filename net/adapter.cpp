@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "net/host_settings.h"
 #include "net/input_word.h"
@@ -15,6 +16,10 @@ constexpr uint32_t coin_boot_limit = 300;  // frames the game gets to write its 
 constexpr uint8_t free_play_coin_setting = 27;
 constexpr uint64_t state_room = 0x2000000;  // for the board's tail sections
 constexpr uint32_t frame_bytes = 4;
+// A prepared state buffer: the fixed part, and room for the tail at the sizes a match keeps it
+// (a larger tail makes the board's save take a larger buffer itself).
+constexpr uint64_t prepared_state_room = 0x200000;
+constexpr size_t most_spare_states = 32;
 
 uint32_t fnv1a(const std::string& text) {
     uint32_t h = 0x811c9dc5u;
@@ -113,8 +118,36 @@ bool Adapter::start(const std::vector<uint8_t>& settings) {
     return true;
 }
 
+void Adapter::prepare_state_buffers(size_t count) {
+    if (states_coming.valid() || spare_states.size() >= count) return;
+    const size_t missing = count - spare_states.size();
+    states_coming = std::async(std::launch::async, [missing] {
+        std::vector<std::vector<uint8_t>> made(missing);
+        for (std::vector<uint8_t>& buffer : made) {
+            buffer.reserve(tk::state_fixed_size + prepared_state_room);
+            buffer.resize(tk::state_fixed_size);  // zeroed: every page touched here, not in the match
+        }
+        return made;
+    });
+}
+
+void Adapter::keep_state_buffers(std::vector<std::vector<uint8_t>>& buffers) {
+    for (std::vector<uint8_t>& buffer : buffers)
+        if (buffer.capacity() >= tk::state_fixed_size && spare_states.size() < most_spare_states)
+            spare_states.push_back(std::move(buffer));
+    buffers.clear();
+}
+
 void Adapter::save(std::vector<uint8_t>& state) {
     if (wait_idle) wait_idle();
+    if (state.capacity() == 0) {
+        if (states_coming.valid())
+            for (std::vector<uint8_t>& made : states_coming.get()) spare_states.push_back(std::move(made));
+        if (!spare_states.empty()) {
+            state.swap(spare_states.back());
+            spare_states.pop_back();
+        }
+    }
     // The vector still holds an earlier state of this session: the board rewrites only the pages
     // changed since, which is what keeps a save per frame cheap. The board keeps room for its
     // largest tail and the frame counter, so a longer tail never moves the state.
@@ -135,6 +168,7 @@ bool Adapter::load(const std::vector<uint8_t>& state) {
 }
 
 void Adapter::step(const uint16_t inputs[2], bool replaying) {
+    if (step_starting) step_starting(frame, replaying);
     write_input_word(inputs[0], 0, board->inputs);
     write_input_word(inputs[1], 1, board->inputs);
     board->debug_mode = false;

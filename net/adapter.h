@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
 
     // After every frame that step runs, with the frame counter before it advances.
     std::function<void(uint32_t frame)> frame_done;
+    // At the start of every step, the board still as the frame's saved state holds it (the
+    // frame's inputs not yet written): for test tools that look at the state a frame starts from.
+    std::function<void(uint32_t frame, bool replaying)> step_starting;
     // Runs the board's frame for step (a re-run without the picture work); without it, step
     // runs the board's own frame. Given the board's input bytes and the two input words.
     std::function<void(bool replaying, const uint8_t* input_bytes, const uint16_t* inputs)> run_frame;
@@ -97,6 +101,17 @@ public:
     std::vector<uint8_t> state_scratch;
     std::vector<uint16_t> code_scratch;
     bool events_taken = false;  // the current step's sound has been taken
+
+    // State buffers for a session's ring, made ahead: a match's start fills every slot of the
+    // ring, and first touching that many fresh 28 MB buffers takes seconds on a loaded machine,
+    // long enough for the other side to take this copy for gone. `prepare_state_buffers` makes
+    // and touches up to `count` on a thread of its own while the session connects;
+    // `keep_state_buffers` takes a finished session's ring for the next; `save` hands an empty
+    // slot one of them (waiting for the thread when it is still at work).
+    void prepare_state_buffers(size_t count);
+    void keep_state_buffers(std::vector<std::vector<uint8_t>>& buffers);
+    std::vector<std::vector<uint8_t>> spare_states;
+    std::future<std::vector<std::vector<uint8_t>>> states_coming;
 
     // --- qznet::Game (adapter.cpp) -----------------------------------------------------------
     bool start(const std::vector<uint8_t>& settings) override;

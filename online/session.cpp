@@ -70,6 +70,7 @@ void Online::connect_session(bool host) {
     qznet::Link* link = test_links(room_link.get());
     session = std::make_unique<qznet::Session>(link, adapter, identity, options, host, std::move(blob));
     session->log = online_log;
+    adapter.prepare_state_buffers(session->ring.size());
 }
 
 void Online::desync_test() {
@@ -112,6 +113,7 @@ void Online::end_session() {
     // A snapshot job reads the session's state ring: it stops before the session goes.
     snapper.reset();
     pieces_drop();
+    if (session) adapter.keep_state_buffers(session->ring);
     session.reset();
 }
 

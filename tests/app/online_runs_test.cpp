@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/state_diff.h"
 #include "tests/app/child_process.h"
 #include "tests/app/mini_run.h"
 #include "tests/board/mini_game/mini_game.h"
@@ -26,6 +27,7 @@ namespace {
 // Generous: two copies, the lobby and the X server share a loaded two-core machine.
 constexpr int start_ms = 60000;
 constexpr int match_ms = 120000;
+constexpr long decided_by = 600;  // a match frame past the round's decision (the boot's 60 and 480)
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -41,6 +43,13 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 // The frame of the last "the match ended at frame N" line; -1 without one.
 long ended_at_frame(const std::string& log) {
     const std::string mark = "the match ended at frame ";
+    const size_t at = log.rfind(mark);
+    return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
+}
+
+// The frame of the last of the match's statistics lines ("online: frame N, ..."); -1 without one.
+long stats_frame(const std::string& log) {
+    const std::string mark = "online: frame ";
     const size_t at = log.rfind(mark);
     return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
 }
@@ -68,6 +77,7 @@ struct Copy {
                {"XDG_CONFIG_HOME", (root / "xdg-config").string()},
                {"SDL_AUDIO_DRIVER", "dummy"},
                {"QZ3_MINI_MATCH", "1"},
+               {"QZ3_TEST_MATCH_STATES", "1"},
                {"QZ3_QUIT_AFTER", std::nullopt},
                {"QZ3_SCRIPT", std::nullopt},
                {"QZ3_MINI_EVENT", std::nullopt},
@@ -99,6 +109,35 @@ struct Copy {
     std::vector<uint8_t> backup, eeprom;
     std::unique_ptr<qz3test::Child> child;
 };
+
+// A state the match-state switch wrote, with its section index.
+struct MatchState {
+    std::vector<uint8_t> bytes;
+    std::vector<tk::NamedSection> index;
+};
+
+bool read_match_state(const Copy& copy, uint32_t frame, MatchState& state, std::string& error) {
+    const fs::path base = copy.data() / ("match_state_" + std::to_string(frame));
+    state.bytes = read_bytes(base.string() + ".bin");
+    if (state.bytes.empty()) {
+        error = "no state at " + base.string() + ".bin";
+        return false;
+    }
+    return tk::parse_state_index(qz3test::read_text(base.string() + ".sections"), state.index, error);
+}
+
+// The boards of the two copies as the match's first frames started, section by section.
+void expect_equal_match_states(const Copy& host, const Copy& guest) {
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(testing::Message() << "the match's frame " << frame);
+        MatchState a, b;
+        std::string error;
+        ASSERT_TRUE(read_match_state(host, frame, a, error)) << error;
+        ASSERT_TRUE(read_match_state(guest, frame, b, error)) << error;
+        EXPECT_EQ(tk::describe_differences(tk::state_differences(a.bytes, a.index, b.bytes, b.index)),
+                  "the states are equal\n");
+    }
+}
 
 class OnlineRuns : public ::testing::Test {
 protected:
@@ -141,8 +180,12 @@ TEST_F(OnlineRuns, a_room_by_its_code_plays_a_match_and_both_end_on_their_own_bo
     guest->start(zip());
     ASSERT_TRUE(host->wait_for("this match: ", match_ms)) << host->log();
     ASSERT_TRUE(guest->wait_for("this match: ", match_ms)) << guest->log();
-    // The round is decided 8 s into the match; let it be played out.
-    std::this_thread::sleep_for(std::chrono::seconds(15));
+    // The round is decided at the match's frame 480; let it be played out, however slowly the
+    // loaded machine runs the match (the statistics line comes every 10 s).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(match_ms);
+    while (stats_frame(host->log()) < decided_by && std::chrono::steady_clock::now() < until &&
+           host->log().find("back to playing alone") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const qz3test::ChildResult guest_end = guest->quit();
     EXPECT_EQ(guest_end.code, 0) << guest->log();
     ASSERT_TRUE(host->wait_for("back to playing alone", match_ms)) << host->log();
@@ -153,7 +196,11 @@ TEST_F(OnlineRuns, a_room_by_its_code_plays_a_match_and_both_end_on_their_own_bo
     // Both played the match's first frames together before its end.
     for (const Copy* copy : {host.get(), guest.get()})
         EXPECT_NE(copy->log().find("online: the match begins"), std::string::npos) << copy->log();
-    EXPECT_GT(ended_at_frame(host->log()), 0) << host->log();
+    // In step from the match's frame 0 and played past the frame that decides the round.
+    for (const Copy* copy : {host.get(), guest.get()})
+        EXPECT_EQ(copy->log().find("out of step"), std::string::npos) << copy->log();
+    EXPECT_GT(ended_at_frame(host->log()), decided_by) << host->log() << guest->log();
+    expect_equal_match_states(*host, *guest);
 }
 
 TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the_room) {
@@ -175,9 +222,13 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
         ASSERT_TRUE(copy->wait_for("at the table with ", match_ms)) << host->log() << guest->log();
         ASSERT_TRUE(copy->wait_for("online: the match begins", match_ms)) << copy->log();
     }
-    // The table's match over for each, back to the player's own board in the room.
-    for (Copy* copy : {host.get(), guest.get()})
+    // The round decided by the inputs: both report the result, then the table's match is over
+    // for each, back to the player's own board in the room.
+    for (Copy* copy : {host.get(), guest.get()}) {
+        ASSERT_TRUE(copy->wait_for(" decided: ", match_ms)) << host->log() << guest->log();
         ASSERT_TRUE(copy->wait_for("the room's match over for this player", match_ms)) << copy->log();
+        EXPECT_EQ(copy->log().find("out of step"), std::string::npos) << copy->log();
+    }
     // Let the story take its shots of the room after the match.
     std::this_thread::sleep_for(std::chrono::seconds(6));
     EXPECT_EQ(guest->quit().code, 0) << guest->log();
@@ -186,7 +237,8 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
     EXPECT_NE(host_log.find("(test) story at 1.0 s: nothing known"), std::string::npos);
     EXPECT_EQ(host_log.find("nocolon"), std::string::npos);
     EXPECT_NE(host_log.find("(test) story: story_000_"), std::string::npos);
-    EXPECT_NE(host_log.find("(test) the ready check's banner: build/host_room2_ready.png"), std::string::npos);
+    EXPECT_NE(host_log.find("(test) the ready check's banner: build/host_room2_ready.png"), std::string::npos)
+        << host_log;
     size_t game_shots = 0, page_shots = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(host->shots())) {
         const std::string name = entry.path().filename().string();
@@ -194,10 +246,9 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
         game_shots += name.ends_with("_game.png");
         page_shots += name.ends_with("_page.png");
     }
-    // The room before the table and the table's ready check at least; while the table's matches
-    // end at their first frame the later states are not always captured.
-    EXPECT_GE(game_shots, 2u) << "the room's screens in play";
-    EXPECT_GE(page_shots, 2u) << "and on the online page";
+    // The room before the table, the table's banner and the room after its match.
+    EXPECT_GE(game_shots, 3u) << "the room's screens in play";
+    EXPECT_GE(page_shots, 3u) << "and on the online page";
     EXPECT_TRUE(fs::exists(host->shots() / "host_room2_ready.png"));
     // To look at them: QZ3_RUNS_SHOTS names a folder that gets a copy.
     if (const char* keep = std::getenv("QZ3_RUNS_SHOTS"))

@@ -280,8 +280,6 @@ TEST_F(Painter, vignette_0_paints_the_stored_fill_unchanged) {
     }
 }
 
-}  // namespace
-
 // A fill painted again at full strength follows every change of what it is painted from: a row's
 // edge colour, and the vignette level.
 TEST_F(Painter, a_shown_fill_painted_again_follows_its_rows_edge_colours_and_the_vignette_level) {
@@ -331,3 +329,5 @@ TEST_F(Painter, a_shown_fill_painted_again_follows_its_rows_edge_colours_and_the
     wide_select::settings().vignette = 55;
     EXPECT_EQ(paint(105), first);
 }
+
+}  // namespace

@@ -16,7 +16,7 @@
 #include "extras/troupe_mode.h"
 #include "video/scene_builder.h"
 
-namespace {
+namespace frame_inputs_test {
 
 // Board input bytes: 2 x input + player.
 enum Input : int { coin, start, test, service, up, down, left, right, punch, kick, guard, escape };
@@ -439,4 +439,4 @@ TEST(TroupeMode, the_row_toggles_the_setting_into_backup_ram) {
     }
 }
 
-}  // namespace
+}  // namespace frame_inputs_test

@@ -9,7 +9,7 @@
 #include "extras/freecam_path.h"
 #include "tests/support/files.h"
 
-namespace {
+namespace freecam_path_test {
 
 using freecam::Path;
 
@@ -169,4 +169,4 @@ TEST(FreeCameraPathFile, numbers_are_read_like_the_c_library_in_its_own_locale) 
     }
 }
 
-}  // namespace
+}  // namespace freecam_path_test

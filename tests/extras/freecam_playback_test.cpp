@@ -8,7 +8,7 @@
 #include "extras/freecam_playback.h"
 #include "tests/extras/fight_scenes.h"
 
-namespace {
+namespace freecam_playback_test {
 
 using freecam::Cam;
 using freecam::Path;
@@ -315,4 +315,4 @@ TEST(FreeCameraPlayback, a_path_without_keys_or_orbits_leaves_the_camera_alone) 
     EXPECT_FALSE(fight.path.have_centre);
 }
 
-}  // namespace
+}  // namespace freecam_playback_test

@@ -8,7 +8,7 @@
 #include "extras/freecam_view.h"
 #include "tests/extras/fight_scenes.h"
 
-namespace {
+namespace freecam_view_test {
 
 using fightscene::look_at;
 using freecam::Cam;
@@ -295,4 +295,4 @@ TEST(FreeCameraView, the_test_operations_capture_first_and_read_moves_as_three_n
     EXPECT_EQ(cam.pitch, 0.5f);
 }
 
-}  // namespace
+}  // namespace freecam_view_test

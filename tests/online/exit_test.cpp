@@ -28,8 +28,6 @@ double ms_since(Clock::time_point start) {
 
 class online_exit : public LobbyTest {};
 
-}  // namespace
-
 TEST_F(online_exit, the_wait_lets_a_slow_farewell_arrive_then_refuses_new_requests) {
     script(R"({"path":"/v1/close","delay_ms":600})");
     farewell(url() + "/v1/close", R"({"code":"ABCDEF","key":"00ff"})");
@@ -100,3 +98,5 @@ TEST_F(online_exit, a_program_ends_cleanly_with_requests_farewells_and_sockets_u
     // The waiting program's farewell went out before it ended (the other may have left first).
     EXPECT_GE(bodies("/v1/random/leave").size(), 1u);
 }
+
+}  // namespace

@@ -62,8 +62,6 @@ struct TableSide : MatchSide {
 
 class room2_table : public LobbyTest {};
 
-}  // namespace
-
 TEST_F(room2_table, three_members_play_two_table_matches_and_the_line_moves_on) {
     static const tk::GameDesc desc = with_scene_bytes();
     TableSide ann("ANN", &desc), bob("BOB", &desc), cid("CID", &desc);
@@ -144,3 +142,5 @@ TEST_F(room2_table, three_members_play_two_table_matches_and_the_line_moves_on) 
     for (TableSide* side : sides) side->online->stop();
     EXPECT_TRUE(lobby_test::wait_until([] { return farewells_pending() == 0; }));
 }
+
+}  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 using lobby_test::wait_until;
 
-const char* const key_hex = "0123456789abcdef0123456789abcdef";
+const char* const feed_key_hex = "0123456789abcdef0123456789abcdef";
 
 class watch_feed : public lobby_test::LobbyTest {
 protected:
@@ -29,7 +29,7 @@ protected:
         o.now_ms = 1000;
         o.lobby_url = url();
         o.watch_code = "QX7KMP";
-        o.watch_key = key_hex;
+        o.watch_key = feed_key_hex;
         o.mode = 3;
         o.is_host = true;
     }
@@ -264,14 +264,14 @@ TEST_F(watch_feed, the_keep_alive_of_a_persisting_room) {
     o.persist = true;
     o.lobby_active = true;
     o.room_code = "KXQ4M7";
-    o.room_key = key_hex;
+    o.room_key = feed_key_hex;
     o.persist_hold_ms = o.now_ms;             // due at once, as the match begins
     o.ws_fallback = true;                     // no room socket
     for (int i = 0; i < 460; ++i) pass(100);  // 46 s
     ASSERT_TRUE(wait_until([&] { return farewells_pending() == 0; }));
     const std::vector<std::string> holds = bodies("/v1/hold");
     ASSERT_EQ(holds.size(), 4u) << "at 0, 15, 30 and 45 s";
-    EXPECT_EQ(holds[0], std::string(R"({"code":"KXQ4M7","key":")") + key_hex + R"("})");
+    EXPECT_EQ(holds[0], std::string(R"({"code":"KXQ4M7","key":")") + feed_key_hex + R"("})");
 
     // With the room socket open, none.
     clear_lobby();

@@ -17,17 +17,13 @@
 #include "online/pages/online_pages.h"
 #include "online/pages/text_entry.h"
 #include "tests/menu/menu_test_support.h"
+#include "tests/online/pages/text_events.h"
 #include "tests/online/room_flow_fixture.h"
 #include "tests/ui/png_writer.h"
 
 namespace {
 
-SDL_Event text_event(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_TEXT_INPUT;
-    e.text.text = text;
-    return e;
-}
+using pages_test::text_event;
 
 // A UDP port held by this test, so that hosting on it fails.
 class HeldPort {

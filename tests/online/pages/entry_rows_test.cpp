@@ -14,18 +14,13 @@
 #include "online/pages/row_functions.h"
 #include "online/pages/text_entry.h"
 #include "tests/menu/menu_test_support.h"
+#include "tests/online/pages/text_events.h"
 
 namespace {
 
 using menutest::key_down;
 using menutest::pad_button;
-
-SDL_Event text_event(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_TEXT_INPUT;
-    e.text.text = text;
-    return e;
-}
+using pages_test::text_event;
 
 SDL_Event key(SDL_Scancode code, SDL_Keycode keycode, SDL_Keymod mod = 0, bool repeat = false) {
     SDL_Event e = key_down(code, repeat);

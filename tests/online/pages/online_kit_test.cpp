@@ -6,6 +6,7 @@
 #include "menu/markup.h"
 #include "online/pages/online_kit.h"
 #include "online/pages/text_entry.h"
+#include "tests/online/pages/screens_test_support.h"
 
 namespace online_menu {
 namespace {
@@ -16,12 +17,7 @@ protected:
     void TearDown() override { tr::set_current(0); }
 };
 
-// How often `part` occurs in `text`.
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+using screenstest::count_of;
 
 TEST_F(Kit, flag_image_takes_two_letters_of_the_table_in_any_case) {
     struct Case {
