@@ -2,6 +2,7 @@
 // and each runs in its own process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -45,7 +46,7 @@ TEST(Quitting, running_reads_and_open_sockets_end) {
     while (socket.state() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(socket.state(), 1);
 
-    int pieces = 0;
+    std::atomic<int> pieces{0};  // counted on the reader's thread, watched on this one
     qznet::http::Result streamed;
     std::thread reader([&] {
         streamed = qznet::http::stream(
@@ -60,7 +61,7 @@ TEST(Quitting, running_reads_and_open_sockets_end) {
     qznet::http::begin_quit();
     reader.join();
     EXPECT_EQ(streamed.error, "quitting");
-    EXPECT_LT(pieces, 50);
+    EXPECT_LT(pieces.load(), 50);
 
     deadline = Clock::now() + std::chrono::seconds(5);
     while (socket.state() != 2 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));

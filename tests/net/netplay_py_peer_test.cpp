@@ -161,7 +161,11 @@ TEST(NetplayPyPeer, host_sends_blobs_of_every_size_then_plays) {
                                          std::to_string(input_frames)};
         if (row.garbage) args.push_back("--garbage");
         ASSERT_TRUE(m.start_peer(args)) << m.error;
-        m.run(30, [&] { return m.has_prefix("inputs ") || m.session->phase == 2; });
+        // The script's verdict can come while this side still has the last frames to play: they
+        // are stepped at the frame rate, which a slow machine (or a sanitizer) falls behind.
+        m.run(30, [&] {
+            return (m.has_prefix("inputs ") && m.game.frame >= uint32_t(input_frames)) || m.session->phase == 2;
+        });
         ASSERT_TRUE(m.has("inputs ok " + std::to_string(input_frames))) << end_text(*m.session);
         m.session->leave(1);
         m.run_to_end(10);

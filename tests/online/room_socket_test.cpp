@@ -65,6 +65,9 @@ TEST_F(room_socket, what_the_socket_brings) {
             EXPECT_EQ(online->notices[0].line.id, tr::PLAYER_COULDNT_JOIN.id) << c.name;
             ASSERT_EQ(online->notices[0].line.args.size(), 1u) << c.name;
             EXPECT_EQ(online->notices[0].line.args[0].second.id, tr::THEIR_SETTINGS_UNPLAYABLE.id) << c.name;
+            // The reopening goes out on a thread of its own: on a slow machine it reaches the
+            // lobby after the passes above.
+            EXPECT_TRUE(passes_until([&] { return !requests("/v1/reopen").empty(); })) << c.name;
             EXPECT_EQ(requests("/v1/reopen").size(), 1u) << c.name;
         }
         if (c.phase == 6) {
