@@ -1,7 +1,6 @@
 #include "tests/app/record_run.h"
 
 #include <cstdlib>
-#include <regex>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -67,10 +66,19 @@ std::optional<uint64_t> number_after(const std::string& text, const std::string&
     return std::strtoull(text.c_str() + at + prefix.size(), nullptr, 10);
 }
 
+// The first "record: N pictures, " of the log. A plain scan: GCC's flow analysis under the address
+// sanitizer finds uninitialised reads in <regex>'s own automaton that are not there, and warnings
+// stop the build.
 std::optional<uint64_t> pictures_recorded(const std::string& log) {
-    std::smatch match;
-    if (!std::regex_search(log, match, std::regex("record: ([0-9]+) pictures, "))) return std::nullopt;
-    return std::strtoull(match[1].str().c_str(), nullptr, 10);
+    const std::string prefix = "record: ", suffix = " pictures, ";
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+        const size_t digits = at + prefix.size();
+        size_t end = digits;
+        while (end < log.size() && log[end] >= '0' && log[end] <= '9') ++end;
+        if (end > digits && log.compare(end, suffix.size(), suffix) == 0)
+            return std::strtoull(log.c_str() + digits, nullptr, 10);
+    }
+    return std::nullopt;
 }
 
 size_t count_of(const std::string& text, const std::string& part) {

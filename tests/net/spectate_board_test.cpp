@@ -19,6 +19,9 @@ TEST(WatchedBoards, watchers_replay_3000_frames_from_the_start_and_from_a_snapsh
     o.frames = 3000;
     o.late = 1200;
     o.seed = 3;
+    // 3,000 frames are too few for the snapshot's real-time packing to be sure to end before the
+    // match does on a slow build; the late watcher's catch-up is what this test is about.
+    o.wait_for_snapshots = true;
     const qz3test::WatchSimResult r = qz3test::run_watch_sim(o, games);
     std::string text;
     for (const std::string& line : qz3test::describe(r)) text += line + "\n";

@@ -166,7 +166,9 @@ private:
         if (host_done_) return;
         host_->poll(wire_.clock);
         if (host_->phase == 1 && !feed_.on) watch_offer();
-        if (snapper_.job) {
+        if (snapper_.job && o_.wait_for_snapshots) {
+            while (!snapper_.job->done.load()) std::this_thread::yield();
+        } else if (snapper_.job) {
             // The frame's real time, while the job still reads the session's slot.
             const double until = real_ms() + 2 * host_->options.frame_ms;
             while (snapper_.job->copying.load() && real_ms() < until) std::this_thread::yield();

@@ -8,7 +8,8 @@
 //
 // Time is simulated, one board frame per step, except while a snapshot job copies the
 // session's state: each frame then takes at least its real time, as it does in a real match, so
-// that the copy gets the time the session's ring leaves it.
+// that the copy gets the time the session's ring leaves it. With `wait_for_snapshots` the host
+// instead waits for a job to end before its next frame, so a job takes no simulated time at all.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,10 @@ struct WatchSimOptions {
     double piece_refused = 0.05;  // snapshot pieces answered with 500
     int64_t flip_frame = -1;      // the lobby serves this frame's side-1 word with bit 0 flipped
     bool log = false;             // progress lines on stderr
+    // The host's next frame waits until a running snapshot job has ended (copied and packed):
+    // a short match on boards can otherwise end, in simulated time, before a slow build (a
+    // sanitizer's) has packed the snapshot in real time.
+    bool wait_for_snapshots = false;
 };
 
 struct WatchSimGames {
