@@ -212,7 +212,11 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
     }
     host->env["QZ3_ROOM2_CREATE"] = "1";
     host->env["QZ3_TEST_STORY"] = "1";
-    host->env["QZ3_ROOM2_SHOT"] = "1";
+    // The ready check's shot comes a second after its banner showed, and the test's own Start
+    // press ends a check a second after it began: a first check can end before its shot. The
+    // banner's time is kept for the run, so a later check is shot at once; the guest, the
+    // challenger, gets a check before every match.
+    for (Copy* copy : {host.get(), guest.get()}) copy->env["QZ3_ROOM2_SHOT"] = "1";
     host->env["QZ3_TEST_STORY_AT"] = "1:nothing known,nocolon";
     guest->env["QZ3_ROOM2_ENTER"] = "KMP7QX";
     host->start(zip());
@@ -229,6 +233,8 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
         ASSERT_TRUE(copy->wait_for("the room's match over for this player", match_ms)) << copy->log();
         EXPECT_EQ(copy->log().find("out of step"), std::string::npos) << copy->log();
     }
+    const char* ready_shot = "(test) the ready check's banner: build/host_room2_ready.png";
+    ASSERT_TRUE(guest->wait_for(ready_shot, match_ms)) << guest->log();
     // Let the story take its shots of the room after the match.
     std::this_thread::sleep_for(std::chrono::seconds(6));
     EXPECT_EQ(guest->quit().code, 0) << guest->log();
@@ -237,8 +243,6 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
     EXPECT_NE(host_log.find("(test) story at 1.0 s: nothing known"), std::string::npos);
     EXPECT_EQ(host_log.find("nocolon"), std::string::npos);
     EXPECT_NE(host_log.find("(test) story: story_000_"), std::string::npos);
-    EXPECT_NE(host_log.find("(test) the ready check's banner: build/host_room2_ready.png"), std::string::npos)
-        << host_log;
     size_t game_shots = 0, page_shots = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(host->shots())) {
         const std::string name = entry.path().filename().string();
@@ -249,10 +253,17 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
     // The room before the table, the table's banner and the room after its match.
     EXPECT_GE(game_shots, 3u) << "the room's screens in play";
     EXPECT_GE(page_shots, 3u) << "and on the online page";
-    EXPECT_TRUE(fs::exists(host->shots() / "host_room2_ready.png"));
-    // To look at them: QZ3_RUNS_SHOTS names a folder that gets a copy.
-    if (const char* keep = std::getenv("QZ3_RUNS_SHOTS"))
+    EXPECT_TRUE(fs::exists(guest->shots() / "host_room2_ready.png"));
+    // The host's own first check is shot only when it lasted past its second.
+    EXPECT_EQ(host_log.find(ready_shot) != std::string::npos, fs::exists(host->shots() / "host_room2_ready.png"));
+    // To look at them: QZ3_RUNS_SHOTS names a folder that gets a copy (the guest's ready shot as
+    // guest_room2_ready.png).
+    if (const char* keep = std::getenv("QZ3_RUNS_SHOTS")) {
+        std::error_code ignored;
         fs::copy(host->shots(), keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+        fs::copy_file(guest->shots() / "host_room2_ready.png", fs::path(keep) / "guest_room2_ready.png",
+                      fs::copy_options::overwrite_existing, ignored);
+    }
     expect_own_memories(*host, "host");
     expect_own_memories(*guest, "guest");
 }
