@@ -20,6 +20,14 @@ int free_udp_port() {
 }  // namespace
 
 bool TurnServer::start(const std::filesystem::path& folder, std::string& error) {
+    // The port was free when it was probed; on a busy machine another test can take it before
+    // the server binds it, and the server then never answers: a fresh port is tried.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (start_once(folder, error)) return true;
+    return false;
+}
+
+bool TurnServer::start_once(const std::filesystem::path& folder, std::string& error) {
     std::filesystem::create_directories(folder);
     port = free_udp_port();
     // Relay ports of this server only, away from the system's ephemeral range.
@@ -40,6 +48,7 @@ bool TurnServer::start(const std::filesystem::path& folder, std::string& error) 
                                            "--no-tls",
                                            "--no-dtls",
                                            "--no-cli",
+                                           "--no-tcp",
                                            "--no-tcp-relay",
                                            "--db=" + (folder / "turndb").string(),
                                            "--pidfile=" + (folder / "turn.pid").string(),

@@ -17,7 +17,8 @@ public:
     static constexpr const char* realm = "qz3.test";
 
     ~TurnServer() { stop(); }
-    // Starts turnserver in `folder` and waits (at most 10 s) until it answers a Binding.
+    // Starts turnserver in `folder` and waits (at most 10 s a try, three tries on fresh ports)
+    // until it answers a Binding.
     bool start(const std::filesystem::path& folder, std::string& error);
     // Stops it by its pid and waits for it to exit.
     void stop() { process_.stop(); }
@@ -28,6 +29,8 @@ public:
     std::filesystem::path log;
 
 private:
+    bool start_once(const std::filesystem::path& folder, std::string& error);
+
     ChildProcess process_;
 };
 
