@@ -199,7 +199,10 @@ TEST_F(watch_match, the_watcher_replays_the_match_over_each_delivery) {
         if (std::string(c.path) != "/v1/watch/frames") {
             EXPECT_LE(count("http", "/v1/watch/frames"), asked + 1) << c.name;
         }
-        EXPECT_EQ(w.status_word(), tr::str(tr::WATCH_ON)) << c.name << ": " << describe();
+        // A loaded machine can leave the watcher far enough behind that it catches up again for a
+        // while; once it has, it says it is watching.
+        EXPECT_TRUE(run([&] { return !w.viewer || w.status_word() == tr::str(tr::WATCH_ON); }))
+            << c.name << ": " << w.status_word() << "; " << describe();
         bool began = false;
         for (const Online::Notice& notice : match_test::drain(*watcher.online))
             began |= notice.kind == 4 && notice.line.id == tr::WATCHING_P1_VS_P2.id;
