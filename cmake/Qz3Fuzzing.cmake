@@ -34,13 +34,16 @@ if(_cores GREATER 8)
 endif()
 set(QZ3_FUZZ_JOBS ${_cores} CACHE STRING "Parallel compiles of the fuzz build")
 
+# A launcher may be a list (a program and its arguments): it reaches the fuzz build as one
+# argument, its items kept apart by escaped semicolons.
+string(REPLACE ";" "\\;" _qz3_fuzz_launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
 set(_qz3_fuzz_build_command
   ${CMAKE_COMMAND}
   -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/fuzz
   -DBINARY_DIR=${QZ3_FUZZ_BINARY_DIR}
   -DTARGETS_FILE=${QZ3_FUZZ_TARGETS_FILE}
   -DCOMPILER=${QZ3_CLANGXX}
-  -DLAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+  "-DLAUNCHER=${_qz3_fuzz_launcher}"
   -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
   -DJOBS=${QZ3_FUZZ_JOBS}
   -P ${CMAKE_CURRENT_LIST_DIR}/Qz3FuzzBuild.cmake)
