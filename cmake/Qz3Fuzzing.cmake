@@ -54,8 +54,10 @@ if(QZ3_CLANGXX)
   add_test(NAME fuzz_build COMMAND ${_qz3_fuzz_build_command})
   # Started among the first (COST) when ctest has no times of an earlier run: the fuzz tests
   # wait for it, and on few cores it takes minutes.
+  # clang allocates through malloc: on huge pages (see QZ3_TEST_ENVIRONMENT in Qz3Testing.cmake)
+  # its compiles touch fresh pages a quarter as often.
   set_tests_properties(fuzz_build PROPERTIES LABELS slow TIMEOUT 900 PROCESSORS ${QZ3_FUZZ_JOBS}
-    FIXTURES_SETUP qz3_fuzz_targets COST 300)
+    FIXTURES_SETUP qz3_fuzz_targets COST 300 ENVIRONMENT "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
 endif()
 
 set(QZ3_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz test runs its target unless it names its own")

@@ -54,7 +54,14 @@ elseif(QZ3_SANITIZE STREQUAL "thread")
   set(_environment
     "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/thread.supp:second_deadlock_stack=1")
 endif()
-set(QZ3_TEST_ENVIRONMENT "${_environment}" CACHE INTERNAL "what every test runs with under the sanitizer")
+# Every test's allocator puts its large blocks on huge pages (glibc's malloc marks them for the
+# kernel's transparent huge pages). On these machines the first touch of a page costs 15 to 30 us
+# of CPU, and the tests make big memories again and again (a board's RAM and ROMs for each case,
+# 4K pictures read back, converted and packed); with 2 MB pages a memory is touched for the first
+# time some 500 times less often. A 4K page shot takes 6 s of CPU instead of 21. It changes where
+# memory comes from, never what a test sees in it; the sanitizers have allocators of their own.
+list(PREPEND _environment "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
+set(QZ3_TEST_ENVIRONMENT "${_environment}" CACHE INTERNAL "what every test runs with (and what the sanitizer needs)")
 set(QZ3_SANITIZER_TIMEOUT_FACTOR ${_factor} CACHE INTERNAL "how much longer every test may run under the sanitizer")
 
 function(qz3_add_test name)
