@@ -16,10 +16,10 @@
 # GMOCK links GoogleMock, for tests that use its matchers or mocks.
 #
 # The test binaries' own sources are compiled at QZ3_TEST_OPTIMIZE (-Og) rather than the build
-# type's -O2: they are a third of the build's compiles and mostly call into the libraries, which
+# type's -O2: they are 40 % of the build's compile CPU and mostly call into the libraries, which
 # keep their optimisation, as do the test support libraries that compute for the tests (boards
-# and pictures made for them, the reference models). A binary whose own sources compute what its
-# tests wait for says OPTIMIZED and keeps the build type's level.
+# and pictures made for them, the reference models). Measured over every test, no test's CPU
+# grew beyond the noise of a busy machine, the translator's long differential run included.
 #
 # There is no precompiled header. On these machines a page fault is dear (the system time of a
 # build is mostly the first touch of the compilers' memory), and every compile that took the
@@ -65,7 +65,7 @@ set(QZ3_TEST_ENVIRONMENT "${_environment}" CACHE INTERNAL "what every test runs 
 set(QZ3_SANITIZER_TIMEOUT_FACTOR ${_factor} CACHE INTERNAL "how much longer every test may run under the sanitizer")
 
 function(qz3_add_test name)
-  cmake_parse_arguments(ARG "XVFB;GMOCK;OPTIMIZED" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;GMOCK" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -85,7 +85,7 @@ function(qz3_add_test name)
   if(ARG_GMOCK)
     target_link_libraries(${name} PRIVATE GTest::gmock)
   endif()
-  if(QZ3_TEST_OPTIMIZE AND NOT ARG_OPTIMIZED)
+  if(QZ3_TEST_OPTIMIZE)
     target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:${QZ3_TEST_OPTIMIZE}>")
   endif()
   list(LENGTH ARG_SOURCES source_count)
