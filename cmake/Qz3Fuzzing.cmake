@@ -34,13 +34,16 @@ if(_cores GREATER 8)
 endif()
 set(QZ3_FUZZ_JOBS ${_cores} CACHE STRING "Parallel compiles of the fuzz build")
 
+# A launcher may be a list (a program and its arguments): it reaches the fuzz build as one
+# argument, its items kept apart by escaped semicolons.
+string(REPLACE ";" "\\;" _qz3_fuzz_launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
 set(_qz3_fuzz_build_command
   ${CMAKE_COMMAND}
   -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/tests/fuzz
   -DBINARY_DIR=${QZ3_FUZZ_BINARY_DIR}
   -DTARGETS_FILE=${QZ3_FUZZ_TARGETS_FILE}
   -DCOMPILER=${QZ3_CLANGXX}
-  -DLAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+  "-DLAUNCHER=${_qz3_fuzz_launcher}"
   -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
   -DJOBS=${QZ3_FUZZ_JOBS}
   -P ${CMAKE_CURRENT_LIST_DIR}/Qz3FuzzBuild.cmake)
@@ -51,8 +54,10 @@ if(QZ3_CLANGXX)
   add_test(NAME fuzz_build COMMAND ${_qz3_fuzz_build_command})
   # Started among the first (COST) when ctest has no times of an earlier run: the fuzz tests
   # wait for it, and on few cores it takes minutes.
+  # clang allocates through malloc: on huge pages (see QZ3_TEST_ENVIRONMENT in Qz3Testing.cmake)
+  # its compiles touch fresh pages a quarter as often.
   set_tests_properties(fuzz_build PROPERTIES LABELS slow TIMEOUT 900 PROCESSORS ${QZ3_FUZZ_JOBS}
-    FIXTURES_SETUP qz3_fuzz_targets COST 300)
+    FIXTURES_SETUP qz3_fuzz_targets COST 300 ENVIRONMENT "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
 endif()
 
 set(QZ3_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz test runs its target unless it names its own")

@@ -6,49 +6,30 @@
 #
 # A folder whose test files all keep their own names apart (file-local names that differ from
 # file to file, no macros or `using namespace` left for the next file) sets QZ3_TEST_UNITY_BATCH
-# to a small number: its test binaries are then compiled that many sources at a time, each
-# batch one translation unit (CMake's unity build), which saves the headers and the precompiled
-# header each source would read again. QZ3_UNITY_TESTS=OFF compiles every source on its own, which
-# shows a source that leans on an earlier one's includes.
+# to a number: its test binaries are then compiled that many sources at a time, each batch one
+# translation unit (CMake's unity build), which saves the headers each source would read again.
+# QZ3_UNITY_TESTS=OFF compiles every source on its own, which shows a source that leans on an
+# earlier one's includes.
 #
 # Every GoogleTest case becomes its own CTest test, carrying the binary's labels (unit when
 # none is given). XVFB runs the binary inside a private X server, for tests of real windows.
-# GMOCK links GoogleMock, for tests that use its matchers or mocks. Every test source starts
-# from one precompiled GoogleTest header, made once for all test binaries.
+# GMOCK links GoogleMock, for tests that use its matchers or mocks.
+#
+# The test binaries' own sources are compiled at QZ3_TEST_OPTIMIZE (-Og) rather than the build
+# type's -O2: they are 40 % of the build's compile CPU and mostly call into the libraries, which
+# keep their optimisation, as do the test support libraries that compute for the tests (boards
+# and pictures made for them, the reference models). Measured over every test, no test's CPU
+# grew beyond the noise of a busy machine, the translator's long differential run included.
+#
+# There is no precompiled header. On these machines a page fault is dear (the system time of a
+# build is mostly the first touch of the compilers' memory), and every compile that took the
+# precompiled GoogleTest header mapped and touched its 87 MB: that cost about 0.45 s of system
+# time a compile, more than the parse of the header it saved.
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# The precompiled header's own target: the test binaries reuse what it compiled. It has the test
-# binaries' flags, which is what a precompiled header needs to be taken.
-set(_pch_source "${CMAKE_BINARY_DIR}/generated/qz3_gtest_pch.cpp")
-if(NOT EXISTS "${_pch_source}")
-  file(WRITE "${_pch_source}" "// Compiles the precompiled GoogleTest header of the test binaries.\n")
-endif()
-add_library(qz3_gtest_pch OBJECT "${_pch_source}")
-target_link_libraries(qz3_gtest_pch PRIVATE GTest::gtest)
-target_precompile_headers(qz3_gtest_pch PRIVATE <gtest/gtest.h>)
-qz3_warnings(qz3_gtest_pch)
-
-# libstdc++ turns three warnings off around its character copies (bits/char_traits.h), where
-# they are false; GCC before 13 does not keep such #pragma GCC diagnostic lines in a precompiled
-# header, so the test binaries turn the same three off themselves.
-function(_qz3_pch_warnings target)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
-  endif()
-endfunction()
-_qz3_pch_warnings(qz3_gtest_pch)
-
-# ccache takes compiles that use a precompiled header only when told that the header's macros and
-# time stamps may be trusted; without that it compiles them every time.
-function(_qz3_pch_launcher target)
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
-  endif()
-endfunction()
-_qz3_pch_launcher(qz3_gtest_pch)
+set(QZ3_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test binaries' own sources in optimised builds; empty keeps the build type's")
 
 option(QZ3_UNITY_TESTS "Compile the test binaries of the folders that set QZ3_TEST_UNITY_BATCH a few sources at a time" ON)
 
@@ -73,7 +54,14 @@ elseif(QZ3_SANITIZE STREQUAL "thread")
   set(_environment
     "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/thread.supp:second_deadlock_stack=1")
 endif()
-set(QZ3_SANITIZER_ENVIRONMENT "${_environment}" CACHE INTERNAL "what every test runs with under the sanitizer")
+# Every test's allocator puts its large blocks on huge pages (glibc's malloc marks them for the
+# kernel's transparent huge pages). On these machines the first touch of a page costs 15 to 30 us
+# of CPU, and the tests make big memories again and again (a board's RAM and ROMs for each case,
+# 4K pictures read back, converted and packed); with 2 MB pages a memory is touched for the first
+# time some 500 times less often. A 4K page shot takes 6 s of CPU instead of 21. It changes where
+# memory comes from, never what a test sees in it; the sanitizers have allocators of their own.
+list(PREPEND _environment "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
+set(QZ3_TEST_ENVIRONMENT "${_environment}" CACHE INTERNAL "what every test runs with (and what the sanitizer needs)")
 set(QZ3_SANITIZER_TIMEOUT_FACTOR ${_factor} CACHE INTERNAL "how much longer every test may run under the sanitizer")
 
 function(qz3_add_test name)
@@ -90,22 +78,22 @@ function(qz3_add_test name)
     set(ARG_TIMEOUT 300)
   endif()
   math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${QZ3_SANITIZER_TIMEOUT_FACTOR}")
-  list(APPEND ARG_ENVIRONMENT ${QZ3_SANITIZER_ENVIRONMENT})
+  list(APPEND ARG_ENVIRONMENT ${QZ3_TEST_ENVIRONMENT})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qz3_test_support GTest::gtest_main)
   if(ARG_GMOCK)
     target_link_libraries(${name} PRIVATE GTest::gmock)
   endif()
-  target_precompile_headers(${name} REUSE_FROM qz3_gtest_pch)
+  if(QZ3_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:${QZ3_TEST_OPTIMIZE}>")
+  endif()
   list(LENGTH ARG_SOURCES source_count)
   if(QZ3_UNITY_TESTS AND QZ3_TEST_UNITY_BATCH AND source_count GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QZ3_TEST_UNITY_BATCH})
   endif()
   qz3_warnings(${name})
   _qz3_keep_modules(${name})
-  _qz3_pch_warnings(${name})
-  _qz3_pch_launcher(${name})
   if(ARG_FIXTURES)
     qz3_use_fixtures(${name} ${ARG_FIXTURES})
   endif()
@@ -138,7 +126,7 @@ function(qz3_add_script_test name)
     set(ARG_TIMEOUT 300)
   endif()
   math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${QZ3_SANITIZER_TIMEOUT_FACTOR}")
-  list(APPEND ARG_ENVIRONMENT ${QZ3_SANITIZER_ENVIRONMENT})
+  list(APPEND ARG_ENVIRONMENT ${QZ3_TEST_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -97,7 +97,7 @@ void write_bad_crc(const fs::path& path) {
     write_zip(bad, path);
 }
 
-std::vector<uint8_t> bytes_of(const fs::path& path) {
+std::vector<uint8_t> rom_bytes(const fs::path& path) {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(qz3test::read_file(path, bytes, error)) << error;
@@ -207,14 +207,14 @@ TEST(RomFolderSearch, a_damaged_zip_in_the_chosen_folder_gives_its_reason_and_st
         TempDir dir;
         const fs::path damaged = dir / "mine" / "qz3.zip";
         row.write(damaged);
-        const std::vector<uint8_t> before = bytes_of(damaged);
+        const std::vector<uint8_t> before = rom_bytes(damaged);
 
         const Search s = search(dir / "data", "", dir / "mine");
         EXPECT_FALSE(s.found) << row.what;
         EXPECT_EQ(s.log, "the game from the ROM folder " + (dir / "mine").string() + "\n" + row.reason(damaged) +
                              "\n\nno qz3.zip in " + (dir / "mine").string() + "\n")
             << row.what;
-        EXPECT_EQ(bytes_of(damaged), before) << row.what;
+        EXPECT_EQ(rom_bytes(damaged), before) << row.what;
     }
 
     // A good set in the data folder's "roms" folder is taken after the damaged one.
@@ -238,8 +238,8 @@ TEST(RomFolderSearch, a_program_folder_installation_keeps_one_copy_in_the_side_f
     EXPECT_EQ(s.rom_zip, (program / "roms" / "qz3.zip").string());
     EXPECT_EQ(s.log, "a copy of qz3.zip kept in " + side_roms.string() + " (for the next update)\n" +
                          "a copy of qz3tm.zip kept in " + side_roms.string() + " (for the next update)\n");
-    EXPECT_EQ(bytes_of(side_roms / "qz3.zip"), bytes_of(program / "roms" / "qz3.zip"));
-    EXPECT_EQ(bytes_of(side_roms / "qz3tm.zip"), bytes_of(program / "roms" / "qz3tm.zip"));
+    EXPECT_EQ(rom_bytes(side_roms / "qz3.zip"), rom_bytes(program / "roms" / "qz3.zip"));
+    EXPECT_EQ(rom_bytes(side_roms / "qz3tm.zip"), rom_bytes(program / "roms" / "qz3tm.zip"));
 
     s = search(program, side, "");
     EXPECT_TRUE(s.found);
@@ -250,7 +250,7 @@ TEST(RomFolderSearch, a_program_folder_installation_keeps_one_copy_in_the_side_f
     fs::remove(side_roms / "qz3tm.zip");
     s = search(program, side, "");
     EXPECT_EQ(lines_with(s.log, "a copy of"), 2) << s.log;
-    EXPECT_EQ(bytes_of(side_roms / "qz3.zip"), bytes_of(program / "roms" / "qz3.zip"));
+    EXPECT_EQ(rom_bytes(side_roms / "qz3.zip"), rom_bytes(program / "roms" / "qz3.zip"));
 
     // A new installation with an empty "roms" folder finds the set in the side folder.
     const fs::path fresh = dir / "fresh";
@@ -335,7 +335,7 @@ TEST(RomFolderSearch, the_user_picks_a_set_which_is_copied_into_the_rom_folder) 
         const fs::path target = dir / "data" / "roms";
         EXPECT_TRUE(s.found) << row.what;
         EXPECT_EQ(s.rom_zip, (target / row.copied_as).string()) << row.what;
-        EXPECT_EQ(bytes_of(target / row.copied_as), bytes_of(picked)) << row.what;
+        EXPECT_EQ(rom_bytes(target / row.copied_as), rom_bytes(picked)) << row.what;
         EXPECT_EQ(user.started, 1) << row.what;
         ASSERT_EQ(user.shown.size(), 1u) << row.what;
         EXPECT_EQ(user.shown[0],
@@ -351,7 +351,7 @@ TEST(RomFolderSearch, a_damaged_zip_in_the_chosen_folder_sends_the_picked_set_to
     const fs::path damaged = dir / "mine" / "qz3.zip", picked = dir / "elsewhere" / "qz3.zip";
     write_garbage(damaged);
     write_base(picked);
-    const std::vector<uint8_t> before = bytes_of(damaged);
+    const std::vector<uint8_t> before = rom_bytes(damaged);
     User user;
     user.answers = {pick(picked)};
 
@@ -362,7 +362,7 @@ TEST(RomFolderSearch, a_damaged_zip_in_the_chosen_folder_sends_the_picked_set_to
     EXPECT_NE(user.shown[0].find(copied_into(dir / "data" / "roms")), std::string::npos) << user.shown[0];
     EXPECT_TRUE(s.found);
     EXPECT_EQ(s.rom_zip, (dir / "data" / "roms" / "qz3.zip").string());
-    EXPECT_EQ(bytes_of(damaged), before);
+    EXPECT_EQ(rom_bytes(damaged), before);
 }
 
 TEST(RomFolderSearch, a_bad_pick_is_asked_again_and_a_cancel_or_no_picker_ends_the_search) {
@@ -601,7 +601,7 @@ TEST(AddTroupeMatch, the_chosen_zip_becomes_the_edition_beside_the_base_game) {
         const fs::path file = row.choose_target ? target : chosen;
         const bool target_was_there = fs::exists(target);
         const std::vector<uint8_t> target_before =
-            fs::is_regular_file(target) ? bytes_of(target) : std::vector<uint8_t>();
+            fs::is_regular_file(target) ? rom_bytes(target) : std::vector<uint8_t>();
 
         TroupeMatchRequest request;
         ASSERT_TRUE(pick_troupe_match_zip(request, nullptr, false, 0, answering(pick(file))));
@@ -615,7 +615,7 @@ TEST(AddTroupeMatch, the_chosen_zip_becomes_the_edition_beside_the_base_game) {
                       "Game > Add Troupe Match: " + file.string() + " copied to " + target.string() + added_tail)
                 << row.what;
             EXPECT_TRUE(request.error.empty()) << row.what;
-            EXPECT_EQ(bytes_of(target), bytes_of(file)) << row.what;
+            EXPECT_EQ(rom_bytes(target), rom_bytes(file)) << row.what;
             EXPECT_EQ(list_rom_sets((roms / "qz3.zip").string(), games).size(), 2u) << row.what;
         } else {
             EXPECT_EQ(out.error.english().rfind(row.error, 0), 0u) << row.what << ": " << out.error.english();
@@ -623,7 +623,7 @@ TEST(AddTroupeMatch, the_chosen_zip_becomes_the_edition_beside_the_base_game) {
             EXPECT_EQ(request.error.english(), out.error.english()) << row.what << ": the row shows it";
             EXPECT_EQ(fs::exists(target), target_was_there) << row.what;
             if (fs::is_regular_file(target)) {
-                EXPECT_EQ(bytes_of(target), target_before) << row.what;
+                EXPECT_EQ(rom_bytes(target), target_before) << row.what;
             }
         }
     }

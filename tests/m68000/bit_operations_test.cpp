@@ -8,10 +8,10 @@
 namespace m68ktest {
 namespace {
 
-enum op : uint16_t { btst = 0, bchg = 1, bclr = 2, bset = 3 };
-constexpr op ops[] = {btst, bchg, bclr, bset};
+enum bit_op : uint16_t { btst = 0, bchg = 1, bclr = 2, bset = 3 };
+constexpr bit_op bit_ops[] = {btst, bchg, bclr, bset};
 
-uint32_t apply(op o, uint32_t value, uint32_t bit) {
+uint32_t apply(bit_op o, uint32_t value, uint32_t bit) {
     switch (o) {
     case bchg: return value ^ bit;
     case bclr: return value & ~bit;
@@ -20,7 +20,7 @@ uint32_t apply(op o, uint32_t value, uint32_t bit) {
     }
 }
 
-uint64_t register_cycles(op o, bool immediate, bool upper) {
+uint64_t register_cycles(bit_op o, bool immediate, bool upper) {
     const uint64_t idle = o == btst ? 2 : o == bclr ? (upper ? 6 : 4) : (upper ? 4 : 2);
     return (immediate ? 8 : 4) + idle;
 }
@@ -35,7 +35,7 @@ TEST(BitOperations, on_a_register_the_number_counts_modulo_32) {
         {false, 37, 5},    {false, uint32_t(-16), 16}, {false, 0, 0},      {false, 31, 31},    {false, 15, 15},
         {true, 0x00a5, 5}, {true, 0x001f, 31},         {true, 0xff10, 16}, {true, 0x000f, 15},
     };
-    for (const op o : ops) {
+    for (const bit_op o : bit_ops) {
         for (const uint32_t d0 : {0x00000000u, 0xffffffffu, 0x80008021u}) {
             for (const uint16_t ccr : {uint16_t(0x1f), uint16_t(0x00)}) {
                 for (const auto& n : numbers) {
@@ -71,7 +71,7 @@ TEST(BitOperations, the_same_register_gives_the_number_before_the_change) {
     EXPECT_EQ(m.cpu.sr & 0x04, 0x04);
 }
 
-struct memory_mode {
+struct bit_memory_mode {
     const char* name;
     uint16_t mode_bits;
     unsigned extension_words;
@@ -79,14 +79,14 @@ struct memory_mode {
     bool program_space;
 };
 
-const memory_mode memory_modes[] = {
+const bit_memory_mode bit_memory_modes[] = {
     {"ind", 0x10, 0, 8, 12, false},    {"postinc", 0x18, 0, 8, 12, false}, {"predec", 0x20, 0, 10, 14, false},
     {"adisp", 0x28, 1, 12, 16, false}, {"aindex", 0x30, 1, 14, 18, false}, {"absw", 0x38, 1, 12, 16, false},
     {"absl", 0x39, 2, 16, 20, false},  {"pcdisp", 0x3a, 1, 12, 0, true},   {"pcindex", 0x3b, 1, 14, 0, true},
 };
 
 // Places the instruction at 0x1000 with the operand byte at 0x3001 (the low lane).
-void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode, bool immediate, uint16_t bit_number) {
+void place_memory_form(machine& m, const bit_memory_mode& mode, uint16_t opcode, bool immediate, uint16_t bit_number) {
     std::vector<uint16_t> words = {uint16_t(opcode | mode.mode_bits)};
     if (immediate) words.push_back(bit_number);
     const uint32_t extension_at = 0x1000 + 2 * uint32_t(words.size());
@@ -110,8 +110,8 @@ void place_memory_form(machine& m, const memory_mode& mode, uint16_t opcode, boo
 }
 
 TEST(BitOperations, memory_bytes_in_every_mode) {
-    for (const memory_mode& mode : memory_modes) {
-        for (const op o : ops) {
+    for (const bit_memory_mode& mode : bit_memory_modes) {
+        for (const bit_op o : bit_ops) {
             if (o != btst && mode.program_space) continue;
             for (const bool immediate : {false, true}) {
                 for (const unsigned number : {0u, 5u, 13u}) {  // 13 is bit 5

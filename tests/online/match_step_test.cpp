@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32_t cursor_at = 0x108045;
-constexpr uint32_t mode_at = 0x102008;
+constexpr uint32_t match_mode_at = 0x102008;
 constexpr uint32_t select_at = 0xE4046;
 
 // A driver over a board that was never loaded, its game description made here, and a session
@@ -20,7 +20,7 @@ protected:
         board.ram.assign(0x800000, 0);
         board.backup.assign(tk::backup_size, 0);
         desc.player_block_at = cursor_at;
-        desc.mode_byte_at = mode_at;
+        desc.mode_byte_at = match_mode_at;
         desc.select_screen_at = select_at;
         desc.settings_at = 0x1E000;
         desc.rounds_vs = 3;
@@ -43,7 +43,7 @@ protected:
 TEST_F(MatchStep, the_select_cursor_and_fighter_probes) {
     int row = -1, column = -1;
     EXPECT_FALSE(o.select_cursor(0, row, column));  // the screen byte is not 18
-    poke(mode_at + 8, 18);
+    poke(match_mode_at + 8, 18);
     poke(cursor_at - 1, 0x03);
     poke(cursor_at, 4);
     poke(cursor_at - 3, 17);

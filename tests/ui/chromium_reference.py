@@ -2,14 +2,15 @@
 """Compares the document engine's layout with a browser's.
 
 Each reference document (tests/ui/reference/*.rml) is laid out twice: by the engine, through
-ui-layout-dump, and by headless Chromium, after translating the markup to HTML and CSS with the
-same fonts (dp become px; the engine's defaults, a solid border style, and no kerning,
+ui-layout-dump, and by headless Chromium (one run for all of them, each in a frame of the
+window's size), after translating the markup to HTML and CSS with the same fonts (dp become px; the engine's defaults, a solid border style, and no kerning,
 ligatures or scroll bars are written out for the browser). The border box of every element
 with an id must agree within a pixel.
 
 usage: chromium_reference.py <ui-layout-dump> <reference folder> <fonts folder> <work folder>
 """
 
+from html import unescape
 import pathlib
 import re
 import shutil
@@ -44,8 +45,30 @@ Promise.allSettled([...document.fonts].map(f => f.load())).then(results => {
   pre.id = '__measured';
   pre.textContent = out.join('\\n');
   document.documentElement.appendChild(pre);
+  if (window.parent !== window)
+    window.parent.postMessage({name: location.pathname.split('/').pop(), text: pre.textContent}, '*');
 });
 </script>
+"""
+
+# All the documents in one browser run, which costs about as much as one document: each in a frame
+# of the window's size at the window's corner, as if it were the page, and each frame's
+# measurements handed to the page that holds them.
+FRAMES = """<!DOCTYPE html><html><head><meta charset='utf-8'><style>
+html, body { margin: 0; padding: 0; }
+iframe { position: absolute; left: 0; top: 0; width: %dpx; height: %dpx; border: 0; }
+</style></head><body>
+%s
+<script>
+addEventListener('message', e => {
+  const pre = document.createElement('pre');
+  pre.dataset.name = e.data.name;
+  pre.className = '__measured';
+  pre.textContent = e.data.text;
+  document.documentElement.appendChild(pre);
+});
+</script>
+</body></html>
 """
 
 
@@ -86,16 +109,23 @@ def read_boxes(text):
     return boxes
 
 
-def browser_boxes(chromium, html_path):
+def browser_boxes(chromium, work, html_paths):
+    """{file name: boxes} of each page, laid out by one browser run."""
+    frames = "\n".join(f'<iframe src="{path.name}"></iframe>' for path in html_paths)
+    page = work / "all-documents.html"
+    page.write_text(FRAMES % (WIDTH, HEIGHT, frames), encoding="utf-8")
     result = subprocess.run(
         [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
          "--hide-scrollbars", f"--window-size={WIDTH},{HEIGHT}", "--virtual-time-budget=20000", "--dump-dom",
-         html_path.as_uri()],
-        capture_output=True, text=True, timeout=120)
-    match = re.search(r'<pre id="__measured">(.*?)</pre>', result.stdout, re.S)
-    if not match:
-        raise RuntimeError("chromium gave no measurements: " + result.stderr[-2000:])
-    return read_boxes(match.group(1))
+         page.as_uri()],
+        capture_output=True, text=True, timeout=180)
+    found = {}
+    for name, text in re.findall(r'<pre data-name="([^"]*)" class="__measured">(.*?)</pre>', result.stdout, re.S):
+        found[name] = read_boxes(unescape(text))
+    missing = [path.name for path in html_paths if path.name not in found]
+    if missing:
+        raise RuntimeError(f"chromium gave no measurements of {', '.join(missing)}: " + result.stderr[-2000:])
+    return found
 
 
 def main():
@@ -112,12 +142,16 @@ def main():
     failures = 0
     worst_seen = 0.0
     documents = sorted(pathlib.Path(references).glob("*.rml"))
+    html_paths = []
     for document in documents:
-        ours = read_boxes(subprocess.run([dump, str(document), str(WIDTH), str(HEIGHT), fonts],
-                                         capture_output=True, text=True, check=True).stdout)
         html_path = work / (document.stem + ".html")
         html_path.write_text(to_html(document.read_text(encoding="utf-8"), fonts), encoding="utf-8")
-        theirs = browser_boxes(chromium, html_path)
+        html_paths.append(html_path)
+    browser = browser_boxes(chromium, work, html_paths) if documents else {}
+    for document, html_path in zip(documents, html_paths):
+        ours = read_boxes(subprocess.run([dump, str(document), str(WIDTH), str(HEIGHT), fonts],
+                                         capture_output=True, text=True, check=True).stdout)
+        theirs = browser[html_path.name]
         for name, box in ours.items():
             other = theirs.get(name)
             if other is None:
