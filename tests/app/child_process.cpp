@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/sanitizer.h"
+
 extern char** environ;
 
 namespace qz3test {
@@ -75,7 +77,8 @@ std::string Child::out_so_far() const { return read_all(out_path); }
 ChildResult Child::wait(double seconds) {
     ChildResult result;
     if (pid <= 0) return result;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // The limit is the program's time in a plain build: a sanitizer's is slower by its factor.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * sanitizer_slowdown);
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);

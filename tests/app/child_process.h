@@ -33,7 +33,8 @@ public:
     pid_t id() const { return pid; }
     // What the child wrote so far.
     std::string out_so_far() const;
-    // Waits at most `seconds`; a child still running then is killed.
+    // Waits at most `seconds` (times the sanitizer's slowdown); a child still running then is
+    // killed.
     ChildResult wait(double seconds);
 
 private:

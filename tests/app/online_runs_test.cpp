@@ -19,6 +19,7 @@
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/net/test_servers.h"
 #include "tests/support/files.h"
+#include "tests/support/sanitizer.h"
 
 namespace fs = std::filesystem;
 
@@ -182,7 +183,8 @@ TEST_F(OnlineRuns, a_room_by_its_code_plays_a_match_and_both_end_on_their_own_bo
     ASSERT_TRUE(guest->wait_for("this match: ", match_ms)) << guest->log();
     // The round is decided at the match's frame 480; let it be played out, however slowly the
     // loaded machine runs the match (the statistics line comes every 10 s).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(match_ms);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(match_ms) * qz3test::sanitizer_slowdown);
     while (stats_frame(host->log()) < decided_by && std::chrono::steady_clock::now() < until &&
            host->log().find("back to playing alone") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -226,13 +228,17 @@ TEST_F(OnlineRuns, a_zavid_2_table_match_starts_for_both_and_the_story_shows_the
         ASSERT_TRUE(copy->wait_for("at the table with ", match_ms)) << host->log() << guest->log();
         ASSERT_TRUE(copy->wait_for("online: the match begins", match_ms)) << copy->log();
     }
-    // The round decided by the inputs: both report the result, then the table's match is over
-    // for each, back to the player's own board in the room.
+    // The round decided by the inputs: the table's match is over for each, back to the player's
+    // own board in the room. Both boards decide it; the first to see it reports the result, and
+    // the other too unless the lobby had already called the next pair (the loser is READY again
+    // at once), which a loaded machine's slower board can see first.
     for (Copy* copy : {host.get(), guest.get()}) {
-        ASSERT_TRUE(copy->wait_for(" decided: ", match_ms)) << host->log() << guest->log();
         ASSERT_TRUE(copy->wait_for("the room's match over for this player", match_ms)) << copy->log();
         EXPECT_EQ(copy->log().find("out of step"), std::string::npos) << copy->log();
     }
+    EXPECT_TRUE(host->log().find("match 1 decided: ") != std::string::npos ||
+                guest->log().find("match 1 decided: ") != std::string::npos)
+        << host->log() << guest->log();
     const char* ready_shot = "(test) the ready check's banner: build/host_room2_ready.png";
     ASSERT_TRUE(guest->wait_for(ready_shot, match_ms)) << guest->log();
     // Let the story take its shots of the room after the match.

@@ -121,6 +121,9 @@ int Relay::take_piece(uint64_t match, uint32_t frame, uint32_t index, uint32_t c
     }
     pieces[index] = bytes;
     if (pieces.size() == count) {
+        // A watcher told of the last one may be fetching it still.
+        previous_snapshot = std::move(snapshot);
+        previous_snapshot_frame = snapshot_frame;
         snapshot.clear();
         for (auto& [i, piece] : pieces) snapshot.insert(snapshot.end(), piece.begin(), piece.end());
         snapshot_frame = frame;
@@ -172,8 +175,13 @@ Relay::SnapInfo Relay::snap_query(uint64_t match, double now) {
 }
 
 bool Relay::snapshot_for(uint64_t match, uint32_t frame, std::vector<uint8_t>& out) const {
-    if (match != match_id || snapshot.empty() || frame != snapshot_frame) return false;
-    out = snapshot;
+    if (match != match_id || snapshot.empty()) return false;
+    if (frame == snapshot_frame)
+        out = snapshot;
+    else if (frame == previous_snapshot_frame && !previous_snapshot.empty())
+        out = previous_snapshot;
+    else
+        return false;
     return true;
 }
 

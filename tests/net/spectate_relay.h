@@ -65,6 +65,10 @@ public:
     std::map<uint32_t, std::vector<uint8_t>> pieces;
     std::vector<uint8_t> snapshot;  // joined, type 5
     uint32_t snapshot_frame = 0;
+    // The one it replaced: a lobby serves a snapshot it announced while a watcher downloads it,
+    // even when the host's next one has come meanwhile.
+    std::vector<uint8_t> previous_snapshot;
+    uint32_t previous_snapshot_frame = 0;
     int64_t flip_frame = -1;  // test fault: this frame's side-1 word goes out with bit 0 flipped
     uint64_t pushes = 0, pieces_taken = 0, snapshots_joined = 0;
 };

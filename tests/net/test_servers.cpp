@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/sanitizer.h"
+
 #ifndef QZ3_NET_TEST_SERVER
 #error "QZ3_NET_TEST_SERVER names net_test_server.py"
 #endif
@@ -394,7 +396,7 @@ bool LobbyStandin::control(const std::string& method, const std::string& path, c
 }
 
 bool wait_for_text(const std::filesystem::path& path, const std::string& text, int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(timeout_ms) * sanitizer_slowdown);
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream file(path);
         std::stringstream content;

@@ -119,7 +119,8 @@ private:
 // A port on 127.0.0.1 that was free a moment ago.
 int free_port();
 
-// Waits until `text` appears in the file at `path`; false after `timeout_ms`.
+// Waits until `text` appears in the file at `path`; false after `timeout_ms` (times the
+// sanitizer's slowdown).
 bool wait_for_text(const std::filesystem::path& path, const std::string& text, int timeout_ms);
 
 }  // namespace qz3test

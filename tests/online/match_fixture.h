@@ -18,6 +18,7 @@
 #include "net/match_terms.h"
 #include "online/online.h"
 #include "tests/net/netplay_game/netplay_game.h"
+#include "tests/support/sanitizer.h"
 
 namespace match_test {
 
@@ -67,15 +68,7 @@ struct MatchSide {
     OnlineSettings settings;
 };
 
-// The sanitizers slow the boards down by their own factor (a frame's save takes about 100 ms
-// under the thread sanitizer); the real-time limits grow with them.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr int sanitizer_slowdown = 10;
-#elif defined(__SANITIZE_ADDRESS__)
-inline constexpr int sanitizer_slowdown = 3;
-#else
-inline constexpr int sanitizer_slowdown = 1;
-#endif
+using qz3test::sanitizer_slowdown;
 
 // Passes on both sides until `done` holds or `timeout_ms` of real time (times the sanitizer's
 // slowdown) passed.
