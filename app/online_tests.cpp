@@ -85,7 +85,11 @@ void refresh_version_tag(PassContext& pass) {
     builder.menu = pass.parts.menu.get();
     builder.settings_changed = &pass.loop.settings_changed;
     builder.tag_current = &tag_current;
-    (void)main_online_page(builder);
+    // A host without a menu (a headless test's) has no page to build: the tag alone.
+    if (builder.menu)
+        (void)main_online_page(builder);
+    else
+        net_version_tag(builder.tag);
 }
 
 void room2_test(PassContext& pass, const OnlineTestVars& vars) {
