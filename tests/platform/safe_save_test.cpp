@@ -119,18 +119,32 @@ TEST(files_safe_save, a_writer_killed_at_any_moment_never_leaves_a_mixed_file) {
     std::mt19937 random(12345);
     int both_seen = 0;
     for (int round = 0; round < 40; ++round) {
+        // The child says when its first save is done: its start-up (slow under a sanitizer) is
+        // not part of the window the kill may land in.
+        int first_saved[2];
+        ASSERT_EQ(pipe(first_saved), 0);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(first_saved[0]);
             for (int i = 0;; ++i) {
                 const std::vector<uint8_t>& next = (i + round) % 2 ? a : b;  // rounds start with either
                 SafeSave(path, next.data(), next.size());
+                if (i == 0) {
+                    [[maybe_unused]] const ssize_t told = write(first_saved[1], "s", 1);
+                    close(first_saved[1]);
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % span_us));
+        close(first_saved[1]);
+        char told = 0;
+        const ssize_t first = read(first_saved[0], &told, 1);
+        close(first_saved[0]);
+        if (first == 1) std::this_thread::sleep_for(std::chrono::microseconds(random() % span_us));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
+        ASSERT_EQ(first, 1) << "round " << round << ": the writer never finished its first save";
         const std::vector<uint8_t> now = bytes_of(path);
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes of neither";
         both_seen |= now == a ? 1 : 2;
