@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,7 +89,12 @@ TEST(MatchStart, two_copies_with_their_own_past_start_equal_boards_from_the_host
         guest.game().board.eeprom.contents[9] = 0x1234;
         host.play_alone(7, 1);
         guest.play_alone(31, 0);
-        guest.game().sound.master_gain = 0.25;
+        {
+            // As the settings set it: the sound thread mixes with the gain.
+            guest.game().wait_sound_idle();
+            std::lock_guard<std::mutex> lock(guest.game().sound_mutex);
+            guest.game().sound.master_gain = 0.25;
+        }
 
         const std::vector<uint8_t> blob = qz3net::host_settings(host.online.adapter);
         ASSERT_TRUE(host.online.adapter.start(blob));
