@@ -335,6 +335,9 @@ void Session::check_hashes(bool take) {
             continue;
         }
         if (own->second != peer->second) {
+            // The peer may be ahead, waiting for our hash before it can compare: our last inputs
+            // carry it (three times, against loss), or it would only see the link go silent.
+            for (int i = 0; i < 3; ++i) send_inputs();
             end(broken, "The match went out of step (a desync) at frame " + std::to_string(peer->first) + ".");
             return;
         }

@@ -3,6 +3,7 @@
 // a hash offset changed on one side ends both with the desync text at the next hash.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,14 +45,19 @@ struct Pair {
     }
 
     // One frame time on both sides; each side's own clock runs a little apart from the other's.
-    void tick(uint32_t frames_wanted) {
+    // A guest that runs only every `guest_every` ticks is a machine too slow for the game: the
+    // host keeps running ahead of it and waits.
+    void tick(uint32_t frames_wanted, int guest_every = 1) {
         wire.clock += sessions[0]->options.frame_ms;
+        ++ticks;
         for (int side = 0; side < 2; ++side) {
             Session& s = *sessions[side];
             s.poll(wire.clock + side * 3.25);
-            if (s.phase == 1) s.advance(s.frames < frames_wanted ? input(side) : 0);
+            if (s.phase == 1 && (side == 0 || ticks % guest_every == 0))
+                s.advance(s.frames < frames_wanted ? input(side) : 0);
         }
     }
+    uint64_t ticks = 0;
     bool both_final(uint32_t frames_wanted) const {
         for (const auto& s : sessions)
             if (s->frames < frames_wanted || s->remote_inputs.size() < frames_wanted ||
@@ -104,6 +110,26 @@ TEST(SessionRollback, an_offset_changed_on_one_side_ends_both_at_the_next_hash) 
         EXPECT_EQ(s->end_reason, Session::broken);
         EXPECT_EQ(end_text(*s), "The match went out of step (a desync) at frame 1080.");
     }
+}
+
+// The side that is behind meets the other's hash already there when its own is done: it ends at
+// once, and the other side must still learn of the desync from it rather than wait until the link
+// counts as lost.
+TEST(SessionRollback, a_desync_found_by_the_side_behind_ends_the_side_ahead_too) {
+    Pair pair(78, {0.0, 20, 0});
+    pair.games[1].desync_from = 1000;
+    double ended_at[2] = {0, 0};
+    for (int ticks = 0; ticks < 6000 && (ended_at[0] == 0 || ended_at[1] == 0); ++ticks) {
+        pair.tick(100000, 3);
+        for (int side = 0; side < 2; ++side)
+            if (ended_at[side] == 0 && pair.sessions[side]->phase == 2) ended_at[side] = pair.wire.clock;
+    }
+    for (auto& s : pair.sessions) {
+        EXPECT_EQ(s->end_reason, Session::broken);
+        EXPECT_EQ(end_text(*s), "The match went out of step (a desync) at frame 1080.");
+    }
+    // The side ahead learnt of it from the other's last word, not after the link's silence.
+    EXPECT_LT(std::abs(ended_at[0] - ended_at[1]), 500.0);
 }
 
 }  // namespace
