@@ -28,7 +28,7 @@ namespace {
 
 const char* const usage_text =
     "usage: netplay-peer (--host PORT | --join ADDRESS:PORT) --zip FILE [--frames N] [--seed N]\n"
-    "                    [--version TEXT] [--delay N] [--timeout SECONDS]\n"
+    "                    [--version TEXT] [--delay N] [--timeout SECONDS] [--slowdown N]\n"
     "       netplay-peer --write-zip FILE\n"
     "  --host PORT        wait for a guest on PORT (0: any free port, printed as \"listening on port P\")\n"
     "  --join ADDRESS:PORT  play as the guest of the host there\n"
@@ -38,6 +38,8 @@ const char* const usage_text =
     "  --version TEXT     the version text the peers compare (default the netplay version)\n"
     "  --delay N          the input delay in frames (default 2)\n"
     "  --timeout SECONDS  give up after this long (default 900)\n"
+    "  --slowdown N       the session's own limits (the handshake's, a silence's) grow N times, for\n"
+    "                     a build whose sanitizer slows both sides down (default 1)\n"
     "QZ3_TEST_DESYNC_AT=N makes this side's state hashes differ from frame N on.\n"
     "Lines on stdout: \"listening on port P\", \"hash at frame F: H\", \"finished N frames\" or\n"
     "\"ended: TEXT\". Exit status 0 after the frames, 1 when the match ended before, 2 for bad\n"
@@ -64,6 +66,7 @@ struct Options {
     std::string version = qz3net::netplay_version;
     int delay = 2;
     uint64_t timeout_s = 900;
+    uint64_t slowdown = 1;
 };
 
 int parse(int argc, char** argv, Options& o, std::string& write_zip) {
@@ -104,6 +107,9 @@ int parse(int argc, char** argv, Options& o, std::string& write_zip) {
             o.delay = int(n);
         } else if (arg == "--timeout" && has_value) {
             if (!parse_number(argv[++i], o.timeout_s)) return usage_error("--timeout needs seconds");
+        } else if (arg == "--slowdown" && has_value) {
+            if (!parse_number(argv[++i], o.slowdown) || o.slowdown == 0 || o.slowdown > 100)
+                return usage_error("--slowdown needs 1 to 100");
         } else {
             return usage_error("unknown option or missing value: " + std::string(arg));
         }
@@ -187,6 +193,9 @@ int main(int argc, char** argv) {
     config.name = options.host ? "HOST" : "GUEST";
     qznet::Session::Options session_options;
     session_options.input_delay = options.delay;
+    session_options.give_up_ms *= double(options.slowdown);
+    session_options.lost_ms *= double(options.slowdown);
+    session_options.interrupted_ms *= double(options.slowdown);
     qznet::Session session(&link, adapter, config, session_options, options.host,
                            options.host ? qz3net::host_settings(adapter) : std::vector<uint8_t>{});
     session.log = [](const std::string& line) { std::fprintf(stderr, "netplay-peer: %s\n", line.c_str()); };

@@ -8,7 +8,9 @@ jitter, so they also arrive out of order.
   netplay_two_peers.py PEER desync AT       one side's hashes change from frame AT: both end out
                                             of step at the next hash
 
-Options: --loss P (default 0.05), --delay-ms D (80), --jitter-ms J (20), --seed S, --timeout T.
+Options: --loss P (default 0.05), --delay-ms D (80), --jitter-ms J (20), --seed S, --timeout T,
+--slowdown N (a sanitizer's factor: the time-out, the waits here and the peers' own limits grow N
+times).
 """
 
 import argparse
@@ -147,7 +149,9 @@ def main():
     parser.add_argument("--jitter-ms", type=float, default=20)
     parser.add_argument("--seed", type=int, default=20240601)
     parser.add_argument("--timeout", type=float, default=840)
+    parser.add_argument("--slowdown", type=int, default=1)
     args = parser.parse_args()
+    args.timeout *= args.slowdown
 
     folder = tempfile.mkdtemp(prefix="netplay-")
     zip_path = os.path.join(folder, "mini-net.zip")
@@ -155,12 +159,13 @@ def main():
         fail("could not write the netplay game's zip")
 
     frames = args.number if args.mode == "match" else 2000
-    common = ["--zip", zip_path, "--frames", str(frames), "--timeout", str(int(args.timeout))]
+    common = ["--zip", zip_path, "--frames", str(frames), "--timeout", str(int(args.timeout)),
+              "--slowdown", str(args.slowdown)]
     host_env = dict(os.environ)
     if args.mode == "desync":
         host_env["QZ3_TEST_DESYNC_AT"] = str(args.number)
     host = Peer("host", [args.peer, "--host", "0", "--seed", "11"] + common, host_env)
-    port_line = host.wait_line("listening on port ", 60)
+    port_line = host.wait_line("listening on port ", 60 * args.slowdown)
     if port_line is None:
         host.finish(5)
         fail("the host did not open its port")
