@@ -7,6 +7,7 @@
 //   menu-demo [--out <folder>] [--assets <folder>] [--size <w>x<h>] [--renderer <name>]
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,9 @@ private:
 int main(int argc, char** argv) {
     Options o;
     if (int status = parse(argc, argv, o); status >= 0) return status;
+    // The pictures' folder is made here: a run must not depend on another program having made it.
+    std::error_code made;
+    std::filesystem::create_directories(o.out, made);
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
         std::fprintf(stderr, "menu-demo: SDL does not start: %s\n", SDL_GetError());
         return 1;
