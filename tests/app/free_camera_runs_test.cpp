@@ -77,9 +77,10 @@ TEST_F(FreeCameraRun, f4_turns_the_camera_on_but_not_during_an_online_match) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(data() / "log.txt");
-        env["QZ3_MINI_EVENT"] = "f4@100";
+        // The run ends by passes, not frames: a slow machine catches up with several frames a pass.
+        env["QZ3_MINI_EVENT"] = "f4@100,quit@200";
         env["QZ3_MINI_ONLINE_MODE"] = c.mode ? std::optional<std::string>(c.mode) : std::nullopt;
-        env["QZ3_QUIT_AFTER"] = "400";  // at least 200 passes: two frames a pass at most
+        env["QZ3_QUIT_AFTER"] = std::nullopt;
         const ChildResult result = run(150);
         const std::string text = log();
         ASSERT_EQ(result.code, 0) << result.err << text;
