@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/app/mini_run.h"
+#include "tests/support/sanitizer.h"
 
 using namespace qz3test;
 
@@ -43,8 +44,9 @@ TEST_F(MiniRun, a_screen_clock_of_30_holds_presents_near_30_a_second) {
     const double seconds = std::chrono::duration<double>(at180 - at60).count();
     const double rate = 120 / seconds;
     std::printf("120 passes in %.2f s: %.1f presents a second\n", seconds, rate);
-    // Loose below, for a loaded machine; above, the clock's grid allows no more than 30.
-    EXPECT_GT(rate, 12.0);
+    // Loose below, for a loaded machine or a sanitizer's slower passes; above, the clock's grid
+    // allows no more than 30.
+    EXPECT_GT(rate, 12.0 / sanitizer_slowdown);
     EXPECT_LT(rate, 32.0);
     EXPECT_NE(log().find("screen: 120.00 Hz"), std::string::npos) << "the refresh the pacing takes\n" << log();
 }
