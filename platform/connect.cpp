@@ -36,17 +36,22 @@ bool connect_tcp(IoWorker& worker, boost::beast::tcp_stream& stream, const std::
         error = error_number(worker, ec, timed_out, http_error::name_not_resolved);
         return false;
     }
+    // The socket is touched only on the worker's thread, where an abort may close it at any time.
     ec = worker.run(
         [&](IoWorker::Done done) {
-            stream.async_connect(*results, [done](error_code e, const tcp::endpoint&) { done(e); });
+            stream.async_connect(*results, [&stream, done](error_code e, const tcp::endpoint&) {
+                if (!e) {
+                    error_code ignored;
+                    stream.socket().set_option(tcp::no_delay(true), ignored);
+                }
+                done(e);
+            });
         },
         timeouts.connect_ms, [&stream] { stream.close(); }, timed_out);
     if (ec || timed_out) {
         error = error_number(worker, ec, timed_out, http_error::cannot_connect);
         return false;
     }
-    error_code ignored;
-    stream.socket().set_option(tcp::no_delay(true), ignored);
     return true;
 }
 

@@ -256,6 +256,12 @@ TEST_F(watch_feed, what_the_feed_socket_answers) {
         if (!c.on) {
             EXPECT_EQ(online->feed_ws, nullptr) << c.name;
         }
+        // A push still on its way over this socket when the next case drops it would take that
+        // case's scripted answer at the lobby. The "wake" push never gets an answer, but the lobby
+        // has already taken its script.
+        if (c.period != 900) {
+            ASSERT_TRUE(passes_until([&] { return !online->ws_push_in_flight; })) << c.name;
+        }
     }
 }
 
