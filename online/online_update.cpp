@@ -63,7 +63,10 @@ void Online::update(double now) {
 
     if (ping_check) {
         if (!session) return;
-        const bool due = session->phase == 1 && (session->rtt_samples >= 30 || now - ping_check_since >= 10000.0);
+        // Ten seconds cap a slow measurement, but a ping not yet measured at all is no ping of 0 ms:
+        // an opponent whose game is still starting sends nothing to measure yet.
+        const bool due = session->phase == 1 && session->rtt_samples > 0 &&
+                         (session->rtt_samples >= 30 || now - ping_check_since >= 10000.0);
         if (due) {
             ping_check = false;
             const int limit = settings.max_ping;

@@ -258,4 +258,31 @@ TEST_F(DirectMatch, a_ping_over_the_limit_searches_again_and_one_within_it_plays
     }
 }
 
+// The host begins before the guest has sent anything it can time; when the check's ten seconds
+// are up then, the ping is still unknown, not 0 ms, and the host's own limit still holds.
+TEST_F(DirectMatch, a_ping_not_yet_measured_when_the_check_is_due_is_waited_for) {
+    tr::line error;
+    ASSERT_TRUE(host.online->host_direct(host.settings, error));
+    setenv("QZ3_NET_LAG", "60", 1);
+    ASSERT_TRUE(guest.online->join_direct(guest.settings, error));
+    unsetenv("QZ3_NET_LAG");
+    for (MatchSide* side : {&host, &guest}) {
+        side->online->lobby_active = true;
+        side->online->random_mode = true;
+    }
+    host.online->settings.max_ping = 40;
+    guest.online->settings.max_ping = 5000;
+
+    ASSERT_TRUE(run_until(host, guest, [&] { return host.online->ping_check; }, 40000));
+    Online& h = *host.online;
+    ASSERT_NE(h.session, nullptr);
+    ASSERT_EQ(h.session->rtt_samples, 0u) << "the guest's inputs come 120 ms after the host begins at the soonest";
+    h.ping_check_since -= 10000;
+    ASSERT_TRUE(run_until(host, guest, [&] { return !h.ping_check; }, 15000));
+    EXPECT_EQ(h.mode, 2);
+    EXPECT_EQ(h.join_failure.id, tr::TOO_FAR_FOR_YOU.id);
+    EXPECT_EQ(arg(h.join_failure, "limit"), "40");
+    EXPECT_GT(std::atoi(arg(h.join_failure, "ms").c_str()), 40);
+}
+
 }  // namespace
