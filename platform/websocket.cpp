@@ -117,12 +117,20 @@ bool WebSocket::receive(std::string& data, bool& binary, int& error) {
         return false;
     }
     bool timed_out = false;
-    error_code ec = w.worker.run([&](IoWorker::Done done) { w.stream->async_receive(done); }, 0, {}, timed_out);
+    // The message is taken on the worker's thread as the read ends: a close or a send from
+    // another thread may be running on the stream there by the time this one wakes.
+    error_code ec = w.worker.run(
+        [&](IoWorker::Done done) {
+            w.stream->async_receive([&w, &data, &binary, done](error_code e) {
+                if (!e) w.stream->take_message(data, binary);
+                done(e);
+            });
+        },
+        0, {}, timed_out);
     if (ec) {
         error = detail::error_number(w.worker, ec, false, http_error::connection_error);
         return false;
     }
-    w.stream->take_message(data, binary);
     return true;
 }
 

@@ -39,7 +39,7 @@ public:
 
     // The HTTP status of the upgrade's answer, 0 without one.
     virtual int upgrade_status() const = 0;
-    // The message that the last receive read.
+    // The message that the last receive read. Worker thread, like every use of the stream.
     virtual void take_message(std::string& data, bool& binary) = 0;
 
     // Closes the socket, which ends a running operation. Worker thread.
