@@ -477,7 +477,9 @@ TEST_F(room_flow, a_rejoin_keeps_trying_for_60_seconds_of_the_test_clock) {
                                              .text())
             << c.name;
 
-        // The clock stands still while a request is out, so the retries' spacing is exact.
+        // The clock stands still while a request is out, and the answer is only taken once the
+        // clock has moved on from it, so the retries' spacing is exact: an answer that came
+        // between the look at the job and the poll would be taken at the request's own time.
         bool opened = false;
         std::vector<double> sent_at;
         bool had_job = false;
@@ -491,8 +493,10 @@ TEST_F(room_flow, a_rejoin_keeps_trying_for_60_seconds_of_the_test_clock) {
         ASSERT_TRUE(wait_until(
             [&] {
                 const bool waiting = online->lobby_job && !online->lobby_job->done.load();
-                online->now_ms += waiting ? 0 : 250;
-                online->room_poll();
+                if (!waiting) {
+                    online->now_ms += 250;
+                    online->room_poll();
+                }
                 if (online->lobby_phase == 4 && online->lobby_job && (!had_job || phase_before != 4))
                     sent_at.push_back(online->now_ms);
                 had_job = online->lobby_job != nullptr;
