@@ -247,9 +247,6 @@ TEST_F(watch_feed, what_the_feed_socket_answers) {
         })) << c.name;
         EXPECT_EQ(online->feed.start_acked, c.start_acked) << c.name;
         EXPECT_EQ(online->feed.last_failed, c.failed) << c.name;
-        if (c.period == 900) {
-            EXPECT_TRUE(online->ws_push_in_flight) << c.name << ": still waiting for the answer";
-        }
         EXPECT_EQ(online->feed.period, c.period) << c.name;
         EXPECT_EQ(online->feed.on, c.on) << c.name;
         EXPECT_EQ(online->feed_ws_given_up, !c.on) << c.name;
@@ -259,7 +256,9 @@ TEST_F(watch_feed, what_the_feed_socket_answers) {
         // A push still on its way over this socket when the next case drops it would take that
         // case's scripted answer at the lobby. The "wake" push never gets an answer, but the lobby
         // has already taken its script.
-        if (c.period != 900) {
+        if (c.period == 900) {
+            EXPECT_TRUE(online->ws_push_in_flight) << c.name << ": still waiting for the answer";
+        } else {
             ASSERT_TRUE(passes_until([&] { return !online->ws_push_in_flight; })) << c.name;
         }
     }
