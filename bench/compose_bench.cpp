@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "display/crt_pass.h"
 #include "display/flag_sheet.h"
+#include "display/picture_content.h"
 #include "display/screen_filter.h"
 #include "platform/png_writer.h"
 #include "tests/display/compose_canvas.h"
@@ -82,6 +84,59 @@ void BM_compose_with_crt(benchmark::State& state) { compose(state, true); }
 
 BENCHMARK(BM_compose)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_compose_with_crt)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A window as the mini game's stage shows it, at 1920 x 1080 from a 2048 x 1152 picture: an
+// opaque wide picture, a 3D picture that is empty but for a diamond in its middle, and a front
+// layer of a frame and a band along the bottom; composed and presented with the picture and
+// the front layer drawn whole (0) or only where they show (1). The CPU time is the process's,
+// so a GPU driver's own threads count (QZ3_BENCH_RENDERER=gpu under an X server).
+void BM_compose_stage(benchmark::State& state) {
+    Scene scene(1920, 1080);
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    composetest::Canvas& c = *scene.canvas;
+    c.values.screen_filter = 0;
+    c.composer->country_codes[0] = c.composer->country_codes[1] = "";
+    c.inputs.bands[0].clear();
+    c.inputs.bands[1].clear();
+    const int pw = 2048, ph = 1152;
+    std::vector<uint32_t> picture(size_t(pw) * ph, 0);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+            if (std::abs(x - pw / 2) * ph / pw + std::abs(y - ph / 2) < ph / 5)
+                picture[size_t(y) * pw + x] = 0xFF2020E0;
+    c.set_picture(picture, pw, ph);
+    SDL_SetTextureBlendMode(c.textures.picture, SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+    SDL_SetTextureScaleMode(c.textures.picture, SDL_SCALEMODE_LINEAR);
+    std::vector<uint32_t> front(496 * 384, 0);
+    for (int y = 16; y < 384; ++y)
+        for (int x = 8; x < 488; ++x)
+            if (y >= 330 || y < 28 || y > 318 || x < 20 || x >= 476) front[size_t(y) * 496 + x] = 0xFF20E0F0;
+    c.set_front(front);
+    if (state.range(0)) {
+        c.textures.picture_content = find_content(picture.data(), pw, ph, pw, premultiplied_shows, 32, 32);
+        c.textures.front_content = find_content(front.data(), 496, 384, 496, alpha_shows, 8, 8);
+    }
+    c.composer->compose(true);
+    // QZ3_BENCH_LEAVE_OUT with w, p and f leaves the wide, picture and front-layer textures out,
+    // to tell what each layer costs the driver apart from the clear and the present.
+    SDL_Texture* const kept[3] = {c.textures.wide, c.textures.picture, c.textures.front};
+    if (const char* out = std::getenv("QZ3_BENCH_LEAVE_OUT")) {
+        if (std::strchr(out, 'w')) c.textures.wide = nullptr;
+        if (std::strchr(out, 'p')) c.textures.picture = nullptr;
+        if (std::strchr(out, 'f')) c.textures.front = nullptr;
+    }
+    for (auto _ : state) {
+        c.composer->compose(true);
+        SDL_RenderPresent(c.renderer);
+    }
+    c.textures.wide = kept[0];
+    c.textures.picture = kept[1];
+    c.textures.front = kept[2];
+}
+BENCHMARK(BM_compose_stage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The pass's own work: every pixel through the tables, rows shared by 1 or 8 threads.
 void BM_crt_pixels_1080(benchmark::State& state) {

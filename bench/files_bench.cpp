@@ -1,12 +1,13 @@
 // The host's kept files: what a background NVRAM save costs the main thread, a screenshot's PNG,
-// and settings.ini written and read.
+// and settings.ini written and read, also with thousands of pad mappings (which must cost the
+// same per line at any count: one a pad is kept).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/files/settings.h"
 #include "platform/bg_saver.h"
 #include "platform/png_writer.h"
 #include "tests/support/files.h"
@@ -58,5 +59,23 @@ void BM_settings_read(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_settings_read);
+
+void BM_settings_read_pad_mappings(benchmark::State& state) {
+    qz3test::TempDir dir;
+    const std::string path = (dir / "settings.ini").string();
+    Settings many;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        many.pad_mappings.push_back("03000000" + std::to_string(10000000 + i % 1000) + "0000000000000000,Pad " +
+                                    std::to_string(i) + ",a:b0,b:b1,platform:Linux");
+    ConfigWriter writer;
+    writer.write(many, path);
+    for (auto _ : state) {
+        Settings s;
+        ConfigReader::read(s, path);
+        benchmark::DoNotOptimize(s.pad_mappings.size());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_settings_read_pad_mappings)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The CPU rasteriser's frame: a field of textured, lit and fogged triangles, opaque and
-// translucent, drawn at 496 x 384 times the render scale, and the resolve of the planes.
+// translucent, drawn at 496 x 384 times the render scale, alone and with the picture resolved by
+// the render; a frame of models in a strip with empty bands above and below; and the resolve of
+// the planes as a pass of its own.
 // Threads come from QZ3_THREADS, as in the program; "prepare share" is the part of a frame
 // that the set-up takes.
 //
@@ -12,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/video/raster_fixture.h"
 #include "tests/video/raster_scenes.h"
 #include "video/raster.h"
 #include "video/row_pool.h"
@@ -25,14 +28,21 @@ const rastertest::SceneWithTextures& field(int triangles) {
     return *scene;
 }
 
-void render_frames(benchmark::State& state, int scale, int triangles) {
+// With `resolve`, each frame also makes the picture the window shows, as the program does: the
+// render resolves its bands into a 496 x 384 x scale picture.
+void render_frames(benchmark::State& state, int scale, int triangles, bool resolve = false,
+                   video::Raster::PixelPath path = video::Raster::PixelPath::widest) {
     const rastertest::SceneWithTextures& scene = field(triangles);
     video::Raster raster;
+    raster.pixel_path = path;
     raster.set_size(496 * scale, 384 * scale, 0);
-    raster.render(scene.scene, scene.texture_ram());
+    std::vector<uint32_t> picture(size_t(496 * scale) * size_t(384 * scale));
+    const video::Resolve out{resolve ? picture.data() : nullptr, size_t(496 * scale) * 4, 1};
+    raster.render(scene.scene, scene.texture_ram(), out);
     for (auto _ : state) {
-        raster.render(scene.scene, scene.texture_ram());
+        raster.render(scene.scene, scene.texture_ram(), out);
         benchmark::DoNotOptimize(raster.opaque.data());
+        benchmark::DoNotOptimize(picture.data());
     }
     // The set-up alone, as often.
     const auto start = std::chrono::steady_clock::now();
@@ -52,17 +62,16 @@ void BM_render_20000_triangles_496x384(benchmark::State& state) { render_frames(
 BENCHMARK(BM_render_20000_triangles_496x384)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // On a machine whose other work keeps the pool's workers waiting for a core, the frame's time
-// says little about the rasteriser. This one runs the frame on the calling thread alone, the
-// rows cut into the chunks that row_pool makes for P threads (P x 2), times each chunk, and
-// reports the frame time that P idle cores would give: the set-up, then the chunks taken in
-// order by whichever thread is free first.
+// says little about the rasteriser. This one runs the frame on the calling thread alone, in the
+// bands that a render takes, times each band, and reports the frame time that P idle cores
+// would give: the set-up, then the bands taken in order by whichever thread is free first.
 void BM_frame_on_idle_cores(benchmark::State& state) {
-    const int participants = int(state.range(0));
-    const rastertest::SceneWithTextures& scene = field(20000);
+    const int participants = int(state.range(0)), scale = int(state.range(1));
+    const rastertest::SceneWithTextures& scene = field(int(state.range(2)));
     video::Raster raster;
-    raster.set_size(496, 384, 0);
+    raster.set_size(496 * scale, 384 * scale, 0);
     raster.render(scene.scene, scene.texture_ram());
-    const int chunks = participants * 2;
+    const int rows = raster.band_rows(1);
     double setup_s = 0, estimate_s = 0, work_s = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -70,11 +79,10 @@ void BM_frame_on_idle_cores(benchmark::State& state) {
         const auto prepared = std::chrono::steady_clock::now();
         std::vector<double> free_at(size_t(participants), 0.0);
         double rows_s = 0;
-        for (int n = 0; n < chunks; ++n) {
-            const int begin = raster.height * n / chunks, end = (raster.height + raster.height * n) / chunks;
-            const auto chunk_start = std::chrono::steady_clock::now();
-            raster.render_rows(scene.scene, begin, end);
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - chunk_start).count();
+        for (int begin = 0; begin < raster.height; begin += rows) {
+            const auto band_start = std::chrono::steady_clock::now();
+            raster.render_rows(scene.scene, begin, std::min(begin + rows, raster.height));
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - band_start).count();
             rows_s += took;
             double& first_free = *std::min_element(free_at.begin(), free_at.end());
             first_free += took;
@@ -91,7 +99,15 @@ void BM_frame_on_idle_cores(benchmark::State& state) {
     state.counters["idle_cores_ms"] = estimate_s / frames * 1e3;
     state.counters["idle_cores_fps"] = frames / estimate_s;
 }
-BENCHMARK(BM_frame_on_idle_cores)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_on_idle_cores)
+    ->ArgNames({"threads", "scale", "triangles"})
+    ->Args({1, 1, 20000})
+    ->Args({2, 1, 20000})
+    ->Args({4, 1, 20000})
+    ->Args({8, 1, 20000})
+    ->Args({1, 2, 10000})
+    ->Args({7, 2, 10000})
+    ->Unit(benchmark::kMillisecond);
 
 // Render scale x triangles.
 void BM_render(benchmark::State& state) { render_frames(state, int(state.range(0)), int(state.range(1))); }
@@ -100,6 +116,57 @@ BENCHMARK(BM_render)
     ->ArgsProduct({{1, 2, 3}, {2000, 10000, 30000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same with the picture resolved by the render, as the window's picture is made.
+void BM_render_and_resolve(benchmark::State& state) {
+    render_frames(state, int(state.range(0)), int(state.range(1)), true);
+}
+BENCHMARK(BM_render_and_resolve)
+    ->ArgNames({"scale", "triangles"})
+    ->ArgsProduct({{1, 2}, {10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A frame whose models take a strip across the middle third of the screen, with nothing above
+// or below them (no fog, no background), as a fight's fighters often are: the empty bands'
+// share of a frame, drawn and resolved at a render scale.
+void BM_render_and_resolve_a_strip(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    video::Viewport viewport = rastertest::screen_viewport(0);
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 31; ++column) {
+            const float x = float(column) * 16, y = 128 + float(row) * 16;
+            viewport.instances.push_back(rastertest::instance(
+                {rastertest::rect_shape(0xFF000000u | uint32_t(row * 31 + column) * 2654435761u, x, y, x + 15, y + 15)
+                     .mesh}));
+        }
+    video::Scene scene;
+    scene.viewports.push_back(std::move(viewport));
+    scene.serial = video::next_scene_serial();
+    video::Raster raster;
+    raster.set_size(496 * scale, 384 * scale, 0);
+    std::vector<uint32_t> picture(size_t(496 * scale) * size_t(384 * scale));
+    const video::Resolve out{picture.data(), size_t(496 * scale) * 4, 1};
+    raster.render(scene, nullptr, out);
+    for (auto _ : state) {
+        raster.render(scene, nullptr, out);
+        benchmark::DoNotOptimize(picture.data());
+    }
+    state.counters["threads"] = row_pool::instance().workers() + 1;
+}
+BENCHMARK(BM_render_and_resolve_a_strip)
+    ->ArgName("scale")
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same frame drawn by each pixel path: 1 one pixel at a time, 2 four lanes, 3 eight lanes
+// (four where the processor lacks AVX2).
+void BM_render_pixel_path(benchmark::State& state) {
+    render_frames(state, 2, 10000, false, video::Raster::PixelPath(state.range(0)));
+}
+BENCHMARK(BM_render_pixel_path)->ArgName("path")->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The resolve of drawn planes at a render scale and an antialiasing factor.
 void BM_to_premultiplied(benchmark::State& state) {

@@ -31,6 +31,7 @@ constexpr int random_inputs = 8;
 constexpr const char* command_names[] = {"press", "hold", "release", "random", "mark", "shot", "quit"};
 
 constexpr uint32_t default_press_frames = 6;
+constexpr size_t most_reserved_commands = 65536;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -92,7 +93,7 @@ uint8_t* InputScript::input_byte(uint8_t (&inputs)[24], std::string_view name) {
 
 bool InputScript::read(const std::string& path, std::string& error) {
     std::string text;
-    if (!read_whole_file(path, text, error)) return false;
+    if (!read_whole_file(path, text, error, largest_script)) return false;
     return parse(text, path, error);
 }
 
@@ -103,8 +104,9 @@ bool InputScript::parse(std::string_view text, const std::string& path, std::str
     random[0] = random[1] = RandomPlayer{};
     hold_index.clear();
     press_ends.clear();
-    // At most a command a line: one allocation instead of a copy of every command at each growth.
-    commands.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    // At most a command a line: one allocation instead of a copy of every command at each growth,
+    // up to a bound, since blank lines and comments take no command.
+    commands.reserve(std::min(size_t(std::count(text.begin(), text.end(), '\n')) + 1, most_reserved_commands));
     constexpr uint64_t never = std::numeric_limits<uint64_t>::max();
     uint64_t previous = 0;
     uint64_t line_number = 0;

@@ -29,6 +29,7 @@
 namespace tk {
 
 inline constexpr uint64_t held_until_released = ~uint64_t(0);
+inline constexpr uint64_t largest_script = 16 * 1048576;  // bytes; a larger file is refused
 
 struct ScriptCommand {
     uint64_t frame = 0;
@@ -70,6 +71,7 @@ struct InputScript {
     std::vector<std::pair<uint64_t, size_t>> press_ends;
 
     // Reads and parses the whole file. False with the first error's message: "can't read PATH",
+    // "PATH is larger than 16777216 bytes" (`largest_script`),
     // "PATH:LINE: unknown command COMMAND", "PATH:LINE: frame goes backwards" or
     // "PATH:LINE: frame too large" (a frame of 2^64 - 1 or more, which could never come).
     bool read(const std::string& path, std::string& error);

@@ -1,6 +1,7 @@
 // Save states: the header, the memories by page, and the four tail sections, with one list of
 // the tail's fields that the writer and the reader both walk.
 #include <algorithm>
+#include <cstdio>
 #include <type_traits>
 
 #include "board/tarsus.h"
@@ -28,7 +29,6 @@ struct Save {
     }
     void flag(bool v) { w.value(uint8_t(v ? 1 : 0)); }
     void flag(uint8_t v) { w.value(v); }
-    void flags(const uint8_t (&values)[24]) { w.bytes(values, sizeof values); }
     void queue(const std::deque<uint8_t>& bytes) {
         w.value(uint64_t(bytes.size()));
         w.out.insert(w.out.end(), bytes.begin(), bytes.end());
@@ -70,9 +70,6 @@ struct Load {
             r.fail();
         else if (r.ok)
             v = T(byte);
-    }
-    void flags(uint8_t (&values)[24]) {
-        for (uint8_t& v : values) flag(v);
     }
     bool count(uint64_t& n, uint64_t limit, uint64_t entry_size) {
         if (!r.value(n) || (!own && n > limit) || n > r.left() / entry_size) return r.fail();
@@ -163,7 +160,10 @@ void transfer_tail(IO& io, B& b) {
     transfer_state(io, b.eeprom);
     transfer_state(io, b.jtag);
     transfer_state(io, b.scsi);
-    io.flags(b.inputs);
+    // The board keeps the inputs interleaved (2 x input + player); a state holds player 1's
+    // twelve, then player 2's.
+    for (int player = 0; player < 2; ++player)
+        for (int input = 0; input < 12; ++input) io.flag(b.inputs[2 * input + player]);
     io.field(b.rom_bank);
     transfer_state(io, b.ports);
     io.flag(b.frame_done);
@@ -194,7 +194,17 @@ bool restored_values_valid(const Tarsus& b) {
         if (field > 15) return false;
     for (uint32_t address : {b.cpu.pc, b.cpu.next_pc})
         if ((address & 3) != 0 || (address >= 0x7FFFFD && address < 0xFF800000)) return false;
-    return b.cpu.tb_divider > 0 && b.cpu.reserve <= 1;
+    if (b.cpu.tb_divider <= 0 || b.cpu.reserve > 1) return false;
+    // The timers count in 32 bits from these: a remainder is less than a tick, and the cycles
+    // since each timer's base (cycles_left only falls below it) must be a count they can hold.
+    // Between runs, where every state is taken, the bases and cycles_left are 0.
+    const ppc::Cpu& cpu = b.cpu;
+    if (cpu.tick_remainder < 0 || cpu.tick_remainder >= cpu.tb_divider) return false;
+    for (int32_t base : {cpu.tb_base, cpu.dec_base}) {
+        const int64_t elapsed = int64_t(base) - int64_t(cpu.cycles_left);
+        if (elapsed < 0 || elapsed > INT32_MAX) return false;
+    }
+    return true;
 }
 
 // Values a state may carry out of range that are brought back in range without refusing it.
@@ -341,6 +351,11 @@ bool Tarsus::load_state(const uint8_t* buffer, uint64_t length) {
         }
     }
 
+    // A state carries the error flag without its text: the board's own text is of another run.
+    if (cpu.error)
+        std::snprintf(cpu.error_text, sizeof cpu.error_text, "%s", "an error in the saved state");
+    else
+        cpu.error_text[0] = '\0';
     set_rom_bank(rom_bank);
     if (cpu.rec != nullptr) cpu.rec->revalidate();
     if (textures_loaded) ++upload_count;

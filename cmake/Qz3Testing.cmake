@@ -98,8 +98,9 @@ function(qz3_add_test name)
     qz3_use_fixtures(${name} ${ARG_FIXTURES})
   endif()
   if(ARG_XVFB)
+    # A private X server whose display the server picks itself: many tests start at once.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-      /usr/bin/xvfb-run -a -s "-screen 0 1920x1080x24")
+      /bin/sh "${CMAKE_SOURCE_DIR}/tests/support/run_in_xvfb.sh" "-screen 0 1920x1080x24")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

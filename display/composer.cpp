@@ -21,6 +21,7 @@ constexpr float sky_turn = 3968;             // sky columns to a full turn of th
 constexpr float sky_per_radian = 631.5268f;  // 3968 / 2 pi
 constexpr float sky_fade_columns = 192;
 constexpr int rom_box_w = 73, rom_box_h = 96;
+constexpr int layer_w = 496, layer_h = 384;  // the front-layer texture
 
 void set_colour(SDL_Renderer* renderer, uint32_t colour) {
     SDL_SetRenderDrawColor(renderer, Uint8(colour), Uint8(colour >> 8), Uint8(colour >> 16), 255);
@@ -62,6 +63,47 @@ int mirrored_pieces(float low, float high, float size, Piece out[3]) {
         out[n++] = {begin, high, 2 * size - high, 2 * size - begin, true};
     }
     return n;
+}
+
+// Draws the texture over `to` as SDL_RenderTexture would, but only where its content can show:
+// the window pixels left out would have kept what they held. The clips follow the content's
+// rectangles, with the edges between neighbours at the same whole pixel on both sides, so that
+// no window pixel is drawn twice; edges at the texture's own edges reach past the quad. SDL's
+// software renderer samples a clipped copy afresh from the clipped part, not as the whole quad
+// would, so it draws the texture whole.
+void draw_where_shown(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect& to, const PictureContent& content,
+                      int texture_w, int texture_h) {
+    const char* name = SDL_GetRendererName(renderer);
+    const bool clips_exactly = name && std::strcmp(name, SDL_SOFTWARE_RENDERER) != 0;
+    if (!content.known || !clips_exactly || texture_w <= 0 || texture_h <= 0) {
+        SDL_RenderTexture(renderer, texture, nullptr, &to);
+        return;
+    }
+    if (content.rects.empty()) return;
+    const float sx = to.w / float(texture_w), sy = to.h / float(texture_h);
+    const auto edge = [](float from, float scale, int32_t at, int32_t size, float far) {
+        if (at <= 0) return std::floor(from) - 1;
+        if (at >= size) return std::ceil(far) + 1;
+        return std::floor(from + float(at) * scale);
+    };
+    int out_w = 0, out_h = 0;
+    if (!SDL_GetCurrentRenderOutputSize(renderer, &out_w, &out_h) || out_w <= 0 || out_h <= 0) {
+        SDL_RenderTexture(renderer, texture, nullptr, &to);
+        return;
+    }
+    SDL_Rect before{};
+    const bool clipped = SDL_RenderClipEnabled(renderer) && SDL_GetRenderClipRect(renderer, &before);
+    for (const ContentRect& r : content.rects) {
+        const float x0 = std::max(edge(to.x, sx, r.x0, texture_w, to.x + to.w), 0.0f);
+        const float x1 = std::min(edge(to.x, sx, r.x1, texture_w, to.x + to.w), float(out_w));
+        const float y0 = std::max(edge(to.y, sy, r.y0, texture_h, to.y + to.h), 0.0f);
+        const float y1 = std::min(edge(to.y, sy, r.y1, texture_h, to.y + to.h), float(out_h));
+        if (x1 <= x0 || y1 <= y0) continue;
+        const SDL_Rect clip{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+        SDL_SetRenderClipRect(renderer, &clip);
+        SDL_RenderTexture(renderer, texture, nullptr, &to);
+    }
+    SDL_SetRenderClipRect(renderer, clipped ? &before : nullptr);
 }
 
 }  // namespace
@@ -117,6 +159,7 @@ row_pool& PictuduDodioser::pool() {
 }
 
 void PictuduDodioser::on_render_reset(bool device) {
+    drawn = {};
     if (crt_target) SDL_DestroyTexture(crt_target);
     crt_target = nullptr;
     crt_target_w = crt_target_h = 0;
@@ -148,9 +191,43 @@ bool PictuduDodioser::use_crt_target(SDL_Renderer* renderer) {
     return SDL_SetRenderTarget(renderer, crt_target);
 }
 
+PictuduDodioser::DrawnFacts PictuduDodioser::facts_now() const {
+    DrawnFacts f;
+    if (!shown) return f;
+    f.valid = true;
+    f.state_7 = shown->state_7;
+    f.rom_box_drawn = shown->rom_box_drawn;
+    // Each fact only where the composition draws from it: the select sub-state picks the wide
+    // fill's scaling under the select fill, the sky's place matters under the free camera, the
+    // flag boxes only with a country to show.
+    if (inputs.select_fill) f.select_sub = shown->select_sub;
+    static_assert(sizeof f.sky == sizeof shown->sky_place + sizeof shown->sky_extra);
+    if (inputs.free_camera) {
+        std::memcpy(f.sky, shown->sky_place, sizeof shown->sky_place);
+        std::memcpy(f.sky + sizeof shown->sky_place, shown->sky_extra, sizeof shown->sky_extra);
+    }
+    static_assert(sizeof f.plates == sizeof shown->plate_boxes);
+    if (!country_codes[0].empty() || !country_codes[1].empty())
+        std::memcpy(f.plates, shown->plate_boxes.data(), sizeof f.plates);
+    if (shown->rom_box_drawn) f.rom_box = shown->rom_box_picture;
+    f.codes[0] = country_codes[0];
+    f.codes[1] = country_codes[1];
+    f.angles[0] = camera_angles[0];
+    f.angles[1] = camera_angles[1];
+    const auto value = [](const auto* setting) { return setting ? int32_t(*setting) : -1; };
+    const int32_t values[6] = {value(settings.hud),           value(settings.background_filter),
+                               value(settings.screen_filter), value(settings.crt_colours),
+                               value(settings.brightness),    value(settings.gamma)};
+    std::memcpy(f.values, values, sizeof values);
+    return f;
+}
+
+bool PictuduDodioser::as_last_composed() const { return drawn.valid && facts_now() == drawn; }
+
 void PictuduDodioser::compose(bool with_filter) {
     SDL_Renderer* renderer = window.renderer;
     if (!renderer) return;
+    drawn = with_filter ? facts_now() : DrawnFacts{};
     const bool targeted = use_crt_target(renderer);
 
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
@@ -178,9 +255,12 @@ void PictuduDodioser::compose(bool with_filter) {
             }
             draw_fill(f);
             if (!inputs.front_opaque) {
-                SDL_Texture* picture =
-                    inputs.gpu_picture && renderer_state.gpu_texture ? renderer_state.gpu_texture : textures.picture;
-                if (picture) SDL_RenderTexture(renderer, picture, nullptr, &f.P);
+                if (inputs.gpu_picture && renderer_state.gpu_texture)
+                    draw_where_shown(renderer, renderer_state.gpu_texture, f.P, renderer_state.gpu_content,
+                                     renderer_state.gpu_texture_w, renderer_state.gpu_texture_h);
+                else if (textures.picture)
+                    draw_where_shown(renderer, textures.picture, f.P, textures.picture_content, textures.picture_w,
+                                     textures.picture_h);
             }
         }
 
@@ -191,7 +271,8 @@ void PictuduDodioser::compose(bool with_filter) {
                     fill(renderer, x0, f.y(float(band.first)), x1, f.y(float(band.end)), band.colour);
             }
             const bool hud_hidden = !*settings.hud && shown && shown->state_7;
-            if (!hud_hidden && textures.front) SDL_RenderTexture(renderer, textures.front, nullptr, &f.Q);
+            if (!hud_hidden && textures.front)
+                draw_where_shown(renderer, textures.front, f.Q, textures.front_content, layer_w, layer_h);
             draw_overhang(f);
             if (!hud_hidden) draw_flags(f);
         }

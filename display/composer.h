@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/composition.h"
 #include "display/crt_pass.h"
@@ -58,6 +59,11 @@ public:
 
     // Composes the whole window; with_filter is false for a screenshot of the window.
     void compose(bool with_filter);
+    // Whether a composition now would draw the window as the last one did, given that the
+    // textures and the composition inputs kept what they held: the same shown-frame facts
+    // (ROM picture box, flag boxes, sky place, HUD hiding, select sub-state), country codes,
+    // camera angles and settings. False before the first composition.
+    bool as_last_composed() const;
     // After SDL reset the renderer's targets (or, with `device`, its device): the textures made
     // here are dropped and made again on the next composition; a device reset also forgets the
     // CRT pass.
@@ -72,6 +78,22 @@ public:
 
 private:
     struct Frame;
+    // What a composition drew from besides the textures and the composition inputs.
+    struct DrawnFacts {
+        bool valid = false;
+        bool state_7 = false, rom_box_drawn = false;
+        uint32_t select_sub = 0;
+        uint8_t sky[24] = {};
+        uint8_t plates[16] = {};
+        std::vector<uint32_t> rom_box;
+        std::string codes[2];
+        float angles[2] = {};
+        int32_t values[6] = {};  // hud, background filter, screen filter, CRT colours, brightness, gamma
+        bool operator==(const DrawnFacts&) const = default;
+    };
+    DrawnFacts facts_now() const;
+    DrawnFacts drawn;
+
     bool use_crt_target(SDL_Renderer* renderer);
     void draw_fill(const Frame& f);
     void draw_sky(const Frame& f);

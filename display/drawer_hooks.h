@@ -52,6 +52,9 @@ struct GpuPathHooks {
     std::function<void(std::vector<tk::TextureUpload>& uploads)> skip;
     // This pass's picture went to the CPU while the 3D is still on the GPU.
     std::function<void()> drawn_on_cpu;
+    // After the 2D step: the GPU's picture that `draw` left on its way reaches its texture;
+    // false: it could not, and this pass's picture is drawn on the CPU.
+    std::function<bool()> finish;
 };
 
 // The hooks of a real GPU path (display/gpu_path.h); it must outlive them.

@@ -52,7 +52,6 @@ void Governor::lift_cuts() {
     if (smooth_held || scale_cut || render_scale->antialias_cut)
         std::fprintf(stderr, "governor: a setting changed: its cuts lifted\n");
     smooth_held = 0;
-    missed_episodes = 0;
     scale_cut = 0;
     render_scale->in_force = render_scale->chosen(*settings.scale);
     render_scale->antialias_cut = 0;
@@ -137,7 +136,7 @@ void Governor::calm(double picture, double budget_ms, double refresh) {
         calm_since = t;
         return;
     }
-    // Each missed episode since the cuts were lifted makes the way back slower.
+    // Each missed episode of the run makes the way back slower.
     int n = missed_episodes;
     uint64_t wait = n >= 4 ? 60 * second_ns : (10 * second_ns) << std::max(n - 1, 0);
     if (t - calm_since <= wait) return;

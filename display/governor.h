@@ -22,7 +22,7 @@ struct Governor {
     int32_t last_refreshes = 0;
     int32_t last_missed = 0;
     uint8_t missing = 0;          // the last closed window missed too many refreshes
-    int32_t missed_episodes = 0;  // times it acted on `missing` since the cuts were last lifted
+    int32_t missed_episodes = 0;  // times it acted on `missing` in the run; never reset
     uint64_t hold_until = 0;      // ns: nothing is sampled or decided before this
     uint64_t calm_since = 0;      // ns: when pictures first looked cheap enough; 0 not calm
     double frame_ms = 3.0;        // smoothed time of one game frame
@@ -38,7 +38,8 @@ struct Governor {
 
     // Clears the samples, the counting window and the calm time; nothing is decided for `seconds`.
     void hold(double seconds);
-    // Ends every cut (a picture setting changed) and holds for 3 s.
+    // Ends every cut (a picture setting changed) and holds for 3 s. The missed episodes stay:
+    // the way back after a cut keeps growing slower over a run.
     void lift_cuts();
     // After each game frame, with the time from its step's start until its pictures were published.
     void note_frame(double ms);

@@ -1,5 +1,7 @@
 // The 3D on the GPU. SDL 3.2 cannot make a renderer texture over a GPU texture, so the GPU's
-// picture is read back each pass into a streaming texture of the window's renderer.
+// picture is read back each pass into a streaming texture of the window's renderer. The
+// download is sent as soon as the picture is drawn and taken after the pass's 2D work, so that
+// the GPU draws and copies while the CPU does that work.
 #include "display/gpu_path.h"
 
 #include <SDL3/SDL.h>
@@ -13,12 +15,14 @@
 #include "platform/png_writer.h"
 #include "video/gpu_raster.h"
 #include "video/raster.h"
+#include "video/row_pool.h"
 
 namespace {
 
 constexpr size_t checked_polygons = 500;  // scenes with more draw polygons are checked
 constexpr uint64_t check_delay_frames = 300;
 constexpr int check_tries = 3;
+constexpr int content_block = 32;  // the picture's content is found in blocks this size square
 
 double ms_since(uint64_t start_ns) { return double(SDL_GetTicksNS() - start_ns) / 1e6; }
 
@@ -50,6 +54,7 @@ void GpuPath::drop_texture() {
     if (state.gpu_texture != nullptr) SDL_DestroyTexture(state.gpu_texture);
     state.gpu_texture = nullptr;
     state.gpu_texture_w = state.gpu_texture_h = state.gpu_texture_factor = 0;
+    state.gpu_content = {};
 }
 
 bool GpuPath::make_texture(SDL_Renderer* renderer, int width, int height, int factor) {
@@ -71,6 +76,7 @@ bool GpuPath::make_texture(SDL_Renderer* renderer, int width, int height, int fa
     state.gpu_texture_w = w;
     state.gpu_texture_h = h;
     state.gpu_texture_factor = factor;
+    state.gpu_content = {};
     return true;
 }
 
@@ -128,14 +134,43 @@ bool GpuPath::draw(GpuPathFrame& frame) {
         return false;
     }
     // The picture goes to the window through memory; `check` may have read it back already.
-    if (gpu_pixels.empty() && !gpu.read_back(gpu_pixels)) {
+    frame.gpu_record_ms += gpu.gpu_ms;
+    if (!gpu_pixels.empty()) {
+        show(gpu_pixels);
+        gpu_pixels.clear();
+        return true;
+    }
+    if (!gpu.start_read_back()) {
         fall_back("its picture couldn't be read back", true);
         return false;
     }
-    upload_picture(state.gpu_texture, gpu_pixels.data(), state.gpu_texture_w, state.gpu_texture_h);
-    gpu_pixels.clear();
-    frame.gpu_record_ms += gpu.gpu_ms;
+    on_its_way = true;
     return true;
+}
+
+bool GpuPath::finish() {
+    if (!on_its_way) return true;
+    on_its_way = false;
+    if (!gpu.finish_read_back(gpu_pixels)) {
+        gpu_pixels.clear();
+        fall_back("its picture couldn't be read back", true);
+        return false;
+    }
+    show(gpu_pixels);
+    gpu_pixels.clear();
+    return true;
+}
+
+void GpuPath::show(const std::vector<uint32_t>& pixels) {
+    const int w = state.gpu_texture_w, h = state.gpu_texture_h;
+    if (state.gpu_texture == nullptr || w <= 0 || h <= 0 || pixels.size() != size_t(w) * size_t(h)) return;
+    PictureContent now = find_content(pixels.data(), w, h, size_t(w), premultiplied_shows, content_block, content_block,
+                                      &row_pool::instance());
+    const ContentRect r = upload_rect(state.gpu_content, now, w, h);
+    const SDL_Rect rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    const bool sent = r.empty() || SDL_UpdateTexture(state.gpu_texture, &rect,
+                                                     pixels.data() + size_t(r.y0) * size_t(w) + size_t(r.x0), w * 4);
+    state.gpu_content = sent ? std::move(now) : PictureContent{};
 }
 
 bool GpuPath::check(GpuPathFrame& frame, int factor) {
@@ -156,8 +191,8 @@ bool GpuPath::check(GpuPathFrame& frame, int factor) {
     const int f = factor;
     const int w = cpu.width / f, h = cpu.height / f;
     cpu_pixels.assign(size_t(w) * size_t(h), 0);
-    cpu.render(*frame.scene, reinterpret_cast<const uint16_t*>(frame.texture_copy->data()));
-    cpu.to_premultiplied(cpu_pixels.data(), size_t(w) * 4, f);
+    cpu.render(*frame.scene, reinterpret_cast<const uint16_t*>(frame.texture_copy->data()),
+               {cpu_pixels.data(), size_t(w) * 4, f});
 
     int64_t pixels_3d = 0, differ = 0, one_only = 0, beyond_8 = 0;
     int largest = 0;

@@ -54,8 +54,13 @@ public:
     GpuPath(const GpuPath&) = delete;
     GpuPath& operator=(const GpuPath&) = delete;
 
-    // True when the GPU's picture stands for this pass; false: draw it on the CPU.
+    // True when the GPU's picture stands for this pass; false: draw it on the CPU. The picture
+    // may still be on its way back from the GPU: `finish` brings it to the window's texture.
     bool draw(GpuPathFrame& frame);
+    // The picture that `draw` left on its way reaches the GPU picture texture; false when it
+    // could not be read back (the 3D then goes to the CPU for the run and this pass's picture
+    // is to be drawn there). True when nothing was on its way.
+    bool finish();
     // The front layer covers the screen and no 3D is drawn: the next drawing uploads texture
     // RAM whole.
     void skip(std::vector<tk::TextureUpload>& uploads);
@@ -77,6 +82,7 @@ private:
     std::vector<uint16_t> texels;
     std::vector<uint32_t> gpu_pixels;  // the GPU's picture, read back for the window
     std::vector<uint32_t> cpu_pixels;  // the CPU's picture of a check
+    bool on_its_way = false;           // `draw` sent the picture's download; `finish` takes it
 
     bool make_texture(SDL_Renderer* renderer, int width, int height, int factor);
     void follow_texture_copy(const std::vector<uint8_t>& copy, const std::vector<tk::TextureUpload>& uploads);
@@ -84,4 +90,6 @@ private:
     bool check(GpuPathFrame& frame, int factor);
     void fall_back(const std::string& reason, bool record);
     void drop_texture();
+    // The read-back picture into the GPU picture texture: the part where it or the last shows.
+    void show(const std::vector<uint32_t>& pixels);
 };

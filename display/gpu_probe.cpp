@@ -109,8 +109,8 @@ int RendererChooser::probe(SDL_Renderer* renderer) {
         answer = 0;
     } else if (!from_gpu.empty()) {
         std::vector<uint32_t> from_cpu(size_t(probe_width) * probe_height, 0);
-        cpu.render(scene, texture_ram.size() * 2 >= video::GpuRaster::texram_bytes ? texture_ram.data() : nullptr);
-        cpu.to_premultiplied(from_cpu.data(), size_t(probe_width) * 4, 1);
+        cpu.render(scene, texture_ram.size() * 2 >= video::GpuRaster::texram_bytes ? texture_ram.data() : nullptr,
+                   {from_cpu.data(), size_t(probe_width) * 4, 1});
         if (from_cpu.size() == from_gpu.size()) {
             ProbeCounts counts;
             answer = probe_answer(from_cpu, from_gpu, &counts);

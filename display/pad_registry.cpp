@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
@@ -74,6 +75,19 @@ bool forget_pad_mappings(std::vector<std::string>& pad_mappings, const std::stri
     const size_t before = pad_mappings.size();
     std::erase_if(pad_mappings, [&](const std::string& m) { return mapping_guid(m) == guid; });
     return pad_mappings.size() != before;
+}
+
+size_t keep_one_mapping_a_pad(std::vector<std::string>& pad_mappings) {
+    std::unordered_map<std::string, size_t> last;
+    for (size_t i = 0; i < pad_mappings.size(); ++i) last[mapping_guid(pad_mappings[i])] = i;
+    std::vector<std::string> kept;
+    kept.reserve(last.size());
+    for (size_t i = 0; i < pad_mappings.size(); ++i)
+        if (last[mapping_guid(pad_mappings[i])] == i) kept.push_back(std::move(pad_mappings[i]));
+    if (kept.size() > most_pad_mappings) kept.erase(kept.begin(), kept.end() - most_pad_mappings);
+    const size_t dropped = pad_mappings.size() - kept.size();
+    pad_mappings = std::move(kept);
+    return dropped;
 }
 
 void PadRegistry::load_mappings(const std::string& data_folder, const std::string& program_folder,

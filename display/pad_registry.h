@@ -49,5 +49,11 @@ std::string gamepad_guid_text(SDL_Gamepad* pad);
 std::string joystick_mapping_name(const char* name);
 // Removes every mapping of the GUID (its text before the first comma); true when one went.
 bool forget_pad_mappings(std::vector<std::string>& pad_mappings, const std::string& guid);
+
+// The most pads whose set-up mappings the settings keep.
+inline constexpr size_t most_pad_mappings = 256;
+// One mapping a pad: for each GUID the last mapping in the list, kept in the order of those
+// kept, and of them at most `most_pad_mappings`, the last ones. Returns how many went.
+size_t keep_one_mapping_a_pad(std::vector<std::string>& pad_mappings);
 // Attaches the test automation's virtual stick and opens it into the slot (null on failure).
 void make_test_stick(SDL_Joystick*& slot);

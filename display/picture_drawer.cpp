@@ -14,6 +14,7 @@
 #include "display/renderer_state.h"
 #include "display/window.h"
 #include "video/raster.h"
+#include "video/row_pool.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ double ms_since(Clock::time_point start) {
 }
 
 constexpr size_t texture_sheet_bytes = size_t(2048) * 2048 * sizeof(uint16_t);
+// The picture's content is found in blocks of this many pixels square.
+constexpr int picture_block = 32;
 
 bool picture_log() {
     static const bool on = std::getenv("QZ3_PIC_LOG") != nullptr;
@@ -38,7 +41,8 @@ bool covers_screen(const Picture& front) {
 
 GpuPathHooks gpu_path_hooks(GpuPath& path) {
     return {[&path](GpuPathFrame& frame) { return path.draw(frame); },
-            [&path](std::vector<tk::TextureUpload>& uploads) { path.skip(uploads); }, [&path] { path.drawn_on_cpu(); }};
+            [&path](std::vector<tk::TextureUpload>& uploads) { path.skip(uploads); }, [&path] { path.drawn_on_cpu(); },
+            [&path] { return path.finish(); }};
 }
 
 PictureDrawer::PictureDrawer(DrawerLinks links) : links(std::move(links)) {}
@@ -102,10 +106,10 @@ bool PictureDrawer::draw(double t, bool with_2d) {
     out.front_opaque = !out.free_camera && covers_screen(shown.front);
     RendererState& state = links.renderer_state;
     const GpuPathHooks& gpu = links.hooks.gpu;
+    bool on_gpu = false;
     if (out.front_opaque) {
         if (state.gpu_3d && gpu.skip) gpu.skip(shown.texture_changes);
     } else {
-        bool on_gpu = false;
         if (state.gpu_3d && gpu.draw) {
             GpuPathFrame frame;
             frame.renderer = links.renderer;
@@ -132,13 +136,36 @@ bool PictureDrawer::draw(double t, bool with_2d) {
     }
 
     if (picture_log()) log_picture(t, *chosen, chosen == &between);
-    if (!with_2d) return true;
+    if (with_2d) {
+        const Clock::time_point start = Clock::now();
+        const bool front_hidden = links.settings.hud && !*links.settings.hud && shown.state_7;
+        sides.step(shown, select_side, links.pass, out.free_camera, aspect,
+                   {links.textures, out, links.hooks.wide_select, links.wide_fill_wanted, front_hidden});
+        links.timings.picture_output += ms_since(start);
+    }
 
-    const Clock::time_point start = Clock::now();
-    sides.step(shown, select_side, links.pass, out.free_camera, aspect,
-               {links.textures, out, links.hooks.wide_select, links.wide_fill_wanted});
-    links.timings.picture_output += ms_since(start);
+    // The GPU drew and copied its picture back while the 2D step ran; a picture that did not
+    // come back is drawn on the CPU, so the pass still shows one.
+    if (on_gpu && gpu.finish) {
+        const Clock::time_point start = Clock::now();
+        const bool back = gpu.finish();
+        links.timings.gpu_drawing += ms_since(start);
+        if (!back) {
+            out.gpu_picture = false;
+            draw_on_cpu(*chosen, aspect);
+            if (state.gpu_3d && gpu.drawn_on_cpu) gpu.drawn_on_cpu();
+        }
+    }
     return true;
+}
+
+void PictureDrawer::drop_sky() {
+    if (sky) SDL_DestroyTexture(sky);
+    sky = nullptr;
+    sky_w = sky_h = 0;
+    sky_stamp = 0;
+    links.out.sky_texture = nullptr;
+    links.out.sky_ready = false;
 }
 
 void PictureDrawer::draw_sky() {
@@ -177,22 +204,34 @@ void PictureDrawer::draw_sky() {
 
 void PictureDrawer::draw_on_cpu(const video::Scene& scene, float aspect) {
     FramePictures& shown = links.shown;
+    PictureTextures& textures = links.textures;
     shown.texture_changes.clear();
     // The rasteriser reads the whole sheet; a copy short of it (none yet) reads as texels of 0.
     const uint16_t* texels = shown.texture_copy.size() >= texture_sheet_bytes
                                  ? reinterpret_cast<const uint16_t*>(shown.texture_copy.data())
                                  : nullptr;
-    links.raster.render(scene, texels);
-    const Clock::time_point start = Clock::now();
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (links.textures.picture && SDL_LockTexture(links.textures.picture, nullptr, &pixels, &pitch)) {
-        const int factor = effective_antialiasing(links.settings, links.scale, aspect);
-        links.raster.to_premultiplied(static_cast<uint32_t*>(pixels), size_t(pitch), factor);
-        SDL_UnlockTexture(links.textures.picture);
-    }
-    links.timings.picture_output += ms_since(start);
+    const int factor = effective_antialiasing(links.settings, links.scale, aspect);
+    const int w = textures.picture_w, h = textures.picture_h;
+    const bool sized =
+        textures.picture && w > 0 && h > 0 && links.raster.width / factor == w && links.raster.height / factor == h;
+    if (sized) picture.resize(size_t(w) * size_t(h));
+    // The render resolves its rows straight into the picture.
+    links.raster.render(scene, texels, {sized ? picture.data() : nullptr, size_t(w) * 4, factor});
     links.out.gpu_picture = false;
+    if (!sized) return;
+
+    // Only the part that can differ from what the texture holds is sent: outside the content of
+    // both the old and the new picture every pixel is 0 in each.
+    const Clock::time_point start = Clock::now();
+    PictureContent now = find_content(picture.data(), w, h, size_t(w), premultiplied_shows, picture_block,
+                                      picture_block, &row_pool::instance());
+    const ContentRect r = upload_rect(textures.picture_content, now, w, h);
+    const SDL_Rect rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    const bool sent = r.empty() || SDL_UpdateTexture(textures.picture, &rect,
+                                                     picture.data() + size_t(r.y0) * size_t(w) + size_t(r.x0), w * 4);
+    // A texture that refused the upload holds what it held, or part of it: not known any more.
+    textures.picture_content = sent ? std::move(now) : PictureContent{};
+    links.timings.picture_output += ms_since(start);
 }
 
 void PictureDrawer::log_picture(double t, const video::Scene& scene, bool blended) const {

@@ -70,6 +70,9 @@ public:
 
     // The free camera's sky texture, or null.
     SDL_Texture* sky_texture() const { return sky; }
+    // After a reset of the renderer: the sky texture destroyed and forgotten, its size and stamp
+    // zeroed, so that the next picture under the free camera makes and fills it again.
+    void drop_sky();
     const SideFills& side_fills() const { return sides; }
 
 private:
@@ -85,4 +88,7 @@ private:
     uint64_t sky_stamp = 0;
     SideFills sides;
     Picture select_side;  // the select fill's 1008 x 384 side picture
+    // The CPU's 3D picture as resolved, the picture texture's size; the texture gets the part
+    // that differs from what it holds.
+    std::vector<uint32_t> picture;
 };

@@ -39,15 +39,35 @@ SDL_Texture* make_picture_texture(SDL_Renderer* renderer, int width, int height)
     return texture;
 }
 
+// Pictures go up with SDL_UpdateTexture rather than through SDL_LockTexture: a renderer that
+// keeps a copy of a streaming texture's pixels for its lock (SDL's GPU renderer does) would
+// take every row twice, into that copy and from it into the upload.
 void upload_picture(SDL_Texture* texture, const uint32_t* pixels, int width, int height) {
-    if (!texture || !pixels) return;
-    void* out = nullptr;
-    int pitch = 0;
-    if (!SDL_LockTexture(texture, nullptr, &out, &pitch)) return;  // left as it was for this drawing
-    size_t row_bytes = size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(static_cast<uint8_t*>(out) + size_t(y) * pitch, pixels + size_t(y) * width, row_bytes);
-    SDL_UnlockTexture(texture);
+    if (!texture || !pixels || width <= 0 || height <= 0) return;
+    SDL_UpdateTexture(texture, nullptr, pixels, width * 4);  // a refusal leaves it as it was
+}
+
+int upload_changed_rows(SDL_Texture* texture, const uint32_t* pixels, int width, int height,
+                        std::vector<uint32_t>& held) {
+    if (!texture || !pixels || width <= 0 || height <= 0) return 0;
+    const size_t row = size_t(width), row_bytes = row * 4, count = row * size_t(height);
+    int first = 0, end = height;
+    if (held.size() == count) {
+        const auto same = [&](int y) { return std::memcmp(held.data() + y * row, pixels + y * row, row_bytes) == 0; };
+        while (first < end && same(first)) ++first;
+        if (first == end) return 0;
+        while (same(end - 1)) --end;
+    }
+    const SDL_Rect rect{0, first, width, end - first};
+    if (!SDL_UpdateTexture(texture, &rect, pixels + size_t(first) * row, width * 4)) {
+        held.clear();  // left as it was: what it holds is no longer known
+        return 0;
+    }
+    if (held.size() != count)
+        held.assign(pixels, pixels + count);
+    else
+        std::memcpy(held.data() + first * row, pixels + first * row, size_t(end - first) * row_bytes);
+    return end - first;
 }
 
 PictureSize picture_size(int scale, float aspect) {
@@ -66,6 +86,7 @@ bool make_picture_targets(SDL_Renderer* renderer, PictureTextures& textures, Ren
     if (textures.picture) SDL_DestroyTexture(textures.picture);
     textures.picture = nullptr;
     textures.picture_w = textures.picture_h = 0;
+    textures.picture_content = {};
     for (;;) {
         size = picture_size(scale.in_force, aspect);
         textures.picture = textures.create_picture ? textures.create_picture(renderer, size.w, size.h)
@@ -91,6 +112,9 @@ bool make_picture_targets(SDL_Renderer* renderer, PictureTextures& textures, Ren
 namespace {
 
 void make_streaming_textures(SDL_Renderer* renderer, PictureTextures& textures, const DisplaySettings& settings) {
+    textures.wide_held.clear();
+    textures.front_held.clear();
+    textures.front_content = {};
     textures.wide = make_picture_texture(renderer, 1008, 512);
     if (textures.wide)
         SDL_SetTextureScaleMode(textures.wide,
@@ -130,8 +154,10 @@ void on_render_reset(bool device, SDL_Renderer* renderer, PictureTextures& textu
     std::fprintf(stderr, "the renderer's %s reset: its textures made again\n", device ? "device" : "targets");
     destroy(textures.picture);
     textures.picture_w = textures.picture_h = 0;
+    textures.picture_content = {};
     destroy(renderer_state.gpu_texture);
     renderer_state.gpu_texture_w = renderer_state.gpu_texture_h = renderer_state.gpu_texture_factor = 0;
+    renderer_state.gpu_content = {};
     destroy(textures.wide);
     destroy(textures.front);
     run(hooks.drop_rom_side_texture);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/display_settings.h"
+#include "display/picture_content.h"
 #include "display/renderer_state.h"
 #include "localisation/line.h"
 
@@ -43,6 +44,12 @@ struct PictureTextures {
     SDL_Texture* wide = nullptr;   // 1008 x 512
     SDL_Texture* front = nullptr;  // 496 x 384
     bool redraw = true;            // the next drawing fills every texture again
+    // What the wide and front-layer textures hold (their uploads so far), so that an upload
+    // sends only the rows that changed; emptied when the textures are made again.
+    std::vector<uint32_t> wide_held, front_held;
+    // Where the picture and front-layer textures can show, for the composer to draw them only
+    // there; unknown until their owner fills them and after they are made again.
+    PictureContent picture_content, front_content;
     // Makes the picture texture; SDL_CreateTexture when empty (tests refuse large sizes here).
     std::function<SDL_Texture*(SDL_Renderer*, int width, int height)> create_picture;
 };
@@ -73,6 +80,11 @@ int effective_antialiasing(const DisplaySettings& settings, const RenderScale& s
 SDL_Texture* make_picture_texture(SDL_Renderer* renderer, int width, int height);
 // Copies a picture of width x height pixels (rows without padding) into the texture.
 void upload_picture(SDL_Texture* texture, const uint32_t* pixels, int width, int height);
+// Copies into the texture only the rows from the first to the last that differ from `held`,
+// what the texture holds (all rows when `held` is empty or of another size), and keeps the
+// picture in `held`. Returns the rows sent; a texture that cannot be locked forgets `held`.
+int upload_changed_rows(SDL_Texture* texture, const uint32_t* pixels, int width, int height,
+                        std::vector<uint32_t>& held);
 
 // Sizes the CPU rasteriser and remakes the picture texture when its size changed; false only
 // when not even a 1x picture texture can be made.

@@ -40,9 +40,13 @@ void toggle_smooth_motion(const DisplaySettings& settings, Governor& governor) {
     governor.lift_cuts();
 }
 
+void next_render_scale(const DisplaySettings& settings, RenderScale& render_scale, Governor& governor) {
+    set_render_scale(render_scale.in_force % 6 + 1, settings, render_scale, governor);
+}
+
 bool render_scale_key(const SDL_KeyboardEvent& key, const DisplaySettings& settings, RenderScale& render_scale,
                       Governor& governor) {
     if (key.key != SDLK_F5 || key.repeat) return false;
-    set_render_scale(render_scale.in_force % 6 + 1, settings, render_scale, governor);
+    next_render_scale(settings, render_scale, governor);
     return true;
 }

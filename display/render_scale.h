@@ -21,7 +21,8 @@ void step_render_scale(int delta, const DisplaySettings& settings, RenderScale& 
 void step_antialiasing(int delta, const DisplaySettings& settings, Governor& governor);
 void toggle_smooth_motion(const DisplaySettings& settings, Governor& governor);
 
-// F5 (a key-down the menus did not take): the next render scale, 6x going to 1x. True when the
-// key was F5.
+// The next render scale after the one in force, 6x going to 1x: F5 and a frame's request.
+void next_render_scale(const DisplaySettings& settings, RenderScale& render_scale, Governor& governor);
+// F5 (a key-down the menus did not take): the next render scale. True when the key was F5.
 bool render_scale_key(const SDL_KeyboardEvent& key, const DisplaySettings& settings, RenderScale& render_scale,
                       Governor& governor);

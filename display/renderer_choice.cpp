@@ -2,16 +2,17 @@
 
 #include <SDL3/SDL.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "platform/file_read.h"
 #include "video/gpu_raster.h"
 
 namespace {
@@ -24,12 +25,20 @@ bool contains(const std::vector<std::string>& names, const char* part) {
                        [&](const std::string& name) { return name.find(part) != std::string::npos; });
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+constexpr uint64_t marker_read_limit = 4096;  // far more than a build id
+
+// The marker's text; empty when it cannot be read, or is not a plain file or too long to be a
+// build id.
+std::string read_marker(const std::string& path) {
+    std::string text, error;
+    read_whole_file(path, text, error, marker_read_limit);
+    return text;
 }
 
-bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool file_exists(const std::string& path) {
+    struct stat about {};
+    return ::lstat(path.c_str(), &about) == 0;
+}
 
 SDL_GPUDevice* gpu_device_of(SDL_Renderer* renderer) {
     if (renderer == nullptr) return nullptr;
@@ -77,9 +86,17 @@ const RendererSwitches& RendererSwitches::from_environment() {
     return switches;
 }
 
-bool write_gpu_start_marker(const std::string& path, const std::string& build_id) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool write_gpu_start_marker(const std::string& path, const std::string& build_id, int* held) {
+    if (held) *held = -1;
+    // Not truncated before the lock is had: a marker another copy holds keeps its text.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return false;
+    struct stat about {};
+    if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
     size_t written = 0;
     while (written < build_id.size()) {
         const ssize_t n = ::write(fd, build_id.data() + written, build_id.size() - written);
@@ -87,8 +104,21 @@ bool write_gpu_start_marker(const std::string& path, const std::string& build_id
         written += size_t(n);
     }
     const bool whole = written == build_id.size() && ::fsync(fd) == 0;
-    ::close(fd);
+    if (whole && held)
+        *held = fd;
+    else
+        ::close(fd);
     return whole;
+}
+
+bool gpu_start_marker_held(const std::string& path) {
+    struct stat about {};
+    if (::lstat(path.c_str(), &about) != 0 || !S_ISREG(about.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 int next_renderer_3d(int value, int delta) {
@@ -143,8 +173,12 @@ tr::line RendererChooser::notice_line() const {
     return tr::line(notice_cut_ ? tr::CPU_NOTICE_CUT : tr::CPU_NOTICE, {{"why", why_}, {"todo", todo_}});
 }
 
+RendererChooser::~RendererChooser() {
+    if (marker_fd_ >= 0) ::close(marker_fd_);
+}
+
 SDL_Renderer* RendererChooser::start_gpu_renderer(SDL_Window* window, const std::vector<std::string>& names) {
-    write_gpu_start_marker(marker_path_, host_.build_id);
+    if (!write_gpu_start_marker(marker_path_, host_.build_id, &marker_fd_)) marker_path_.clear();
 
     const bool vulkan_wanted = !names.empty() && !contains(names, "Microsoft Basic Render") &&
                                *settings_.graphics == 0 && !failed_before("vulkan") && !switches_.gpu_driver;
@@ -250,14 +284,20 @@ SDL_Renderer* RendererChooser::choose(SDL_Window* window, RendererState& state, 
         for (const VulkanDevice& d : calls_.devices())
             if (!d.name.empty()) names.push_back(d.name);
         bool try_gpu = true;
+        const bool held_elsewhere = !contains(names, "CRT Emudriver") && gpu_start_marker_held(path);
         if (contains(names, "CRT Emudriver")) {
             std::fprintf(stderr,
                          "SDL's gpu renderer: not tried with CRT Emudriver (its start crashes there): SDL's "
                          "usual renderer, the CPU's 3D\n");
             notice(tr::CPU_WHY_EMUDRIVER, tr::CPU_TODO_CHOOSE_CPU);
             try_gpu = false;
+        } else if (held_elsewhere) {
+            // Another copy is starting the GPU now: its marker is no sign of a crash, and stays
+            // its own. This start goes unguarded.
+            std::fprintf(stderr, "SDL's gpu renderer: another copy of the game is starting it (%s left alone)\n",
+                         path.c_str());
         } else if (file_exists(path)) {
-            const std::string text = read_file(path);
+            const std::string text = read_marker(path);
             if (text == host_.build_id) {
                 const bool vulkan_first =
                     failed_before("direct3d12") ||
@@ -285,7 +325,7 @@ SDL_Renderer* RendererChooser::choose(SDL_Window* window, RendererState& state, 
             }
         }
         if (try_gpu) {
-            marker_path_ = path;
+            marker_path_ = held_elsewhere ? "" : path;
             renderer = start_gpu_renderer(window, names);
         }
     }
@@ -345,7 +385,10 @@ void RendererChooser::row_changed() {
     retry_ = retry_ || crashed_;
     crashed_ = false;
     settings_.gpu_3d_failed->clear();
-    ::unlink((host_.data_folder + marker_name).c_str());
+    if (marker_fd_ >= 0) ::close(marker_fd_);
+    marker_fd_ = -1;
+    const std::string marker = host_.data_folder + marker_name;
+    if (!gpu_start_marker_held(marker)) ::unlink(marker.c_str());
     marker_path_.clear();
     if (host_.toast) host_.toast("", 4);
     if (host_.save_settings) host_.save_settings();
@@ -361,14 +404,29 @@ void RendererChooser::toggle_graphics_driver() {
     row_changed();
 }
 
-void RendererChooser::tick() {
-    if (marker_path_.empty() || calls_.now_ms() < marker_removal_ms_) return;
+void RendererChooser::remove_marker() {
+    if (marker_path_.empty()) return;
+    // Removed while it is still locked, so that no other copy finds it unheld in between.
     ::unlink(marker_path_.c_str());
+    if (marker_fd_ >= 0) ::close(marker_fd_);
+    marker_fd_ = -1;
     marker_path_.clear();
 }
 
+void RendererChooser::tick() {
+    if (marker_path_.empty() || calls_.now_ms() < marker_removal_ms_) return;
+    remove_marker();
+}
+
+void RendererChooser::first_picture_presented() { remove_marker(); }
+
 void RendererChooser::at_quit() {
-    if (marker_path_.empty()) return;
-    ::unlink(marker_path_.c_str());
-    marker_path_.clear();
+    remove_marker();
+    // The GPU was given up for a crash that this run, ended in order, did not repeat: the next
+    // start tries it again, guarded by a marker of its own.
+    if (crashed_) {
+        const std::string path = host_.data_folder + marker_name;
+        if (!gpu_start_marker_held(path) && ::unlink(path.c_str()) == 0)
+            std::fprintf(stderr, "SDL's gpu renderer: the run after its crash ended well: the next start tries it\n");
+    }
 }

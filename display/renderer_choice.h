@@ -74,8 +74,15 @@ struct RendererCalls {
 
 // Writes this build's id into the GPU start marker and commits it to disk before the renderer
 // is made, so that the marker survives a crash inside the driver. A file that cannot be opened
-// is not written; false then, or when not every byte reached the disk.
-bool write_gpu_start_marker(const std::string& path, const std::string& build_id);
+// is not written; false then, or when not every byte reached the disk. The marker is locked
+// while it is written; with `held` it stays open and locked there (-1 when it was not written)
+// for as long as the start it guards runs, so that another copy can tell it from a marker that
+// a crash left: a marker another copy holds is not written.
+bool write_gpu_start_marker(const std::string& path, const std::string& build_id, int* held = nullptr);
+
+// Whether a copy that runs holds the marker at `path` (it is locked); false for a marker no copy
+// holds and for no marker.
+bool gpu_start_marker_held(const std::string& path);
 
 // The answer of the probe from the two pictures of its test scene: 1 the GPU drew it (or the
 // CPU's picture is too empty to judge), 0 it did not. Pixels count as drawn when a colour byte
@@ -96,6 +103,8 @@ public:
                     RendererCalls calls);
     RendererChooser(const RendererChooser&) = delete;
     RendererChooser& operator=(const RendererChooser&) = delete;
+    // Lets go of a marker still held without removing it, as a process that dies does.
+    ~RendererChooser();
 
     // The start-up choice: the window's renderer (null after the failure message: the run ends
     // with 1) and `state`; the GPU's 3D is started on `gpu` when it is chosen.
@@ -118,7 +127,10 @@ public:
 
     // At the start of every main-loop pass: removes the marker once its time has come.
     void tick();
-    // At quit: removes the marker when it is still kept.
+    // Once the first picture has been presented: the GPU started, and the marker goes.
+    void first_picture_presented();
+    // At the normal quit: removes the marker when it is still kept, and the marker of a crash
+    // that made this run give up the GPU, so that the next start tries the GPU again.
     void at_quit();
 
     // The notice for the host's glue: pending until `notice_shown`.
@@ -141,6 +153,7 @@ public:
 private:
     void list_failed(const std::string& driver);
     void row_changed();
+    void remove_marker();
     SDL_Renderer* start_gpu_renderer(SDL_Window* window, const std::vector<std::string>& names);
     void start_3d(SDL_Renderer* renderer, RendererState& state, video::GpuRaster& gpu);
 
@@ -159,6 +172,7 @@ private:
     bool notice_cut_ = false;
     bool crashed_ = false;
     bool retry_ = false;
-    std::string marker_path_;  // kept until removed
+    std::string marker_path_;  // the marker this run holds, kept until removed
+    int marker_fd_ = -1;       // its open, locked file
     uint64_t marker_removal_ms_ = 0;
 };

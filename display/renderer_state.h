@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "display/picture_content.h"
+
 struct SDL_Texture;
 
 struct RendererState {
@@ -12,6 +14,7 @@ struct RendererState {
     // The GPU path's picture texture: an SDL texture over the GPU renderer's output.
     SDL_Texture* gpu_texture = nullptr;
     int32_t gpu_texture_w = 0, gpu_texture_h = 0, gpu_texture_factor = 0;
+    PictureContent gpu_content;  // where its picture shows; unknown when made
     // The check of the GPU's pictures against the CPU's.
     bool checked = false;  // passed, or under way
     int32_t check_failures = 0;

@@ -187,6 +187,25 @@ void lay_select_edges(Picture& select_front, const Picture& select_wide, bool ba
     }
 }
 
+namespace {
+
+// The front layer's content is found in blocks of this many pixels square.
+constexpr int front_block = 8;
+
+// The front layer goes up as its changed rows; where it shows is found again when it changed,
+// and is not known when the texture refused it.
+void send_front(PictureTextures& textures, const Picture& picture) {
+    const int rows =
+        upload_changed_rows(textures.front, picture.data(), layer_width, layer_height, textures.front_held);
+    if (textures.front_held.empty())
+        textures.front_content = {};
+    else if (rows > 0 || !textures.front_content.known)
+        textures.front_content =
+            find_content(picture.data(), layer_width, layer_height, layer_width, alpha_shows, front_block, front_block);
+}
+
+}  // namespace
+
 void SideFills::step(const FramePictures& shown, Picture& select_wide, const DrawPass& pass, bool free_camera,
                      float aspect, SideFillLinks links) {
     const Picture& front = layer_or_blank(shown.front);
@@ -207,11 +226,19 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
     if (!select_mode && links.wide_select.in_use && links.wide_select.in_use() && links.wide_select.reset)
         links.wide_select.reset();
 
+    // Only the layers the composer draws are sent, and of those only the rows that changed: a
+    // layer left out keeps what it held, and its next upload sends what changed since.
+    PictureTextures& textures = links.textures;
+    const bool front_drawn = !free_camera && !links.front_hidden;
+    const auto wide_drawn = [&] {
+        const bool sky_instead = free_camera && out.sky_ready && out.sky_texture && out.sky_w > 0 && out.sky_h > 0;
+        return (!out.front_opaque || out.select_fill) && !sky_instead;
+    };
     if (sides_on) {
-        if (shown.wide.size() == wide_pixels)
-            upload_picture(links.textures.wide, shown.wide.data(), wide_width, wide_height);
+        if (shown.wide.size() == wide_pixels && wide_drawn())
+            upload_changed_rows(textures.wide, shown.wide.data(), wide_width, wide_height, textures.wide_held);
         out.fallback_colour = wide_row_colour(shown.wide, out.fallback_colour);
-        upload_picture(links.textures.front, front.data(), layer_width, layer_height);
+        if (front_drawn) send_front(textures, front);
         return;
     }
 
@@ -219,13 +246,15 @@ void SideFills::step(const FramePictures& shown, Picture& select_wide, const Dra
     if (pass.wide_select != 0 && widescreen && shown.select_shown && !free_camera)
         select_fill(shown, select_wide, front, back, pass, aspect, links);
 
-    make_wide_buffer(wide, back, out.select_fill ? &select_wide : nullptr);
-    upload_picture(links.textures.wide, wide.data(), wide_width, wide_height);
+    if (wide_drawn()) {
+        make_wide_buffer(wide, back, out.select_fill ? &select_wide : nullptr);
+        upload_changed_rows(textures.wide, wide.data(), wide_width, wide_height, textures.wide_held);
+    }
     if (out.select_fill) {
         lay_select_edges(select_front_picture, select_wide, shown.band);
-        upload_picture(links.textures.front, select_front_picture.data(), layer_width, layer_height);
-    } else {
-        upload_picture(links.textures.front, front.data(), layer_width, layer_height);
+        if (front_drawn) send_front(textures, select_front_picture);
+    } else if (front_drawn) {
+        send_front(textures, front);
     }
 }
 

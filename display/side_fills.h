@@ -77,6 +77,7 @@ struct SideFillLinks {
     CompositionInputs& out;
     WideSelectHooks& wide_select;
     std::atomic<bool>* wide_fill_wanted = nullptr;  // read by the game thread's frame end
+    bool front_hidden = false;                      // the composer leaves the front layer out (no HUD)
 };
 
 class SideFills {

@@ -84,15 +84,23 @@ WindowSystem sdl_window_system() {
 }
 
 WindowPlacement place_window(const DisplaySettings& settings, const SDL_Rect* primary_usable,
-                             const std::vector<DisplayArea>& displays, SDL_DisplayID primary, const char* window_env) {
+                             const std::vector<DisplayArea>& displays, SDL_DisplayID primary,
+                             const AskedWindowSize& asked) {
     WindowPlacement place;
     place.w = 1366;
     place.h = 768;
-    int env_w = 0, env_h = 0;
-    if (window_env && std::sscanf(window_env, "%dx%d", &env_w, &env_h) == 2) {
-        place.w = env_w;
-        place.h = env_h;
+    if (asked.given) {
+        // Taken as asked, within what the screen holds: a window larger than any screen asks the
+        // system for more than it gives, or for all its memory.
+        const bool known = primary_usable && primary_usable->w > 0 && primary_usable->h > 0;
+        const int most_w = known ? primary_usable->w : largest_asked_window;
+        const int most_h = known ? primary_usable->h : largest_asked_window;
+        place.w = std::clamp(asked.w, 1, most_w);
+        place.h = std::clamp(asked.h, 1, most_h);
         place.from_environment = true;
+        if (place.w != asked.w || place.h != asked.h)
+            std::fprintf(stderr, "QZ3_WINDOW %d x %d: %d x %d (%s %d x %d)\n", asked.w, asked.h, place.w, place.h,
+                         known ? "the screen's usable area is" : "at most", most_w, most_h);
         return place;
     }
     if (primary_usable && primary_usable->w > 0 && primary_usable->h > 0) {
@@ -144,7 +152,7 @@ WindowPlacement place_window(const DisplaySettings& settings, const SDL_Rect* pr
 }
 
 bool create_window(WindowContext& context, const std::string& title, const std::function<SDL_Surface*()>& icon,
-                   tr::line& error) {
+                   tr::line& error, const AskedWindowSize& asked) {
     WindowState& state = context.state;
     const DisplaySettings& settings = context.settings;
     SDL_DisplayID primary = SDL_GetPrimaryDisplay();
@@ -161,8 +169,7 @@ bool create_window(WindowContext& context, const std::string& title, const std::
         }
         SDL_free(ids);
     }
-    WindowPlacement place =
-        place_window(settings, primary_known ? &primary_usable : nullptr, displays, primary, std::getenv("QZ3_WINDOW"));
+    WindowPlacement place = place_window(settings, primary_known ? &primary_usable : nullptr, displays, primary, asked);
     state.size_from_environment = place.from_environment;
     state.shape = *settings.picture_shape;
 

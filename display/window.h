@@ -80,15 +80,27 @@ struct DisplayArea {
     SDL_Rect usable{};
     bool known = true;
 };
-// The placement from the saved geometry, the primary display's usable bounds (none: null), every
-// display's usable bounds and the QZ3_WINDOW value (null when not set). Logs a restored geometry.
-WindowPlacement place_window(const DisplaySettings& settings, const SDL_Rect* primary_usable,
-                             const std::vector<DisplayArea>& displays, SDL_DisplayID primary, const char* window_env);
+// A window size asked for from outside the settings (QZ3_WINDOW, as the host's switches read it),
+// in points.
+struct AskedWindowSize {
+    bool given = false;
+    int w = 0, h = 0;
+};
+// The largest window asked for from outside when the display's usable area is not known.
+inline constexpr int largest_asked_window = 8192;
 
-// Makes the hidden window with the saved geometry. `icon` gives the window icon or null. On
-// failure false with the failure text; the run then ends with 1.
+// The placement from the saved geometry, the primary display's usable bounds (none: null), every
+// display's usable bounds and the size asked for from outside. Logs a restored geometry, and an
+// asked size cut to the usable area (at least 1 x 1).
+WindowPlacement place_window(const DisplaySettings& settings, const SDL_Rect* primary_usable,
+                             const std::vector<DisplayArea>& displays, SDL_DisplayID primary,
+                             const AskedWindowSize& asked = {});
+
+// Makes the hidden window with the saved geometry, or the size asked for from outside. `icon`
+// gives the window icon or null. On failure false with the failure text; the run then ends
+// with 1.
 bool create_window(WindowContext& context, const std::string& title, const std::function<SDL_Surface*()>& icon,
-                   tr::line& error);
+                   tr::line& error, const AskedWindowSize& asked = {});
 // When the main loop starts: full screen as the settings left it, then the window scale.
 void start_window(WindowContext& context);
 // After the first picture was presented: shows and raises the window, unless QZ3_HIDDEN.

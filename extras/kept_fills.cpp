@@ -1,4 +1,6 @@
 // Fill jobs on their own threads, the kept list and the kept-fills file.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "extras/fill_result.h"
 #include "extras/fill_solver.h"
 #include "extras/select_fill.h"
+#include "platform/file_read.h"
 #include "platform/safe_save.h"
 
 namespace wide_select {
@@ -177,8 +180,12 @@ bool read_kept_bytes(const uint8_t* data, size_t length, std::vector<KeptFill>& 
 void load_kept(const std::string& path) {
     kept_path = path;
     kept.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
+    const int fd = open_regular_file(path);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return;
+    }
     Reader in{[f](void* to, size_t n) { return std::fread(to, 1, n, f) == n; }};
     std::vector<KeptFill> fills;
     const bool ok = read_kept(in, fills);

@@ -132,6 +132,9 @@ public:
     std::vector<std::string> overflow() const;
     std::vector<std::string> clashes() const;
     std::vector<std::string> misaligned() const;
+    // The toast, the notice card and the page's note line as shown: each one box that holds all
+    // its lines, clear of the open page's rows.
+    std::vector<std::string> message_faults() const;
     std::string class_text(const std::string& classes) const;
     std::vector<Rml::Rectanglef> boxes(const std::string& cls) const;
     // Pixels as whole dp: "12dp".
@@ -170,6 +173,7 @@ public:
     size_t rendered_depth = 0;
     std::string rendered_title;
     bool rebuild_pending = false;  // a live screen page renders again at the next update
+    uint64_t rebuild_at = 0;       // ticks of the next timed redraw of the open page; 0 none
     std::string scroll_title;      // the screen page whose scroll is remembered
     float scroll_top = 0;
     std::function<bool(const SDL_Event&)> capture_handler;

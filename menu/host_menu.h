@@ -1,6 +1,6 @@
 // What the in-game pages reach of the host: the settings as pointers into its settings record,
 // its flags, the running game, and its operations as function objects. The host fills one in
-// (app/menu_host.cpp); tests fill one with a recording fake. Nothing here owns anything: every
+// (app/loop/menu_host.cpp); tests fill one with a recording fake. Nothing here owns anything: every
 // pointer and reference must outlive the pages built on it.
 #pragma once
 

@@ -44,7 +44,8 @@ bool game_menu::handle_event(const SDL_Event& event) {
         if (ui->context) ui->context->ProcessMouseMove(mouse_x, mouse_y, 0);
     };
 
-    // The key capture takes what it needs and swallows the rest of the input.
+    // The key capture takes what it needs and swallows the rest of the input, except the key
+    // presses its handler refuses: those are the host's keys, which reach the host as usual.
     auto run_capture = [&]() -> int {
         switch (event.type) {
         case SDL_EVENT_KEY_UP: return 1;
@@ -74,8 +75,9 @@ bool game_menu::handle_event(const SDL_Event& event) {
             capture_handler = nullptr;
             capture_done = nullptr;
             rebuild();
+            return 1;
         }
-        return 1;
+        return event.type == SDL_EVENT_KEY_DOWN ? 0 : 1;
     };
 
     if (capture_handler) return run_capture() != 0;
@@ -209,6 +211,11 @@ void menu_listener::ProcessEvent(Rml::Event& event) {
 void game_menu::update(bool show_fps) {
     if (rebuild_pending) {
         rebuild_pending = false;
+        if (open && !pages.empty()) rebuild();
+    }
+    // A page that shows something for a while (a hint that runs out) is drawn again then.
+    if (rebuild_at != 0 && ticks() >= rebuild_at) {
+        rebuild_at = 0;
         if (open && !pages.empty()) rebuild();
     }
     if (!ui->context) return;

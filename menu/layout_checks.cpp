@@ -262,6 +262,58 @@ std::vector<std::string> game_menu::misaligned() const {
     return found;
 }
 
+std::vector<std::string> game_menu::message_faults() const {
+    std::vector<std::string> found;
+    if (!ui->context) return found;
+    ui->context->Update();
+    Rml::ElementDocument* page = open ? page_document() : nullptr;
+    std::vector<std::pair<Rectanglef, std::string>> rows;
+    if (page && page->IsShown())
+        for (int i = 0; i < static_cast<int>(pages.back().rows.size()); ++i) {
+            Element* row = page->GetElementById("r" + std::to_string(i));
+            if (!row || !row->IsVisible()) continue;
+            const Rectanglef r = clipped(border_box(row), row);
+            std::string label;
+            walk_all(row, [&](Element* e) {
+                if (ElementText* t = as_text(e)) label += t->GetText();
+                return label.size() < 40;
+            });
+            if (!r.empty()) rows.emplace_back(r, quote(label, 40));
+        }
+    const std::pair<Rml::ElementDocument*, const char*> messages[] = {
+        {ui->overlay_doc, "toast"}, {ui->overlay_doc, "notice"}, {page, "pagenote"}};
+    for (const auto& [doc, id] : messages) {
+        Element* message = doc && doc->IsShown() ? doc->GetElementById(id) : nullptr;
+        if (!message) continue;
+        const std::string name = std::string("the ") + (std::string(id) == "pagenote" ? "page's note" : id);
+        walk_visible(message, [&](Element* e) {
+            if (as_text(e)) return;
+            const Rml::ComputedValues& v = e->GetComputedValues();
+            bool edged = false;
+            for (int side = 0; side < 4; ++side) edged = edged || (v.border_width[side] > 0 && v.border_color[side].alpha);
+            if (!v.has_decorator() && v.background_color.alpha == 0 && !edged) return;
+            // An inline box draws one box per line it spans: a message of two lines would show
+            // as two boxes of their own.
+            if (v.display == Rml::Style::Display::Inline) {
+                size_t lines = 0;
+                walk_all(e, [&](Element* inner) {
+                    if (ElementText* t = as_text(inner))
+                        for (const ElementText::Line& line : t->GetLines()) lines += blank(line.text) ? 0 : 1;
+                    return true;
+                });
+                if (lines > 1)
+                    found.push_back(name + "'s " + std::to_string(lines) + " lines are drawn as " +
+                                    std::to_string(lines) + " boxes");
+            }
+            const Rectanglef box = border_box(e);
+            if (box.width() <= 4 || box.height() <= 4) return;
+            for (const auto& [row, label] : rows)
+                if (overlap(box, row)) found.push_back(name + " covers the row \"" + label + "\"");
+        });
+    }
+    return found;
+}
+
 std::string game_menu::class_text(const std::string& classes) const {
     if (!ui->context || !open) return "";
     std::vector<std::string> names;

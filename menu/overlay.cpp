@@ -76,10 +76,19 @@ void game_menu::sync_overlay(bool force) {
     key += notice_present ? 'l' : '-';
     key += vs_up ? 's' : '-';
     key += toast_text + "\n" + notice_key;
+    Rml::ElementDocument& o = *ui->overlay_doc;
+    // Over an open page the toast and the notice keep clear of its rows: beside the panel of a
+    // page of rows, along the top of a full-window screen.
+    const bool over_rows = open && !pages.empty() && page_document() == ui->menu_doc;
+    const bool over_screen = open && !pages.empty() && !over_rows;
+    for (const char* id : {"toast", "notice"})
+        if (Rml::Element* e = o.GetElementById(id)) {
+            e->SetClass("over-rows", over_rows);
+            e->SetClass("over-screen", over_screen);
+        }
     if (!force && key == overlay_key) return;
     overlay_key = key;
 
-    Rml::ElementDocument& o = *ui->overlay_doc;
     if (Rml::Element* e = o.GetElementById("toast")) e->SetProperty("visibility", toast_seen ? "visible" : "hidden");
     if (Rml::Element* e = o.GetElementById("banner")) {
         e->SetClass("low", notice_present);
@@ -104,4 +113,6 @@ void game_menu::sync_overlay(bool force) {
     }
     if (Rml::Element* e = ui->screen_doc->GetElementById("pagehelp"))
         e->SetProperty("display", note.empty() ? "block" : "none");
+    // The note stands where the help and the key hints were, below the rows.
+    if (Rml::Element* e = ui->screen_doc->GetElementById("screen")) e->SetClass("noted", !note.empty());
 }

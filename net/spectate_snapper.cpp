@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "net/spectate_messages.h"
@@ -73,6 +75,7 @@ void Snapper::step(const Session& session, Game& game, uint64_t feed_match_id, d
     const uint32_t format = game.format_id();
 
     job = std::make_shared<Job>();
+    job->hold = hold_copy;
     phase = 1;
     std::thread(run_job, job, state->data(), state->size(), offset, format, state_frame, feed_match_id,
                 std::move(extra))
@@ -84,7 +87,15 @@ void Snapper::run_job(std::shared_ptr<Job> job, const uint8_t* state, size_t len
     const double t0 = clock_ms();
     // Left uninitialised: every byte is copied over before it is read, and a cancelled job
     // touches only the pages it copied.
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[length]);
+    // The job runs on a detached thread: a failed allocation drops this snapshot (an empty
+    // message, counted as dropped) and the match goes on.
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[length]);
+    if (!copy) {
+        std::fprintf(stderr, "watching: no memory for a snapshot's copy of %zu bytes: this one dropped\n", length);
+        job->copying.exchange(false);
+        job->done.exchange(true);
+        return;
+    }
     for (size_t at = 0; at < length; at += copy_slice) {
         if (job->cancel.load()) {
             job->copying.exchange(false);
@@ -92,6 +103,7 @@ void Snapper::run_job(std::shared_ptr<Job> job, const uint8_t* state, size_t len
             return;
         }
         std::memcpy(copy.get() + at, state + at, std::min(copy_slice, length - at));
+        while (job->hold && !job->cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     job->copy_ms = clock_ms() - t0;
     job->copying.exchange(false);  // the session's slot is no longer read
@@ -99,9 +111,15 @@ void Snapper::run_job(std::shared_ptr<Job> job, const uint8_t* state, size_t len
     const double t1 = clock_ms();
     const uint64_t hash = quarter_hash(copy.get(), length, hash_offset);
     job->raw_bytes = uint64_t(length) + extra.size();
-    if (!job->cancel.load())
-        job->message =
-            deflate(match_id, frame, format_id, hash, copy.get(), length, extra.data(), extra.size(), snapshot_level);
+    if (!job->cancel.load()) {
+        try {
+            job->message = deflate(match_id, frame, format_id, hash, copy.get(), length, extra.data(), extra.size(),
+                                   snapshot_level);
+        } catch (const std::bad_alloc&) {
+            job->message.clear();
+            std::fprintf(stderr, "watching: no memory to pack a snapshot of %zu bytes: this one dropped\n", length);
+        }
+    }
     job->pack_ms = clock_ms() - t1;
     copy.reset();
     extra = {};

@@ -43,6 +43,7 @@ public:
         std::atomic<bool> cancel{false};
         std::atomic<bool> copying{true};  // the session's slot is still being read
         std::atomic<bool> done{false};
+        bool hold = false;  // set before the thread starts: the copy waits for its cancel
         // Written by the thread before it sets done; read only after done is seen.
         std::vector<uint8_t> message;
         double copy_ms = 0;
@@ -56,6 +57,9 @@ public:
     double rate = 375000.0;     // bytes per second assumed for pacing; 0 or less: no rate term
     int window = 2;             // pieces in flight once a round time is known (1 before)
     uint64_t piece_bytes = 0x8000;
+    // Tests: every job's copy stops after its first slice and waits there to be cancelled, so
+    // that a test can meet a job in the middle of its copy however busy the machine is.
+    bool hold_copy = false;
     int32_t made = 0;            // jobs that produced a message
     int32_t sent = 0;            // snapshots sent whole
     int32_t dropped = 0;         // snapshots given up, and jobs that produced no message

@@ -222,9 +222,3 @@ bool Online::again_match(const OnlineSettings& settings_in, tr::line& error) {
                               : join_by_code(settings_in, match.room_code, error, true);
     return match.was_host ? host_direct(settings_in, error) : join_direct(settings_in, error);
 }
-
-void Online::leave_from_menu() {
-    ++activity_generation;
-    stop_activity(false, 0);
-    if (close_menu) close_menu();
-}

@@ -60,6 +60,8 @@ int Online::start_press_log() {
             ++start_scan[side];
         }
     }
+    // A table's match asks for no Start before both players are in: the join pulses press it.
+    if (room2 && room2->at_table && !both_seen) return 0;
     if (!start_seen[own]) return 1;
     if (!start_seen[own ^ 1]) return 2;
     if (!both_seen) return 0;

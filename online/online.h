@@ -411,10 +411,6 @@ public:
     bool again(const OnlineSettings& from, tr::line& error);
     // The last match again, the way it was played.
     bool again_match(const OnlineSettings& from, tr::line& error);
-    // The Leave and Stop watching rows of the in-game pages.
-    void leave_from_menu();
-    // Closes the menu that holds those rows; installed by whoever shows it.
-    std::function<void()> close_menu;
 
     // --- room_poll.cpp: the lobby flows from the start to the connected players ---------------
     // One step, once per pass while a lobby flow runs.
@@ -457,6 +453,9 @@ public:
     // Once per update while watching.
     void watch_poll();
     void snap_poll();
+    // Step 6 of watch_poll, in a Zavid 2 room: the let-go checks and the 30 s table check; true
+    // when the watch was given up.
+    bool room_watch_step(double now);
     void watch_over(const tr::line& why);
     void watch_failed(const tr::line& why);
     // The check of a watched match's start before it is loaded into the viewer.

@@ -62,9 +62,16 @@ void Online::connect_session(bool host) {
     if (adapter.wait_idle) adapter.wait_idle();
 
     desync_test();
-    snapper.reset();
 
     qznet::Session::Options options = session_options(settings);
+    if (room2) {
+        // A table's holder connects at once; the challenger may wait on the holder's game ending.
+        const std::string& side = room2->holder_side;
+        const bool holder = side.size() == 1 && side == (host ? "a" : "b");
+        options.give_up_ms = holder ? 25000.0 : 50000.0;
+        room2_op("connecting", ",\"n\":" + std::to_string(room2->match), false, room2->match);
+    }
+    snapper.reset();
     std::vector<uint8_t> blob = host ? qz3net::host_settings(adapter) : std::vector<uint8_t>();
     const qznet::Session::Config identity{game_id, match_terms, content_hash, player_name, player_tag};
     qznet::Link* link = test_links(room_link.get());

@@ -179,6 +179,13 @@ void Online::viewer_drop() {
 }
 
 void Online::watch_over(const tr::line& why) {
+    if (room2) {
+        // Watching the table is one thing the member does in the room: only it stops.
+        online_log("watching " + watch_code_text() + ": " + why.english() + " (still in the room's line)");
+        stop_activity(false, 0);
+        if (room2) room2->watch_not_before = now_ms + 1000;
+        return;
+    }
     LastMatch record;
     record.valid = 1;
     record.reason = why;
@@ -201,6 +208,11 @@ void Online::watch_over(const tr::line& why) {
 
 void Online::watch_failed(const tr::line& why) {
     online_log("watching " + watch_code_text() + ": " + why.english());
+    if (room2) {
+        stop_activity(false, 0);
+        if (room2) room2->watch_not_before = now_ms + 5000;
+        return;
+    }
     const std::string code = watch_code;
     stop();
     status_line = why;
@@ -295,6 +307,10 @@ void Online::watch_poll() {
         done_since_ms = 0;
         frames_held_since = viewer_made_ms = now;
     }
+
+    // 6. Watching the room's table: a replay that stands still is let go, and the table's next
+    // pair is followed from its start.
+    if (room2 && room_watch_step(now)) return;
 
     // 7. The viewer's state.
     if (viewer) {
@@ -393,9 +409,55 @@ void Online::watch_poll() {
     // 10. No match followed yet.
     if (mode == 4 && !viewer) {
         if (adapter.set_sound_hold) adapter.set_sound_hold(false);
-        if (now - watch_started_ms > none_started_ms)
+        if (!room2 && now - watch_started_ms > none_started_ms)
             return watch_failed(with_code(tr::WATCH_NONE_STARTED, watch_code_text()));
     }
+}
+
+bool Online::room_watch_step(double now) {
+    const std::string& phase = room2->phase;
+    const bool plays = phase == "PLAYING";
+    if (viewer) {
+        if (viewer->played != played_seen) {
+            played_seen = viewer->played;
+            played_since = now;
+        }
+        std::string reason;
+        const bool over = watch_done();
+        if (watch_caught_up && now - played_since > 6000)
+            reason = ": no frame for 6 s: let go";
+        else if (phase == "CONNECTING" && over)
+            reason = ": the next pair connecting: the last match let go";
+        if (!reason.empty()) {
+            online_log("watching " + watch_code_text() + reason);
+            const bool again = watch_caught_up && plays && !over;
+            stream_stop();
+            viewer_drop();
+            watch_caught_up = false;
+            followed_match = again ? 0 : lobby_match;
+            adapter.sound_to_queue = true;
+        }
+    }
+    if (watch_caught_up || !plays) {
+        room_check_frame = viewer ? viewer->played : 0;
+        room_check_since = now;
+        return false;
+    }
+    const uint32_t played = viewer ? viewer->played : 0;
+    if (played != room_check_frame || room_check_since == 0) {
+        room_check_frame = played;
+        room_check_since = now;
+        return false;
+    }
+    if (now - room_check_since <= 30000) return false;
+    const std::string details = viewer ? "at frame " + std::to_string(viewer->played) + " of the lobby's " +
+                                             std::to_string(viewer->lobby_frames)
+                                       : std::string("no match had");
+    online_log("watching " + watch_code_text() + ": no frame caught up in 30 s (" + details + "): let go");
+    room2->watch_table = false;
+    stop_activity(false, 0);
+    notices.push_back({7, tr::line(tr::ROOM2_WATCH_FAILED)});
+    return true;
 }
 
 void Online::snap_poll() {
@@ -485,7 +547,10 @@ void Online::snap_poll() {
 }
 
 bool Online::watch_step(uint16_t input) {
+    // Start on the frame's input answers a ready check of the room while its table is watched.
+    const bool start_pressed = (input & 0x100) && !(watch_last_input & 0x100);
     watch_last_input = input;
+    if (start_pressed && room2_ready_seconds() >= 0) room2_ready();
     if (!viewer) return false;
     qznet::watch::Viewer& v = *viewer;
     v.clock = now_ms;

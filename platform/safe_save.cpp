@@ -1,12 +1,18 @@
 #include "platform/safe_save.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
+
+#include "platform/file_read.h"
 
 namespace {
 
@@ -38,19 +44,15 @@ bool commit(const std::string& tmp, const std::string& path) {
     return true;
 }
 
-}  // namespace
-
-std::string tmp_path_of(const std::string& path) { return path + ".tmp"; }
-
-bool SafeSave(const std::string& path, const void* data, size_t length) {
-    return SafeSave(path, tmp_path_of(path), data, length);
-}
-
-bool SafeSave(const std::string& path, const std::string& tmp, const void* data, size_t length) {
+// The bytes into `tmp`, then moved over `path`; the temporary file gets `mode` first when one
+// is given, before a byte of it is written.
+bool save_through(const std::string& path, const std::string& tmp, const void* data, size_t length,
+                  const mode_t* mode) {
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
+    bool ok = mode == nullptr || fchmod(fileno(f), *mode) == 0;
     // fwrite takes no null buffer, even for no bytes: an empty file is written by writing nothing.
-    bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
+    ok = ok && (length == 0 || std::fwrite(data, 1, length, f) == length);
     ok = ok && std::fflush(f) == 0;
     ok = ok && fsync(fileno(f)) == 0;
     // Closing can report a write that the flush left to the kernel; it counts as a failure too.
@@ -62,16 +64,75 @@ bool SafeSave(const std::string& path, const std::string& tmp, const void* data,
     return commit(tmp, path);
 }
 
+// The file that a chain of symbolic links ends at (the path itself when it is no link); a
+// relative link is taken from the folder that holds it. A chain that does not end is left at
+// its 40th link.
+std::string followed(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(at, error))) break;
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) break;
+        at = target.is_relative() ? at.parent_path() / target : target;
+    }
+    return at.string();
+}
+
+}  // namespace
+
+std::string tmp_path_of(const std::string& path) { return path + ".tmp"; }
+
+bool SafeSave(const std::string& path, const void* data, size_t length) {
+    return SafeSave(path, tmp_path_of(path), data, length);
+}
+
+bool SafeSave(const std::string& path, const std::string& tmp, const void* data, size_t length) {
+    return save_through(path, tmp, data, length, nullptr);
+}
+
+bool SafeSaveKeepingFile(const std::string& path, const void* data, size_t length) {
+    const std::string target = followed(path);
+    struct stat about {};
+    const bool replaces = stat(target.c_str(), &about) == 0 && S_ISREG(about.st_mode);
+    const mode_t mode = about.st_mode & 07777;
+    return save_through(target, tmp_path_of(target), data, length, replaces ? &mode : nullptr);
+}
+
 bool commit_tmp_file(const std::string& path) { return commit(tmp_path_of(path), path); }
 
-bool read_exact_file(const std::string& path, void* destination, size_t length) {
-    File f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return false;
-    std::vector<uint8_t> buffer(length + 1, 0);
-    const size_t got = std::fread(buffer.data(), 1, buffer.size(), f.get());
-    if (got != length) return false;
-    if (length > 0) std::memcpy(destination, buffer.data(), length);
-    return true;
+bool read_exact_file(const std::string& path, void* destination, size_t length, std::string* refused) {
+    if (refused) refused->clear();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    FileTrouble trouble;
+    const bool read = read_whole_file(path, bytes, error, length, &trouble);
+    if (read && bytes.size() == length) {
+        if (length > 0) std::memcpy(destination, bytes.data(), length);
+        return true;
+    }
+    if (refused && trouble.kind != FileTrouble::missing) {
+        if (read)
+            *refused = path + ": " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(length);
+        else if (trouble.kind == FileTrouble::too_large)
+            *refused = path + ": more than " + std::to_string(length) + " bytes";
+        else
+            *refused = path + ": " + trouble.text();
+    }
+    return false;
+}
+
+bool keep_aside(const std::string& path, std::string& kept) {
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name = path + ".refused" + (n == 1 ? "" : "." + std::to_string(n));
+        struct stat about {};
+        if (lstat(name.c_str(), &about) == 0) continue;
+        if (errno != ENOENT || std::rename(path.c_str(), name.c_str()) != 0) return false;
+        kept = name;
+        return true;
+    }
+    return false;
 }
 
 bool copy_file(const std::string& source, const std::string& destination, std::string& error) {

@@ -12,14 +12,15 @@ std::string screenshot_folder(const std::string& data_folder) {
 }
 
 std::string ScreenshotNames::next(const std::string& folder) {
-    for (;;) {
-        if (counter < 9999) ++counter;
+    while (counter < last_screenshot) {
+        ++counter;
         char name[32];
         std::snprintf(name, sizeof name, "/qz3_%04d.png", counter);
         const std::string path = folder + name;
         std::error_code error;
-        const bool present = std::filesystem::exists(path, error);
+        const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, error));
         // A name whose state cannot be read is taken, like a free one.
-        if (!present || error || counter == 9999) return path;
+        if (!present || error) return path;
     }
+    return "";
 }

@@ -35,6 +35,7 @@ void SoundBoard::reset() {
     for (Timer& t : timers) t = Timer{};
     // Bytes that waited for the old program's FIFO belong to the old program.
     held_commands.clear();
+    dropped_commands = 0;
 
     // The old devices point at the old bus: they go before it does.
     chips[1].reset();
@@ -93,6 +94,17 @@ void SoundBoard::midi_in(uint8_t byte) {
     }
     if (held_commands.empty())
         std::fprintf(stderr, "sound: chip 0's MIDI input is full; command bytes wait for the sound program\n");
+    if (held_commands.size() >= held_limit) {
+        held_commands.pop_front();
+        // The first drop and then each doubling of the count: a program that never reads again
+        // writes a few lines, not one a frame.
+        ++dropped_commands;
+        if ((dropped_commands & (dropped_commands - 1)) == 0)
+            std::fprintf(stderr,
+                         "sound: the sound program has not read its commands: %zu bytes wait, the oldest dropped "
+                         "(%llu so far)\n",
+                         held_commands.size() + 1, static_cast<unsigned long long>(dropped_commands));
+    }
     held_commands.push_back(byte);
 }
 

@@ -68,7 +68,8 @@ public:
     // The music and effects gains (0 to 1), kept and passed to both chips.
     void set_gains(float music, float effects);
     // One command byte from the main board, into chip 0's MIDI input. Bytes that the chip's
-    // FIFO cannot take wait here and go in, in order, as the sound program drains it.
+    // FIFO cannot take wait here and go in, in order, as the sound program drains it; of more
+    // than held_limit waiting, the oldest is dropped.
     void midi_in(uint8_t byte);
     // Advances the board by `seconds` and appends the new stereo frames, left then right.
     void run(double seconds, std::vector<int16_t>& out);
@@ -107,6 +108,10 @@ public:
     float gains[2] = {1.0f, 1.0f};  // music, effects
     Timer timers[timer_count];
     std::deque<uint8_t> held_commands;  // command bytes waiting for room in chip 0's FIFO
+    // Seconds of a game's commands (it sends tens of bytes a frame), so that a sound program
+    // that stopped reading its input holds the memory of a few seconds only.
+    static constexpr size_t held_limit = 16384;
+    uint64_t dropped_commands = 0;  // bytes dropped for the limit since the last reset
 
 private:
     klang_device::callbacks chip_callbacks(int chip);

@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "app/links.h"
-#include "app/messages.h"
-#include "app/relaunch.h"
+#include "app/files/links.h"
+#include "app/loop/relaunch.h"
+#include "app/start/messages.h"
 #include "platform/safe_save.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/tile_side.h"
+#include "app/game/tile_side.h"
 #include "platform/png_writer.h"
 #include "platform/wav_header.h"
 #include "tests/app/host_rig.h"

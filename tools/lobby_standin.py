@@ -48,14 +48,18 @@ GET /standin/log). Paths under /standin/ steer it; the lobby client never uses t
   POST /standin/set     {"online": reply, "turn": reply, "players": n, "codes": [...],
                          "keys": [...], "wait_ms": ms, "busy": bool, "watchable": bool,
                          "hold_frames": bool, "every": ms, "room2": bool,
-                         "room2_ready_ms": ms, "room2_connect_ms": ms}
+                         "room2_ready_ms": ms, "room2_connect_ms": ms,
+                         "room2_next_ms": ms, "room2_holder_seat_ms": ms}
                          replaces what those paths answer, the next room codes and keys
                          handed out, how long the long polls hold back (20000), whether the
                          random queue answers 429 "busy", what /v1/peek says of a
                          playing room's "watch", whether a watcher gets no frames while a
                          snapshot of its match is wanted or on its way, the feed's "every",
-                         whether Zavid 2 runs, a new room's ready check and how long a
-                         table may stay CONNECTING
+                         whether Zavid 2 runs, a new room's ready check, how long a
+                         table may stay CONNECTING, how long after a match's end the
+                         line's next ready check waits (0), and how long after CONNECTING
+                         the holder's seat is kept out of its state (0): a slow next pair
+                         and a holder that answers late
   POST /standin/room2   {"code": c, "name": n, "why": w} puts the room's members of that name
                          out for the reason w (all of them without "name")
   POST /standin/script  {"path": p, "times": n (default 1, 0 for always), then any of
@@ -118,6 +122,8 @@ class Lobby:
         self.room2 = True  # Zavid 2 runs here; else its paths answer 404 "off"
         self.room2_ready_ms = 15000
         self.room2_connect_ms = 30000
+        self.room2_next_ms = 0
+        self.room2_holder_seat_ms = 0
 
     def record(self, entry):
         entry = dict(entry, t=round(time.time(), 3))
@@ -148,7 +154,8 @@ class Lobby:
             return 400, {"error": "bad request"}
         if path == "/standin/set":
             for key in ("online", "turn", "players", "codes", "keys", "wait_ms", "busy", "watchable",
-                        "hold_frames", "every", "room2", "room2_ready_ms", "room2_connect_ms"):
+                        "hold_frames", "every", "room2", "room2_ready_ms", "room2_connect_ms",
+                        "room2_next_ms", "room2_holder_seat_ms"):
                 if key in value:
                     setattr(self, key, value[key])
             return 200, {"ok": True}
@@ -170,6 +177,7 @@ class Lobby:
             self.log.clear()
             self.rooms2.clear()
             self.room2, self.room2_ready_ms, self.room2_connect_ms = True, 15000, 30000
+            self.room2_next_ms, self.room2_holder_seat_ms = 0, 0
             self.scripts.clear()
             self.rooms.clear()
             self.searchers.clear()
@@ -523,6 +531,9 @@ class Room2:
         self.check = None  # [mid, deadline (monotonic s)] of the running ready check
         self.sockets = {}  # mid -> list of asyncio queues
         self.connecting_since = 0.0
+        self.lobby = lobby
+        self.next_at = 0.0  # no ready check before this (monotonic s), after a match's end
+        self.holder_seat_held = False  # the holder's seat is still kept out of its state
 
     def line(self):
         seated = set(self.seats.values())
@@ -557,7 +568,7 @@ class Room2:
                 you["pos"] = line.index(member) + 1
             side = self.side_of(mid)
             other = self.members.get(self.seats["b" if side == "a" else "a"]) if side else None
-            if side and other is not None and self.token:
+            if side and other is not None and self.token and not (self.holder_seat_held and side == self.holder):
                 you["seat"] = {"token": self.token, "role": "host" if side == "a" else "guest", "side": side,
                                "as": self.version, "them": other.body.get("version", ""),
                                "wkey": self.wkey if side == "a" else "", "n": self.n,
@@ -624,12 +635,15 @@ class Room2:
             self.holder, self.streak, self.phase = "", 0, "READY"
         self.token = ""
         self.started = set()
+        self.holder_seat_held = False
+        if self.lobby.room2_next_ms:
+            self.next_at = time.monotonic() + self.lobby.room2_next_ms / 1000
 
     def move_on(self):
         """Calls the next READY member of the line to a free seat, or seats the one who answered."""
         if self.phase in ("CONNECTING", "PLAYING"):
             return
-        if self.check is not None:
+        if self.check is not None or time.monotonic() < self.next_at:
             return
         if self.seats["a"] is not None and self.seats["b"] is not None:
             return
@@ -654,12 +668,20 @@ class Room2:
             self.connecting_since = time.monotonic()
             if not self.holder:
                 self.holder = "a"
+            self.holder_seat_held = self.lobby.room2_holder_seat_ms > 0
         else:
             self.move_on()
 
     def tick(self, lobby):
         """The clock's part: a ready check that ran out, a session that never started."""
         now = time.monotonic()
+        if self.next_at and now >= self.next_at:
+            self.next_at = 0.0
+            self.move_on()
+            return True
+        if self.holder_seat_held and now - self.connecting_since >= lobby.room2_holder_seat_ms / 1000:
+            self.holder_seat_held = False
+            return True
         if self.check is not None and now >= self.check[1]:
             member = self.members.get(self.check[0])
             self.check = None
@@ -965,17 +987,14 @@ def take_push(lobby, watch, data):
     return 200, answer
 
 
-# A host's hash mark reaches the lobby some frames after its frame (the host hashes over several
-# frames and pushes every period), so a watcher at the live edge already holds that frame when the
-# mark comes. It still checks every mark it hasn't played, and it plays up to 8 s behind the frames
-# it holds: the frames message carries the marks of the 10 s before its first frame too.
-MARKS_BEFORE_FIRST = 600
+# A frames message carries the hash marks of its own frames only. The host's mark of a frame
+# reaches the lobby some frames after the frame itself; a watcher checks the marks that reach it.
 
 
 def frames_message(watch, match, first):
     first = min(first, match.frames())
     end = min(first + messages.MAX_WATCH_FRAMES, match.frames())
-    marks = sorted((f, h) for f, h in match.marks.items() if first - MARKS_BEFORE_FIRST <= f <= end)
+    marks = sorted((f, h) for f, h in match.marks.items() if first <= f < end)
     state = 2 if match.ended else 1
     return messages.write_watch_frames(match.id, state, match.frames(), watch.watchers(), match.scores, first,
                                        match.inputs[2 * first:2 * end], marks)

@@ -30,7 +30,8 @@ target_compile_definitions(menu-demo PRIVATE QZ3_ASSETS_DIR="${QZ3_ASSETS_DIR}")
 add_dependencies(menu-demo assets)
 
 qz3_add_script_test(menu_demo_runs
-  COMMAND /usr/bin/xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:menu-demo>
+  COMMAND /bin/sh "${CMAKE_SOURCE_DIR}/tests/support/run_in_xvfb.sh" "-screen 0 1920x1080x24"
+          $<TARGET_FILE:menu-demo>
           --out "${CMAKE_BINARY_DIR}/menu-pictures"
   LABELS gui
   ENVIRONMENT SDL_VIDEO_DRIVER=x11

@@ -1,8 +1,8 @@
 // menu-demo: the menu engine in a real window. It opens the demo pages, drives them by keys,
 // by the mouse and by a virtual gamepad through SDL's event queue, checks where each input
 // led, writes PNGs of what it drew, and runs the layout self-checks on every page in every
-// language and the pseudo-language. Exits 1 when a step goes elsewhere or a check finds
-// anything.
+// language and the pseudo-language, and on the longest toast and notice over the game and pages.
+// Exits 1 when a step goes elsewhere or a check finds anything.
 //
 //   menu-demo [--out <folder>] [--assets <folder>] [--size <w>x<h>] [--renderer <name>]
 
@@ -177,7 +177,7 @@ public:
     int self_checks(const std::string& where) {
         std::vector<std::string> found;
         if (std::string fit = menu.page_fit(); !fit.empty()) found.push_back(fit);
-        for (auto list : {menu.overflow(), menu.clashes(), menu.misaligned()})
+        for (auto list : {menu.overflow(), menu.clashes(), menu.misaligned(), menu.message_faults()})
             found.insert(found.end(), list.begin(), list.end());
         for (const std::string& f : found) std::printf("check %s: %s\n", where.c_str(), f.c_str());
         return static_cast<int>(found.size());
@@ -296,6 +296,32 @@ int main(int argc, char** argv) {
                 findings += demo.self_checks(std::string(tr::code_of(language)) + " " + name);
                 if (language == 0 || language == 2 || language == 8 || language == 13)
                     demo.shoot(name + "-" + tr::code_of(language));
+            }
+            // The longest toast, and a notice as long, over the game, beside a page of rows, in a
+            // screen's note line and over a screen without one.
+            for (const std::string& name : {std::string("game"), std::string("pause"), std::string("room"),
+                                            std::string("screen")}) {
+                if (name == "game") {
+                    menu.close();
+                } else if (name == "screen") {
+                    menudemo::open_page(menu, demo.state, "room");
+                    menu.pages.back().shows_notes = false;
+                    menu.rebuild();
+                } else {
+                    menudemo::open_page(menu, demo.state, name);
+                }
+                for (const bool notice : {false, true}) {
+                    if (notice)
+                        menu.notice(tr::str(tr::NOTICE_STARTING), menudemo::longest_toast(), "");
+                    else
+                        menu.toast(menudemo::longest_toast(), 4);
+                    demo.pump(1);
+                    const std::string where = name + (notice ? "-notice" : "-toast");
+                    findings += demo.self_checks(std::string(tr::code_of(language)) + " " + where);
+                    if (language == 0 || language == 13) demo.shoot(where + "-" + tr::code_of(language));
+                    menu.toast("", 4);
+                    menu.notice("", "", "");
+                }
             }
             menu.close();
         }

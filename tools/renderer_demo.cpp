@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
                     f.texture_copy = &copy;
                     f.uploads = &uploads;
                     f.frame = frame;
-                    on_gpu = path.draw(f);
+                    on_gpu = path.draw(f) && path.finish();
                     polygons = cpu.polys.size();
                 }
                 if (!on_gpu) {

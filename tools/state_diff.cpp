@@ -1,6 +1,6 @@
 // state-diff: where two save states differ, section by section. Each state file has its section
 // index beside it, the same name with ".sections" in place of its extension, as the match-state
-// test switch writes them (QZ3_TEST_MATCH_STATES, app/test_switches.h). Prints the differing
+// test switch writes them (QZ3_TEST_MATCH_STATES, app/testing/test_switches.h). Prints the differing
 // sections, their first and last differing byte from the section's start and how many differ;
 // exits 0 when the states are equal, 1 when they differ, 2 on an error.
 #include <cstdio>

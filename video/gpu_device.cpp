@@ -220,6 +220,8 @@ void GpuRaster::release_targets() {
 void GpuRaster::release() {
     if (device == nullptr) return;
     SDL_WaitForGPUIdle(device);
+    if (pending != nullptr) SDL_ReleaseGPUFence(device, pending);
+    pending = nullptr;
     release_targets();
     for (SDL_GPUGraphicsPipeline*& p : pipelines) {
         if (p != nullptr) SDL_ReleaseGPUGraphicsPipeline(device, p);

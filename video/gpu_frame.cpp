@@ -328,7 +328,14 @@ bool GpuRaster::render_board(const Scene& scene, const Raster& raster, tk::Tarsu
     return render(scene, raster, board.texture_ram, board.uploads);
 }
 
-bool GpuRaster::read_back(std::vector<uint32_t>& pixels) {
+bool GpuRaster::read_back(std::vector<uint32_t>& pixels) { return start_read_back() && finish_read_back(pixels); }
+
+bool GpuRaster::start_read_back() {
+    if (pending != nullptr) {
+        SDL_WaitForGPUFences(device, true, &pending, 1);
+        SDL_ReleaseGPUFence(device, pending);
+        pending = nullptr;
+    }
     if (device == nullptr || targets[target_output] == nullptr) return false;
     const uint32_t out_w = uint32_t(width / factor), out_h = uint32_t(height / factor);
     const uint64_t bytes = uint64_t(out_w) * out_h * 4;
@@ -355,16 +362,23 @@ bool GpuRaster::read_back(std::vector<uint32_t>& pixels) {
     destination.rows_per_layer = out_h;
     SDL_DownloadFromGPUTexture(copy, &region, &destination);
     SDL_EndGPUCopyPass(copy);
-    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
-    if (fence == nullptr) return false;
-    const bool reached = SDL_WaitForGPUFences(device, true, &fence, 1);
-    SDL_ReleaseGPUFence(device, fence);
+    pending = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
+    pending_w = out_w;
+    pending_h = out_h;
+    return pending != nullptr;
+}
+
+bool GpuRaster::finish_read_back(std::vector<uint32_t>& pixels) {
+    if (device == nullptr || pending == nullptr) return false;
+    const bool reached = SDL_WaitForGPUFences(device, true, &pending, 1);
+    SDL_ReleaseGPUFence(device, pending);
+    pending = nullptr;
     if (!reached) return false;
     const void* mapped = SDL_MapGPUTransferBuffer(device, download, false);
     if (mapped == nullptr) return false;
     // Sized from the output, the picture that was downloaded, never from the sample targets.
-    pixels.resize(size_t(out_w) * out_h);
-    std::memcpy(pixels.data(), mapped, size_t(bytes));
+    pixels.resize(size_t(pending_w) * pending_h);
+    std::memcpy(pixels.data(), mapped, pixels.size() * 4);
     SDL_UnmapGPUTransferBuffer(device, download);
     return true;
 }

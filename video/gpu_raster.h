@@ -77,6 +77,10 @@ public:
     // picture goes to the window through memory) and grown when the output grows.
     SDL_GPUTransferBuffer* download = nullptr;
     uint32_t download_capacity = 0;
+    // The download `start_read_back` sent and `finish_read_back` has not taken yet, and the
+    // size of its picture; null when none is under way.
+    SDL_GPUFence* pending = nullptr;
+    uint32_t pending_w = 0, pending_h = 0;
 
     // What `render` recorded for the last frame, for tests and diagnosis.
     struct FrameRecord {
@@ -123,6 +127,11 @@ public:
     // The output texture's (width / factor) x (height / factor) pixels, row-major, bytes R, G,
     // B, A in memory order.
     bool read_back(std::vector<uint32_t>& pixels);
+    // `read_back` in two halves, so that the caller does other work while the GPU draws and
+    // copies: the download is recorded and sent, and its pixels are taken later. A start while
+    // a download is under way waits for that one first; a finish with none under way fails.
+    bool start_read_back();
+    bool finish_read_back(std::vector<uint32_t>& pixels);
 
 private:
     SDL_GPUShader* make_shader(int program);

@@ -7,6 +7,7 @@
 
 #include "video/tile_gen.h"
 #include "video/tile_ram.h"
+#include "video/tile_rows.h"
 
 namespace video {
 namespace {
@@ -67,7 +68,7 @@ MarginGeometry TileGen::margin_geometry(const LayerLine& layer, int n, uint32_t 
     return g;
 }
 
-int32_t TileGen::next_tile(int layer, int32_t code, int direction) const {
+int32_t TileGen::next_tile_by_model(int layer, int32_t code, int direction) const {
     const TileModel& model = tile_models[size_t(layer)];
     auto run = model.runs.upper_bound(code);
     if (run != model.runs.begin()) {
@@ -119,15 +120,27 @@ int32_t TileGen::row_stride(const tk::Tarsus& board, const MarginGeometry& g, in
 
 int TileGen::find_chain_start(const tk::Tarsus& board, const MarginGeometry& g) const {
     const uint8_t* ram = board.tile_ram.data();
-    int32_t codes[64];
-    for (int c = 0; c <= g.last; ++c)
-        codes[c] = code_of(name_entry(ram, g.layer, uint32_t(g.map_row), uint32_t(g.name_column(c))));
+    // The codes of the row's 64 entries (two to a word) twice over, so that the screen's columns
+    // from the first on lie in order however the row wraps.
+    int32_t row[128];
+    const uint32_t row_word = name_table_words + uint32_t(g.layer) * 0x800 + uint32_t(g.map_row & 63) * 32;
+    for (uint32_t w = 0; w < 32; ++w) {
+        const uint32_t word = tile_word(ram, row_word + w);
+        row[2 * w] = row[64 + 2 * w] = code_of(uint16_t(word >> 16));
+        row[2 * w + 1] = row[64 + 2 * w + 1] = code_of(uint16_t(word));
+    }
+    const int32_t* codes = row + g.name_column(0);  // g.last is at most 62
     const int n = g.layer;
     // Column c follows its inner neighbour by the model.
     auto follows = [&](int c) { return codes[c] == next_tile(n, codes[c - g.step], g.step); };
 
     int following = 0;
-    for (int c = 0; c < g.last; ++c) following += codes[c + 1] == next_tile(n, codes[c], 1);
+    const TileModel& model = tile_models[size_t(n)];
+    if (model.runs.empty() && model.right.empty()) {
+        for (int c = 0; c < g.last; ++c) following += codes[c + 1] == codes[c] + 1;  // next_tile's plain way
+    } else {
+        for (int c = 0; c < g.last; ++c) following += codes[c + 1] == next_tile(n, codes[c], 1);
+    }
     if (4 * following < 3 * g.last) {
         for (int i = 0, c = g.u; i < 7; ++i, c -= g.step)
             if (!g.visible(c) || !g.visible(c - g.step) || !follows(c)) return -1;
@@ -210,25 +223,10 @@ bool TileGen::tile_opaque(const tk::Tarsus& board, uint16_t entry, bool four_bit
 
 void TileGen::draw_tile_span(const tk::Tarsus& board, uint32_t* line_at_x0, int x, uint16_t entry, bool four_bit,
                              int pixel_row, int first, int count, bool mirrored, const ColourTables& tables) const {
-    const uint8_t* ram = board.tile_ram.data();
-    // The tile's pixel row read once: eight colour numbers, leftmost first.
-    uint32_t colours[8];
-    const uint32_t y = uint32_t(pixel_row) & 7;
-    if (four_bit) {
-        const uint32_t pattern = ((entry & 0x3FFFu) << 1) | (entry >> 15);
-        const uint32_t row = tile_word(ram, pattern * 8 + y);
-        for (int i = 0; i < 8; ++i) colours[i] = ((row >> (28 - 4 * i)) & 15) | (entry & 0x7FF0u);
-    } else {
-        const uint32_t word = (entry & 0x3FFFu) * 16 + y * 2;
-        const uint32_t row[2] = {tile_word(ram, word), tile_word(ram, word + 1)};
-        for (int i = 0; i < 8; ++i) colours[i] = ((row[i / 4] >> (24 - 8 * (i & 3))) & 0xFF) | (entry & 0x7F00u);
-    }
-    uint32_t* out = line_at_x0 + x;
-    for (int i = 0; i < count; ++i) {
-        const int p = first + i;
-        const uint16_t palette = palette_entry(ram, colours[mirrored ? 7 - p : p]);
-        if (!transparent(palette)) out[i] = tables.pixel(palette);
-    }
+    if (count <= 0 || first < 0 || first + count > 8) return;
+    TileRow scratch;
+    const TileRow& row = tile_row_of(board.tile_ram.data(), entry, four_bit, uint32_t(pixel_row) & 7, tables, scratch);
+    lay_tile_row(row, first, count, mirrored, line_at_x0 + x);
 }
 
 void TileGen::clear_margin_caches() {
@@ -290,26 +288,66 @@ void TileGen::draw_margins(const tk::Tarsus& board, uint32_t line, int pair) {
 
         const MarginList& list = found->second;
         const bool mark = ext_mark();
-        for (int k = 0; k < margin_tiles; ++k) {
-            const int x = (g.u + (k + 1) * g.step) * 8 - g.fine;
-            if (g.step > 0 ? x > screen_width + margin_width - 1 : x < -margin_width - 7) break;
-            const int from = std::max(x, -margin_width), to = std::min(x + 8, screen_width + margin_width);
-            if (from >= to) continue;
-            const MarginTile& tile = list.tiles[size_t(k)];
-            if (mark && kind_marks[list.kinds[size_t(k)] & 7] != 0) {
-                // Drawn apart first, so that only the span's own pixels take the mark.
-                uint32_t span[8] = {};
-                draw_tile_span(board, span, 0, tile.entry, g.four_bit, g.pixel_row, from - x, to - from,
-                               tile.mirrored != 0, tables);
-                for (int i = 0; i < to - from; ++i)
-                    if (span[i] != 0) at_x0[from + i] = blend_mark(span[i], kind_marks[list.kinds[size_t(k)] & 7]);
-            } else {
-                draw_tile_span(board, at_x0, from, tile.entry, g.four_bit, g.pixel_row, from - x, to - from,
-                               tile.mirrored != 0, tables);
+        if (!mark) {
+            draw_margin_list(board, g, list, tables, at_x0);
+        } else {
+            for (int k = 0; k < margin_tiles; ++k) {
+                const int x = (g.u + (k + 1) * g.step) * 8 - g.fine;
+                if (g.step > 0 ? x > screen_width + margin_width - 1 : x < -margin_width - 7) break;
+                const int from = std::max(x, -margin_width), to = std::min(x + 8, screen_width + margin_width);
+                if (from >= to) continue;
+                const MarginTile& tile = list.tiles[size_t(k)];
+                if (kind_marks[list.kinds[size_t(k)] & 7] != 0) {
+                    // Drawn apart first, so that only the span's own pixels take the mark.
+                    uint32_t span[8] = {};
+                    draw_tile_span(board, span, 0, tile.entry, g.four_bit, g.pixel_row, from - x, to - from,
+                                   tile.mirrored != 0, tables);
+                    for (int i = 0; i < to - from; ++i)
+                        if (span[i] != 0) at_x0[from + i] = blend_mark(span[i], kind_marks[list.kinds[size_t(k)] & 7]);
+                } else {
+                    draw_tile_span(board, at_x0, from, tile.entry, g.four_bit, g.pixel_row, from - x, to - from,
+                                   tile.mirrored != 0, tables);
+                }
             }
         }
         if (n == 3) map_edge_correction(board, g, tables);
         fill_from_seen(g, tables);
+    }
+}
+
+// Record k's tile starts at screen x (u + (k + 1) x step) x 8 - fine; the records stop past the
+// margin, and each tile is cut to it. The tiles' rows come in one batch.
+void TileGen::draw_margin_list(const tk::Tarsus& board, const MarginGeometry& g, const MarginList& list,
+                               const ColourTables& tables, uint32_t* at_x0) {
+    struct Span {
+        int x, from, to;
+        bool mirrored;
+    };
+    Span spans[margin_tiles];
+    uint16_t entries[margin_tiles];
+    int count = 0;
+    for (int k = 0; k < margin_tiles; ++k) {
+        const int x = (g.u + (k + 1) * g.step) * 8 - g.fine;
+        if (g.step > 0 ? x > screen_width + margin_width - 1 : x < -margin_width - 7) break;
+        const int from = std::max(x, -margin_width), to = std::min(x + 8, screen_width + margin_width);
+        if (from >= to) continue;
+        spans[count] = {x, from, to, list.tiles[size_t(k)].mirrored != 0};
+        entries[count++] = list.tiles[size_t(k)].entry;
+    }
+    const uint8_t* ram = board.tile_ram.data();
+    const TileRow* rows[margin_tiles];
+    if (current_ != nullptr && drawing_pair_ >= 0 && &tables == &pair_tables_[drawing_pair_]) {
+        TileRowCache::Rows(*row_cache_, ram, g.four_bit, uint32_t(g.pixel_row), tables).batch(entries, count, rows);
+        for (int i = 0; i < count; ++i) {
+            const Span& s = spans[i];
+            lay_tile_row(*rows[i], s.from - s.x, s.to - s.from, s.mirrored, at_x0 + s.from);
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const Span& s = spans[i];
+            draw_tile_span(board, at_x0, s.from, entries[i], g.four_bit, g.pixel_row, s.from - s.x, s.to - s.from,
+                           s.mirrored, tables);
+        }
     }
 }
 
@@ -337,22 +375,25 @@ void TileGen::predict_margin(const tk::Tarsus& board, const MarginGeometry& g, M
     auto entry_at = [&](int c) { return name_entry(ram, n, uint32_t(g.map_row), uint32_t(g.name_column(c))); };
     const uint16_t edge = entry_at(g.u);
 
-    // The row's most common entry near the edge.
-    uint16_t near[16];
-    int near_count = 0;
-    for (int c = g.u; near_count < 16 && g.visible(c); c -= step) near[near_count++] = entry_at(c);
-    uint16_t common = edge;
-    int common_count = 3;
-    for (int i = 0; i < near_count; ++i) {
-        const int count = int(std::count(near, near + near_count, near[i]));
-        if (count > common_count || (count == common_count && count >= 4 && near[i] < common)) {
-            common = near[i];
-            common_count = count;
-        }
-    }
-
     const int s = find_chain_start(board, g);
     if (s < 0) {
+        // The row's most common entry near the edge: the one met most often, at least 4 times,
+        // the smaller of two met as often; else the edge entry.
+        uint16_t near[16];
+        int near_count = 0;
+        for (int c = g.u; near_count < 16 && g.visible(c); c -= step) near[near_count++] = entry_at(c);
+        std::sort(near, near + near_count);
+        uint16_t common = edge;
+        int common_count = 3;
+        for (int i = 0; i < near_count;) {
+            int j = i + 1;
+            while (j < near_count && near[j] == near[i]) ++j;
+            if (j - i > common_count) {
+                common = near[i];
+                common_count = j - i;
+            }
+            i = j;
+        }
         for (int k = 0; k < margin_tiles; ++k) {
             list.tiles[size_t(k)] = {common, 0};
             list.kinds[size_t(k)] = margin_common;

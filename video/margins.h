@@ -127,7 +127,19 @@ struct Registration {
     std::array<uint16_t, registration_columns* registration_rows> grid = {};  // palette entries
     SeenCandidate best;
     std::vector<SeenCandidate> candidates;
+    // While `rows_known`: per seen row, the least and the greatest map x that any of its cells
+    // holds (first > last: none). A point outside them cannot be in the memory, so the searches
+    // after the previous shift failed sample only the grid points inside them, with the same
+    // results.
+    struct RowXs {
+        int32_t first, last;
+    };
+    std::vector<RowXs> row_xs;
+    bool rows_known = false;
 };
+
+// Sets `row_xs` from the layer's seen memory, and `rows_known`.
+void note_row_xs(const SeenLayer& layer, Registration& registration);
 
 // The palette entries of a layer's pixels at screen x0 to x1 - 1 on the map row map_y (AND 511).
 void layer_palette_row(const uint8_t* ram, int layer, bool four_bit, uint32_t x_scroll, uint32_t map_y, int x0, int x1,

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "video/raster.h"
 #include "video/row_pool.h"
@@ -47,14 +48,49 @@ void Raster::make_planes() {
     depth_saved.assign(samples, 0.0f);
     stencil.assign(samples, 0);
     stencil_saved.assign(samples, 0);
+    zero_rows.assign(size_t(height), 1);
 }
 
-void Raster::render(const Scene& scene, const uint16_t* texture_memory) {
+void Raster::render(const Scene& scene, const uint16_t* texture_memory) { render(scene, texture_memory, Resolve{}); }
+
+int Raster::band_rows(int factor) const {
+    factor = std::max(factor, 1);
+    const size_t row_bytes = std::max<size_t>(size_t(width) * bytes_per_sample, 1);
+    const int output_rows = int(std::clamp<size_t>(band_bytes / (row_bytes * size_t(factor)), 1, 64));
+    return output_rows * factor;
+}
+
+void Raster::render(const Scene& scene, const uint16_t* texture_memory, const Resolve& out) {
     if (opaque.size() != size_t(width) * size_t(height)) make_planes();
     texture_ram = texture_memory != nullptr ? texture_memory : blank_texture_sheet();
     prepare(scene);
+    if (height <= 0) return;
+    const int factor = std::max(out.factor, 1);
+    const int out_rows = out.pixels != nullptr && width / factor > 0 ? height / factor : 0;
+    // Bands of whole output rows, small enough that a band's rows stay in the cache from their
+    // clearing to their resolve, taken one at a time by whichever thread is free: the rows
+    // past the last whole output row end the last band and resolve nothing.
+    const int rows = band_rows(out_rows > 0 ? factor : 1);
+    const int bands = (height + rows - 1) / rows;
     row_pool::instance().run(
-        height, [&](int begin, int end) { render_rows(scene, begin, end); }, 2);
+        bands,
+        [&](int begin, int end) {
+            for (int band = begin; band < end; ++band) {
+                const int first = band * rows, last = std::min(first + rows, height);
+                const bool empty = render_rows(scene, first, last);
+                if (out_rows <= 0) continue;
+                const int out_first = first / factor, out_end = std::min(last / factor, out_rows);
+                if (!empty) {
+                    resolve_rows(out, out_first, out_end);
+                    continue;
+                }
+                // Planes of zero resolve to pixels of zero.
+                const size_t line_bytes = size_t(width / factor) * sizeof(uint32_t);
+                for (int oy = out_first; oy < out_end; ++oy)
+                    std::memset(reinterpret_cast<uint8_t*>(out.pixels) + size_t(oy) * out.stride, 0, line_bytes);
+            }
+        },
+        1, true);
 }
 
 void Raster::release() {
@@ -65,6 +101,7 @@ void Raster::release() {
     free_plane(depth_saved);
     free_plane(stencil);
     free_plane(stencil_saved);
+    free_plane(zero_rows);
 }
 
 }  // namespace video

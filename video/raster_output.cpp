@@ -37,38 +37,64 @@ inline Layers layers_at(const Rgba& t1, const Rgba& t2) {
 
 }  // namespace
 
-void Raster::to_premultiplied(uint32_t* out, size_t stride, int factor) const {
-    factor = std::max(factor, 1);
-    const int out_w = width / factor, out_h = height / factor;
-    if (out_w <= 0 || out_h <= 0 || opaque.size() < size_t(width) * size_t(height)) return;
+namespace {
+
+// One output row of the resolve: `factor` plane rows from `first` on, `columns` pixels out.
+// A constant factor (1 and 2, the usual ones) lets the compiler unroll the samples' loops.
+template <int constant_factor>
+void resolve_row(const Rgba* opaque, const Rgba* layer1, const Rgba* layer2, size_t first, size_t width, int columns,
+                 int any_factor, uint32_t* line) {
+    const int factor = constant_factor > 0 ? constant_factor : any_factor;
     const float scale = 1.0f / float(factor * factor);
-    const row_pool::Job job = [&](int begin, int end) {
-        for (int oy = begin; oy < end; ++oy) {
-            uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(oy) * stride);
-            for (int ox = 0; ox < out_w; ++ox) {
-                float sr = 0, sg = 0, sb = 0, sa = 0;
-                for (int j = 0; j < factor; ++j) {
-                    const size_t row = size_t(oy * factor + j) * size_t(width);
-                    for (int i = 0; i < factor; ++i) {
-                        const size_t s = row + size_t(ox * factor + i);
-                        const Rgba& o = opaque[s];
-                        float r = o.r * o.a, g = o.g * o.a, b = o.b * o.a, a = o.a;
-                        const Layers l = layers_at(layer1[s], layer2[s]);
-                        if (l.weight > 0) {
-                            const float keep = 1 - l.weight;
-                            r = r * keep + l.r * l.weight;
-                            g = g * keep + l.g * l.weight;
-                            b = b * keep + l.b * l.weight;
-                            a = a * keep + l.weight;
-                        }
-                        sr += unit(r), sg += unit(g), sb += unit(b), sa += unit(a);
-                    }
+    for (int ox = 0; ox < columns; ++ox) {
+        float sr = 0, sg = 0, sb = 0, sa = 0;
+        for (int j = 0; j < factor; ++j) {
+            const size_t row = first + size_t(j) * width;
+            for (int i = 0; i < factor; ++i) {
+                const size_t s = row + size_t(ox * factor + i);
+                const Rgba& o = opaque[s];
+                float r = o.r * o.a, g = o.g * o.a, b = o.b * o.a, a = o.a;
+                const Layers l = layers_at(layer1[s], layer2[s]);
+                if (l.weight > 0) {
+                    const float keep = 1 - l.weight;
+                    r = r * keep + l.r * l.weight;
+                    g = g * keep + l.g * l.weight;
+                    b = b * keep + l.b * l.weight;
+                    a = a * keep + l.weight;
                 }
-                line[ox] = pack_resolved(sr * scale, sg * scale, sb * scale, sa * scale);
+                sr += unit(r), sg += unit(g), sb += unit(b), sa += unit(a);
             }
         }
-    };
-    row_pool::instance().run(out_h, job, 2);
+        line[ox] = pack_resolved(sr * scale, sg * scale, sb * scale, sa * scale);
+    }
+}
+
+}  // namespace
+
+void Raster::resolve_rows(const Resolve& out, int first_row, int end_row) const {
+    const int factor = std::max(out.factor, 1);
+    const int out_w = width / factor, out_h = height / factor;
+    if (out.pixels == nullptr || out_w <= 0 || out_h <= 0 || opaque.size() < size_t(width) * size_t(height)) return;
+    first_row = std::max(first_row, 0);
+    end_row = std::min(end_row, out_h);
+    const size_t w = size_t(width);
+    for (int oy = first_row; oy < end_row; ++oy) {
+        uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out.pixels) + size_t(oy) * out.stride);
+        const size_t first = size_t(oy) * size_t(factor) * w;
+        switch (factor) {
+        case 1: resolve_row<1>(opaque.data(), layer1.data(), layer2.data(), first, w, out_w, 1, line); break;
+        case 2: resolve_row<2>(opaque.data(), layer1.data(), layer2.data(), first, w, out_w, 2, line); break;
+        default: resolve_row<0>(opaque.data(), layer1.data(), layer2.data(), first, w, out_w, factor, line); break;
+        }
+    }
+}
+
+void Raster::to_premultiplied(uint32_t* out, size_t stride, int factor) const {
+    const Resolve picture{out, stride, factor};
+    const int out_h = height / std::max(factor, 1);
+    if (out_h <= 0) return;
+    row_pool::instance().run(
+        out_h, [&](int begin, int end) { resolve_rows(picture, begin, end); }, 2);
 }
 
 void Raster::composite(const uint32_t* picture, uint32_t* destination) const {

@@ -305,8 +305,9 @@ void Raster::set_up_span(int span_index, float detail, std::vector<DrawPoly>& ou
     }
 }
 
-void Raster::set_up_spans(size_t first_span, float detail) {
-    const int count = int(spans.size() - first_span);
+void Raster::set_up_spans(float detail) {
+    const int count = int(spans.size());
+    span_polys.assign(spans.size(), 0);
     if (count == 0) return;
     const int items = std::min(count, max_setup_items);
     const row_pool::Job job = [&](int begin, int end) {
@@ -314,7 +315,11 @@ void Raster::set_up_spans(size_t first_span, float detail) {
             std::vector<DrawPoly>& out = item_polys[k];
             out.clear();
             const int from = int(int64_t(k) * count / items), to = int(int64_t(k + 1) * count / items);
-            for (int s = from; s < to; ++s) set_up_span(int(first_span) + s, detail, out);
+            for (int s = from; s < to; ++s) {
+                const size_t before = out.size();
+                set_up_span(s, detail, out);
+                span_polys[size_t(s)] = uint32_t(out.size() - before);
+            }
         }
     };
     row_pool::instance().run(items, job, 1, true);
@@ -331,6 +336,10 @@ void Raster::prepare(const Scene& scene) {
     }
     const float detail =
         arcade_texture_detail.load(std::memory_order_relaxed) ? 1.0f : std::max(1.0f, float(height) / 384.0f);
+    // Every range's spans first, in drawing order, each range holding its first and end span;
+    // then the spans' polygons, all in one run, so that a frame wakes the pool's workers once
+    // however many ranges it fills. The polygons come out in span order: a range's polygons
+    // are those of its spans.
     for (int p = 0; p < draw_priorities; ++p) {
         has_models[p] = false;
         has_second_pass[p] = false;
@@ -345,17 +354,34 @@ void Raster::prepare(const Scene& scene) {
         for (int pass = 0; pass < (has_second_pass[p] ? 2 : 1); ++pass) {
             for (int list = 0; list < draw_list_kinds; ++list) {
                 DrawRange& range = lists[p][pass][list];
-                range.first = polys.size();
+                range.first = spans.size();
                 if (has_models[p]) {
-                    const size_t first_span = spans.size();
                     for (const Viewport& viewport : scene.viewports) {
                         if (viewport.priority == uint32_t(p)) collect_spans(viewport, list, pass);
                     }
-                    set_up_spans(first_span, detail);
                 }
-                range.end = polys.size();
+                range.end = spans.size();
             }
         }
+    }
+    set_up_spans(detail);
+    // From span numbers to polygon numbers.
+    std::vector<uint64_t>& first_poly = span_first_poly;
+    first_poly.resize(spans.size() + 1);
+    first_poly[0] = 0;
+    for (size_t s = 0; s < spans.size(); ++s) first_poly[s + 1] = first_poly[s] + span_polys[s];
+    for (auto& priority : lists) {
+        for (auto& pass : priority) {
+            for (DrawRange& range : pass) range = {first_poly[range.first], first_poly[range.end]};
+        }
+    }
+    poly_rows.resize(polys.size());
+    for (size_t i = 0; i < polys.size(); ++i) {
+        const DrawPoly& poly = polys[i];
+        const int n = std::clamp(int(poly.count), 0, max_poly_vertices);
+        float top = n > 0 ? poly.y[0] : 0.0f, bottom = top;
+        for (int k = 1; k < n; ++k) top = std::min(top, poly.y[k]), bottom = std::max(bottom, poly.y[k]);
+        poly_rows[i] = {top, bottom};
     }
 }
 

@@ -4,74 +4,23 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "video/raster.h"
 #include "video/raster_math.h"
+#include "video/raster_shading.h"
 
 namespace video {
 
+using shading::cross;
+using shading::greater;
+using shading::lesser;
+
 namespace {
-
-// An edge function evaluated the same way for both triangles that share the edge: from the
-// endpoint that comes first by (y, x), the sign put back afterwards. The two triangles then
-// see exactly opposite values, so no pixel centre near a shared edge falls between them.
-using raster_math::greater;
-using raster_math::lesser;
-
-struct Edge {
-    float ax = 0, ay = 0, dx = 0, dy = 0, sign = 1;
-
-    Edge(float x0, float y0, float x1, float y1) {
-        if (y0 < y1 || (y0 == y1 && x0 < x1)) {
-            ax = x0, ay = y0, dx = x1 - x0, dy = y1 - y0;
-        } else {
-            ax = x1, ay = y1, dx = x0 - x1, dy = y0 - y1, sign = -1;
-        }
-    }
-    // Twice the signed area of (start, end, p).
-    float at(float px, float py) const { return sign * (dx * (py - ay) - dy * (px - ax)); }
-
-    // Narrows [lo, hi] (pixel columns) on row centre py to the columns whose centres can be on
-    // the side of the edge that has `side`'s sign, with a column to spare: a pixel is still
-    // tested exactly, so this only saves testing the ones that cannot be covered.
-    void narrow(float py, float side, float& lo, float& hi) const {
-        const float k = side * sign * dy;
-        if (k == 0) return;
-        const float crossing = ax + dx * (py - ay) / dy - 0.5f;  // pixel x whose centre is on the edge
-        if (k > 0) {
-            hi = lesser(hi, raster_math::floor(crossing) + 1);
-        } else {
-            lo = greater(lo, raster_math::ceil(crossing) - 1);
-        }
-    }
-};
-
-float cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
 [[gnu::always_inline]] inline Rgba mix(const Rgba& a, const Rgba& b, float f) {
     return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
 }
-
-// The spotlight's ellipse at a pixel centre: 1 at its centre, 0 at its edge and beyond.
-struct SpotEllipse {
-    float x_offset, scale_x, scale_y, spot_x, spot_y, spot_w, spot_h;
-
-    SpotEllipse(const Raster& r, const Viewport& v)
-        : x_offset(float(r.x_offset)),
-          scale_x(r.scale_x),
-          scale_y(r.scale_y),
-          spot_x(v.spot_x),
-          spot_y(v.spot_y),
-          spot_w(v.spot_w),
-          spot_h(v.spot_h) {}
-
-    float at(int x, int y) const {
-        const float dx = ((float(x) + 0.5f - x_offset) / scale_x - spot_x) / spot_w;
-        const float dy = ((float(y) + 0.5f) / scale_y - spot_y) / spot_h;
-        const float e = 1 - dx * dx - dy * dy;
-        return e > 0 ? e : 0.0f;  // also for NaN, from a spot of no size
-    }
-};
 
 bool has_fog_spot_colour(const Viewport& v) {
     return v.fog_spot_colour[0] > 0 || v.fog_spot_colour[1] > 0 || v.fog_spot_colour[2] > 0;
@@ -79,6 +28,12 @@ bool has_fog_spot_colour(const Viewport& v) {
 
 void fill(std::vector<Rgba>& plane, size_t begin, size_t end, const Rgba& value) {
     std::fill(plane.begin() + std::ptrdiff_t(begin), plane.begin() + std::ptrdiff_t(end), value);
+}
+
+// Zero bits are the zero of every plane (floats of 0 and counts of 0).
+template <typename T>
+void clear(std::vector<T>& plane, size_t begin, size_t end) {
+    std::memset(static_cast<void*>(plane.data() + begin), 0, (end - begin) * sizeof(T));
 }
 
 }  // namespace
@@ -99,51 +54,87 @@ float quad_depth(const DrawPoly& q, int corner, float x, float y) {
     return q.w[k] + (q.w[other] - q.w[k]) * b + (q.w[k2] - q.w[k]) * c;
 }
 
-void Raster::render_rows(const Scene& scene, int first_row, int end_row) {
+bool Raster::render_rows(const Scene& scene, int first_row, int end_row) {
     first_row = std::max(first_row, 0);
     end_row = std::min(end_row, height);
-    if (first_row >= end_row || opaque.size() < size_t(width) * size_t(height)) return;
+    if (first_row >= end_row || opaque.size() < size_t(width) * size_t(height)) return false;
     const size_t begin = size_t(first_row) * size_t(width), end = size_t(end_row) * size_t(width);
-    fill(opaque, begin, end, Rgba{});
-    fill(layer1, begin, end, Rgba{});
-    fill(layer2, begin, end, Rgba{});
+    const bool rows_tracked = zero_rows.size() == size_t(height);
+    const auto mark_rows = [&](bool zero) {
+        if (rows_tracked) std::fill(zero_rows.begin() + first_row, zero_rows.begin() + end_row, uint8_t(zero));
+    };
+    const bool zero_already = rows_tracked && std::all_of(zero_rows.begin() + first_row, zero_rows.begin() + end_row,
+                                                          [](uint8_t z) { return z != 0; });
+    if (!zero_already) {
+        clear(opaque, begin, end);
+        clear(layer1, begin, end);
+        clear(layer2, begin, end);
+    }
     if (scene.blank) {
         fill(opaque, begin, end, Rgba{1, 1, 1, 1});
-        return;
+        mark_rows(false);
+        return false;
     }
-    fog_background(scene, first_row, end_row);
-    const auto draw = [&](const DrawRange& range, int list) {
-        for (uint64_t i = range.first; i < range.end && i < polys.size(); ++i)
-            shade_poly(polys[i], list, first_row, end_row);
+    bool drawn = fog_background(scene, first_row, end_row);
+    const float band_top = float(first_row), band_end = float(end_row);
+    const bool rows_known = poly_rows.size() == polys.size();
+    const auto in_band = [&](uint64_t i) {
+        return !rows_known || (poly_rows[i].bottom >= band_top && poly_rows[i].top < band_end);
+    };
+    const auto end_of = [&](const DrawRange& range) { return std::min<uint64_t>(range.end, polys.size()); };
+    // The first polygon of a range that can reach the band's rows; the range's end when none can.
+    const auto first_in_band = [&](const DrawRange& range) {
+        uint64_t i = range.first;
+        while (i < end_of(range) && !in_band(i)) ++i;
+        return i;
+    };
+    const auto draw = [&](uint64_t from, const DrawRange& range, int list) {
+        for (uint64_t i = from; i < end_of(range); ++i) {
+            if (in_band(i)) shade_poly(polys[i], list, first_row, end_row);
+        }
     };
     for (int p = 0; p < draw_priorities; ++p) {
         if (!has_models[p]) continue;
         for (int pass = 0; pass < (has_second_pass[p] ? 2 : 1); ++pass) {
-            std::fill(depth.begin() + std::ptrdiff_t(begin), depth.begin() + std::ptrdiff_t(end), 0.0f);
-            std::fill(stencil.begin() + std::ptrdiff_t(begin), stencil.begin() + std::ptrdiff_t(end), uint8_t(0));
-            draw(lists[p][pass][0], 0);
-            const DrawRange& first_layer = lists[p][pass][1];
-            if (first_layer.size() > 0) {
+            // A pass that no polygon of the band's rows takes part in would only clear their
+            // depth and stencil, which nothing reads before the next pass clears them again.
+            const DrawRange(&range)[draw_list_kinds] = lists[p][pass];
+            uint64_t from[draw_list_kinds];
+            bool in_list[draw_list_kinds];
+            for (int k = 0; k < draw_list_kinds; ++k) {
+                from[k] = first_in_band(range[k]);
+                in_list[k] = from[k] < end_of(range[k]);
+            }
+            if (!in_list[0] && !in_list[1] && !in_list[2]) continue;
+            drawn = true;
+            clear(depth, begin, end);
+            clear(stencil, begin, end);
+            if (in_list[0]) draw(from[0], range[0], 0);
+            if (in_list[1]) {
                 // The first layer's depth and stencil writes do not reach the second layer.
                 std::copy(depth.begin() + std::ptrdiff_t(begin), depth.begin() + std::ptrdiff_t(end),
                           depth_saved.begin() + std::ptrdiff_t(begin));
                 std::copy(stencil.begin() + std::ptrdiff_t(begin), stencil.begin() + std::ptrdiff_t(end),
                           stencil_saved.begin() + std::ptrdiff_t(begin));
-                draw(first_layer, 1);
+                draw(from[1], range[1], 1);
                 std::copy(depth_saved.begin() + std::ptrdiff_t(begin), depth_saved.begin() + std::ptrdiff_t(end),
                           depth.begin() + std::ptrdiff_t(begin));
                 std::copy(stencil_saved.begin() + std::ptrdiff_t(begin), stencil_saved.begin() + std::ptrdiff_t(end),
                           stencil.begin() + std::ptrdiff_t(begin));
             }
-            draw(lists[p][pass][2], 2);
+            if (in_list[2]) draw(from[2], range[2], 2);
         }
     }
+    mark_rows(!drawn);
+    return !drawn;
 }
 
-void Raster::fog_background(const Scene& scene, int first_row, int end_row) {
+bool Raster::fog_background(const Scene& scene, int first_row, int end_row) {
+    bool filled = false;
     const auto fill_rect = [&](const Viewport& v, auto&& colour_at) {
         const Span rect = viewport_span(v);
         const int y0 = std::max(rect.y0, first_row), y1 = std::min(rect.y1, end_row);
+        if (y0 < y1 && rect.x0 < rect.x1) filled = true;
         for (int y = y0; y < y1; ++y) {
             Rgba* row = &opaque[size_t(y) * size_t(width)];
             for (int x = rect.x0; x < rect.x1; ++x) row[x] = colour_at(x, y);
@@ -175,7 +166,7 @@ void Raster::fog_background(const Scene& scene, int first_row, int end_row) {
 
     // The fog layer, tinted by the first viewport of the scene with the same fog colour.
     const int fog_priority = first_priority_with([](const Viewport& v) { return v.fog_level > 0; });
-    if (fog_priority < 0) return;
+    if (fog_priority < 0) return filled;
     const Viewport* layer = nullptr;
     for (const Viewport& v : scene.viewports) {
         if (v.priority != uint32_t(fog_priority) || !(v.fog_level > 0)) continue;
@@ -191,180 +182,176 @@ void Raster::fog_background(const Scene& scene, int first_row, int end_row) {
             break;
         }
     }
-    if (tint == nullptr) return;
+    if (tint == nullptr) return filled;
     const bool spot_only =
         !has_fog_spot_colour(*tint) || (tint->fog_density <= 0 && tint->fog_start <= 0 && tint->word36_level <= 0);
     const float k = spot_only ? tint->fog_spot : 0.0f;
-    const SpotEllipse ellipse(*this, *tint);
-    fill_rect(*layer, [&](int x, int y) {
-        const float e = ellipse.at(x, y);
+    const shading::SpotEllipse ellipse(*this, *tint);
+    const float spot[3] = {tint->fog_spot_colour[0] * k, tint->fog_spot_colour[1] * k, tint->fog_spot_colour[2] * k};
+    const auto colour_at = [&](float e) {
         Rgba c;
-        c.r = layer->fog_colour[0] * (tint->fog_spot_colour[0] * k * e + tint->fog_ambient);
-        c.g = layer->fog_colour[1] * (tint->fog_spot_colour[1] * k * e + tint->fog_ambient);
-        c.b = layer->fog_colour[2] * (tint->fog_spot_colour[2] * k * e + tint->fog_ambient);
+        c.r = layer->fog_colour[0] * (spot[0] * e + tint->fog_ambient);
+        c.g = layer->fog_colour[1] * (spot[1] * e + tint->fog_ambient);
+        c.b = layer->fog_colour[2] * (spot[2] * e + tint->fog_ambient);
         c.a = layer->fog_level;
         return c;
-    });
+    };
+    if (spot[0] == 0 && spot[1] == 0 && spot[2] == 0) {
+        // No spot in the tint: the ellipse (0 to 1) only ever multiplies a zero, so every pixel
+        // gets the colour of e = 0.
+        const Rgba c = colour_at(0.0f);
+        fill_rect(*layer, [&](int, int) { return c; });
+        return filled;
+    }
+    fill_rect(*layer, [&](int x, int y) { return colour_at(ellipse.at(x, y)); });
+    return filled;
 }
 
-namespace {
+namespace shading {
 
-// A polygon's constants while its pixels are shaded.
-struct Surface {
-    Raster& raster;
-    const DrawPoly& poly;
-    const Mesh& mesh;
-    const Viewport& viewport;
-    int list;
-    float red, green, blue, alpha;  // the polygon colour, and its alpha with the instance's fade
-    TextureContext texture, second;
-    bool textured;
-    int top_level;
-    int shininess;
-    float spot_extent;  // its absolute value
-    SpotEllipse ellipse;
-    bool needs_z;  // lighting or fog read the view depth
-
-    Surface(Raster& r, const DrawPoly& p, const Span& span, int l)
-        : raster(r), poly(p), mesh(*span.mesh), viewport(*span.viewport), list(l), ellipse(r, *span.viewport) {
-        const Instance& instance = *span.instance;
-        const uint32_t colour = colour_bits(mesh.vertices.front());
-        const float brightness = mesh.bright ? 16.0f : 1.0f;
-        red = float(colour & 0xFF) / 255.0f * brightness;
-        green = float((colour >> 8) & 0xFF) / 255.0f * brightness;
-        blue = float((colour >> 16) & 0xFF) / 255.0f * brightness;
-        alpha = float(colour >> 24) / 255.0f * instance.fade;
-        texture.texels = r.texture_ram;
-        texture.format = mesh.format;
-        texture.width = mesh.tex_w;
-        texture.height = mesh.tex_h;
-        texture.wrap_u = mesh.wrap_u;
-        texture.wrap_v = mesh.wrap_v;
-        texture.x = mesh.tex_x;
-        texture.y = mesh.tex_y;
-        texture.bank = int((uint32_t(mesh.bank) ^ instance.bank_flip) & 1);
-        texture.contour = mesh.contour;
-        second = texture;
-        second.x = mesh.blend_x;
-        second.y = mesh.blend_y;
-        textured = mesh.textured && r.texture_ram != nullptr;
-        top_level = 0;
-        if (textured) {
-            const int smaller = std::max(1, std::min(mesh.tex_w, mesh.tex_h));
-            top_level = std::clamp(int(std::bit_width(unsigned(smaller))) - 2, 0, texture_max_level);
-        }
-        shininess = mesh.shininess >= 3 ? 3 : (mesh.shininess >= 2 ? 2 : (mesh.shininess >= 1 ? 1 : 0));
-        spot_extent = std::fabs(viewport.spot_extent);
-        needs_z = mesh.lit || mesh.fog_weight > 0;
+Surface::Surface(Raster& r, const DrawPoly& p, const Span& span, int l)
+    : raster(r), poly(p), mesh(*span.mesh), viewport(*span.viewport), list(l), ellipse(r, *span.viewport) {
+    const Instance& instance = *span.instance;
+    const uint32_t colour = colour_bits(mesh.vertices.front());
+    const float brightness = mesh.bright ? 16.0f : 1.0f;
+    red = float(colour & 0xFF) / 255.0f * brightness;
+    green = float((colour >> 8) & 0xFF) / 255.0f * brightness;
+    blue = float((colour >> 16) & 0xFF) / 255.0f * brightness;
+    alpha = float(colour >> 24) / 255.0f * instance.fade;
+    texture.texels = r.texture_ram;
+    texture.format = mesh.format;
+    texture.width = mesh.tex_w;
+    texture.height = mesh.tex_h;
+    texture.wrap_u = mesh.wrap_u;
+    texture.wrap_v = mesh.wrap_v;
+    texture.x = mesh.tex_x;
+    texture.y = mesh.tex_y;
+    texture.bank = int((uint32_t(mesh.bank) ^ instance.bank_flip) & 1);
+    texture.contour = mesh.contour;
+    second = texture;
+    second.x = mesh.blend_x;
+    second.y = mesh.blend_y;
+    textured = mesh.textured && r.texture_ram != nullptr;
+    top_level = 0;
+    if (textured) {
+        const int smaller = std::max(1, std::min(mesh.tex_w, mesh.tex_h));
+        top_level = std::clamp(int(std::bit_width(unsigned(smaller))) - 2, 0, texture_max_level);
     }
+    shininess = mesh.shininess >= 3 ? 3 : (mesh.shininess >= 2 ? 2 : (mesh.shininess >= 1 ? 1 : 0));
+    spot_extent = std::fabs(viewport.spot_extent);
+    needs_z = mesh.lit || mesh.fog_weight > 0;
+}
 
-    // One pixel covered by the polygon, its attributes weighted over `corners` corners.
-    template <int corners>
-    [[gnu::always_inline]] inline void shade(const int* corner, const float* weight, int x, int y, float px, float py) {
-        const DrawPoly& p = poly;
-        float w_sum = 0;
-        for (int j = 0; j < corners; ++j) w_sum += weight[j] * p.w[corner[j]];
-        if (!(w_sum > 0)) return;
-        const float inv_w = 1.0f / w_sum;
-        const auto attribute = [&](int k) {
-            float sum = 0;
-            for (int j = 0; j < corners; ++j) sum += weight[j] * p.attributes[corner[j]][k];
-            return sum * inv_w;
-        };
-        float z_value = w_sum;
-        if constexpr (corners == 4) {
-            z_value = greater(z_value, quad_depth(p, 0, px, py));
-            if (p.convex) z_value = greater(z_value, quad_depth(p, 1, px, py));
-        }
-        if (!(attribute(attr_facing) <= 0)) return;
+template <int corners>
+[[gnu::always_inline]] inline void Surface::shade(const int* corner, const float* weight, int x, int y, float px,
+                                                  float py) {
+    const DrawPoly& p = poly;
+    float w_sum = 0;
+    for (int j = 0; j < corners; ++j) w_sum += weight[j] * p.w[corner[j]];
+    if (!(w_sum > 0)) return;
+    const float inv_w = 1.0f / w_sum;
+    const auto attribute = [&](int k) {
+        float sum = 0;
+        for (int j = 0; j < corners; ++j) sum += weight[j] * p.attributes[corner[j]][k];
+        return sum * inv_w;
+    };
+    float z_value = w_sum;
+    if constexpr (corners == 4) {
+        z_value = greater(z_value, quad_depth(p, 0, px, py));
+        if (p.convex) z_value = greater(z_value, quad_depth(p, 1, px, py));
+    }
+    if (!(attribute(attr_facing) <= 0)) return;
 
-        const size_t pixel = size_t(y) * size_t(raster.width) + size_t(x);
-        uint8_t& count = raster.stencil[pixel];
-        if (mesh.stencil && (count & 0x7F) != 0) {
-            ++count;
-            return;
-        }
-        const float d = raster.depth[pixel];
-        if (list == 0 ? z_value < d : z_value <= d) {
-            if (mesh.stencil) ++count;
-            return;
-        }
-
-        float r = red, g = green, b = blue, a = alpha;
-        if (textured) {
-            const float u = attribute(attr_u), v = attribute(attr_v);
-            const float detail = std::log2(attribute(attr_lod) * w_sum * w_sum);
-            const float level = lesser(detail <= 0 ? -detail : 0.0f, float(top_level));
-            const int level0 = int(level);
-            const float fraction = level - float(level0);
-            const auto sample_levels = [&](const TextureContext& context) {
-                Rgba t = Raster::sample(context, level0, u, v);
-                if (fraction > 0) t = mix(t, Raster::sample(context, level0 + 1, u, v), fraction);
-                return t;
-            };
-            Rgba t = sample_levels(texture);
-            if (mesh.blend > 0) t = mix(t, sample_levels(second), mesh.blend);
-            if (mesh.invert) t.r = 1 - t.r, t.g = 1 - t.g, t.b = 1 - t.b;
-            r *= t.r, g *= t.g, b *= t.b;
-            if (mesh.contour || mesh.texture_alpha) {
-                if (mesh.contour && t.a < 32.0f / 255.0f) return;
-                if (mesh.texture_alpha && (list == 0 ? !(t.a >= 1) : !(t.a * alpha < 1))) return;
-                a = t.a * alpha;
-            }
-        }
-        if (a < 0.03125f) return;
-
-        const Viewport& vp = viewport;
-        const float z = needs_z ? attribute(attr_z) : 0.0f;
-        const bool spot_active = -z >= vp.spot_start;
-        const float e = needs_z ? ellipse.at(x, y) : 0.0f;
-        if (mesh.lit) {
-            float s = 0;
-            if (vp.spot_extent != 0) {
-                const float fall = lesser(0.0f, vp.spot_start + spot_extent + z) / (spot_extent + 1) - 1;
-                s = (spot_active ? 1.0f : 0.0f) / (fall * fall) * e;
-            }
-            const float nx = attribute(attr_nx), ny = attribute(attr_ny), nz = attribute(attr_nz);
-            const float sun_dot = vp.sun[0] * nx + vp.sun[1] * ny + vp.sun[2] * nz;
-            float intensity = mesh.vertex_shade ? attribute(attr_shade) : sun_dot;
-            intensity = intensity > 0 ? (intensity < 1 ? intensity : 1.0f) : 0.0f;
-            const float light = lesser(1.0f, vp.sun_intensity * intensity + vp.ambient);
-            r *= lesser(1.0f, light + s * vp.spot_colour[0]);
-            g *= lesser(1.0f, light + s * vp.spot_colour[1]);
-            b *= lesser(1.0f, light + s * vp.spot_colour[2]);
-            if (mesh.specular) {
-                static constexpr float exponent[4] = {8, 16, 32, 64};
-                static constexpr float factor[4] = {1.6f, 1.6f, 2.4f, 3.2f};
-                float h = mesh.smooth ? std::pow(intensity, exponent[shininess]) * factor[shininess]
-                                      : greater(0.0f, 2 * sun_dot * nz - vp.sun[2]);
-                h *= vp.sun_intensity * mesh.specular_level;
-                r += h, g += h, b += h;
-                if (alpha < 1) a = greater(a, h);
-            }
-        }
-
-        r = lesser(r, 1.0f), g = lesser(g, 1.0f), b = lesser(b, 1.0f);
-        const float fog = std::clamp(-z * vp.fog_density + vp.fog_start, 0.0f, 1.0f) * mesh.fog_weight;
-        if (fog > 0) {
-            const float ev = spot_active ? e : 0.0f;
-            r += (vp.fog_colour[0] * (vp.fog_spot * vp.fog_spot_colour[0] * ev + vp.fog_ambient) - r) * fog;
-            g += (vp.fog_colour[1] * (vp.fog_spot * vp.fog_spot_colour[1] * ev + vp.fog_ambient) - g) * fog;
-            b += (vp.fog_colour[2] * (vp.fog_spot * vp.fog_spot_colour[2] * ev + vp.fog_ambient) - b) * fog;
-        }
-
-        raster.depth[pixel] = z_value;
+    const size_t pixel = size_t(y) * size_t(raster.width) + size_t(x);
+    uint8_t& count = raster.stencil[pixel];
+    if (mesh.stencil && (count & 0x7F) != 0) {
+        ++count;
+        return;
+    }
+    const float d = raster.depth[pixel];
+    if (list == 0 ? z_value < d : z_value <= d) {
         if (mesh.stencil) ++count;
-        switch (list) {
-        case 0:
-            raster.opaque[pixel] = {r, g, b, 1};
-            raster.layer1[pixel] = Rgba{};
-            raster.layer2[pixel] = Rgba{};
-            break;
-        case 1: raster.layer1[pixel] = {r, g, b, lesser(a, 1.0f)}; break;
-        default: raster.layer2[pixel] = {r, g, b, lesser(a, 1.0f)}; break;
+        return;
+    }
+
+    float r = red, g = green, b = blue, a = alpha;
+    if (textured) {
+        const float u = attribute(attr_u), v = attribute(attr_v);
+        const float detail = std::log2(attribute(attr_lod) * w_sum * w_sum);
+        const float level = lesser(detail <= 0 ? -detail : 0.0f, float(top_level));
+        const int level0 = int(level);
+        const float fraction = level - float(level0);
+        const auto sample_levels = [&](const TextureContext& context) {
+            Rgba t = Raster::sample(context, level0, u, v);
+            if (fraction > 0) t = mix(t, Raster::sample(context, level0 + 1, u, v), fraction);
+            return t;
+        };
+        Rgba t = sample_levels(texture);
+        if (mesh.blend > 0) t = mix(t, sample_levels(second), mesh.blend);
+        if (mesh.invert) t.r = 1 - t.r, t.g = 1 - t.g, t.b = 1 - t.b;
+        r *= t.r, g *= t.g, b *= t.b;
+        if (mesh.contour || mesh.texture_alpha) {
+            if (mesh.contour && t.a < 32.0f / 255.0f) return;
+            if (mesh.texture_alpha && (list == 0 ? !(t.a >= 1) : !(t.a * alpha < 1))) return;
+            a = t.a * alpha;
         }
     }
-};
+    if (a < 0.03125f) return;
+
+    const Viewport& vp = viewport;
+    const float z = needs_z ? attribute(attr_z) : 0.0f;
+    const bool spot_active = -z >= vp.spot_start;
+    const float e = needs_z ? ellipse.at(x, y) : 0.0f;
+    if (mesh.lit) {
+        float s = 0;
+        if (vp.spot_extent != 0) {
+            const float fall = lesser(0.0f, vp.spot_start + spot_extent + z) / (spot_extent + 1) - 1;
+            s = (spot_active ? 1.0f : 0.0f) / (fall * fall) * e;
+        }
+        const float nx = attribute(attr_nx), ny = attribute(attr_ny), nz = attribute(attr_nz);
+        const float sun_dot = vp.sun[0] * nx + vp.sun[1] * ny + vp.sun[2] * nz;
+        float intensity = mesh.vertex_shade ? attribute(attr_shade) : sun_dot;
+        intensity = intensity > 0 ? (intensity < 1 ? intensity : 1.0f) : 0.0f;
+        const float light = lesser(1.0f, vp.sun_intensity * intensity + vp.ambient);
+        r *= lesser(1.0f, light + s * vp.spot_colour[0]);
+        g *= lesser(1.0f, light + s * vp.spot_colour[1]);
+        b *= lesser(1.0f, light + s * vp.spot_colour[2]);
+        if (mesh.specular) {
+            static constexpr float exponent[4] = {8, 16, 32, 64};
+            static constexpr float factor[4] = {1.6f, 1.6f, 2.4f, 3.2f};
+            float h = mesh.smooth ? std::pow(intensity, exponent[shininess]) * factor[shininess]
+                                  : greater(0.0f, 2 * sun_dot * nz - vp.sun[2]);
+            h *= vp.sun_intensity * mesh.specular_level;
+            r += h, g += h, b += h;
+            if (alpha < 1) a = greater(a, h);
+        }
+    }
+
+    r = lesser(r, 1.0f), g = lesser(g, 1.0f), b = lesser(b, 1.0f);
+    const float fog = std::clamp(-z * vp.fog_density + vp.fog_start, 0.0f, 1.0f) * mesh.fog_weight;
+    if (fog > 0) {
+        const float ev = spot_active ? e : 0.0f;
+        r += (vp.fog_colour[0] * (vp.fog_spot * vp.fog_spot_colour[0] * ev + vp.fog_ambient) - r) * fog;
+        g += (vp.fog_colour[1] * (vp.fog_spot * vp.fog_spot_colour[1] * ev + vp.fog_ambient) - g) * fog;
+        b += (vp.fog_colour[2] * (vp.fog_spot * vp.fog_spot_colour[2] * ev + vp.fog_ambient) - b) * fog;
+    }
+
+    raster.depth[pixel] = z_value;
+    if (mesh.stencil) ++count;
+    switch (list) {
+    case 0:
+        raster.opaque[pixel] = {r, g, b, 1};
+        raster.layer1[pixel] = Rgba{};
+        raster.layer2[pixel] = Rgba{};
+        break;
+    case 1: raster.layer1[pixel] = {r, g, b, lesser(a, 1.0f)}; break;
+    default: raster.layer2[pixel] = {r, g, b, lesser(a, 1.0f)}; break;
+    }
+}
+
+}  // namespace shading
+
+namespace {
 
 // The mean-value weights of a quad's corners at a point.
 void mean_value_weights(const DrawPoly& poly, float px, float py, float* weight) {
@@ -427,9 +414,11 @@ void Raster::shade_poly(const DrawPoly& poly, int list, int first_row, int end_r
         for (int i = 1; i < n; ++i) min_y = lesser(min_y, poly.y[i]), max_y = greater(max_y, poly.y[i]);
         if (!(max_y >= float(row_first) && min_y < float(row_last + 1))) return;
     }
-    Surface surface(*this, poly, span, list);
+    shading::Surface surface(*this, poly, span, list);
     const bool mean_value = poly.mean_value != 0 && n == 4;
 
+    shading::FanTriangle triangles[max_poly_vertices - 2];
+    int count = 0;
     for (int i = 2; i < n; ++i) {
         const int i0 = 0, i1 = i - 1, i2 = i;
         const float area =
@@ -445,25 +434,37 @@ void Raster::shade_poly(const DrawPoly& poly, int list, int first_row, int end_r
         lo_y = greater(raster_math::floor(lo_y), float(row_first));
         hi_y = lesser(raster_math::ceil(hi_y), float(row_last));
         if (!(lo_x <= hi_x && lo_y <= hi_y)) continue;
-        const int y_first = int(lo_y), y_last = int(hi_y);
+        triangles[count++] = {shading::Edge(poly.x[i0], poly.y[i0], poly.x[i1], poly.y[i1]),
+                              shading::Edge(poly.x[i1], poly.y[i1], poly.x[i2], poly.y[i2]),
+                              shading::Edge(poly.x[i2], poly.y[i2], poly.x[i0], poly.y[i0]),
+                              area > 0,
+                              1.0f / area,
+                              {i0, i1, i2},
+                              lo_x,
+                              hi_x,
+                              int(lo_y),
+                              int(hi_y)};
+    }
+    if (count == 0) return;
 
-        const Edge e01(poly.x[i0], poly.y[i0], poly.x[i1], poly.y[i1]);
-        const Edge e12(poly.x[i1], poly.y[i1], poly.x[i2], poly.y[i2]);
-        const Edge e20(poly.x[i2], poly.y[i2], poly.x[i0], poly.y[i0]);
-        const bool positive = area > 0;
-        const float side = positive ? 1.0f : -1.0f;
-        const float inv_area = 1.0f / area;
-        const int fan[3] = {i0, i1, i2};
-        static constexpr int quad_corners[4] = {0, 1, 2, 3};
+    const PixelPath path = pixel_path == PixelPath::widest ? widest_pixel_path()
+                           : pixel_path == PixelPath::eight_lanes && !shading::eight_lanes_supported()
+                               ? PixelPath::four_lanes
+                               : pixel_path;
+    if (path == PixelPath::eight_lanes) return shading::shade_eight_lanes(surface, mean_value, triangles, count);
+    if (path == PixelPath::four_lanes && shading::four_lanes_built)
+        return shading::shade_four_lanes(surface, mean_value, triangles, count);
 
-        for (int y = y_first; y <= y_last; ++y) {
+    static constexpr int quad_corners[4] = {0, 1, 2, 3};
+    for (int t = 0; t < count; ++t) {
+        const shading::FanTriangle& triangle = triangles[t];
+        const shading::Edge &e01 = triangle.e01, &e12 = triangle.e12, &e20 = triangle.e20;
+        const bool positive = triangle.positive;
+        for (int y = triangle.y_first; y <= triangle.y_last; ++y) {
             const float py = float(y) + 0.5f;
-            float row_lo = lo_x, row_hi = hi_x;
-            e01.narrow(py, side, row_lo, row_hi);
-            e12.narrow(py, side, row_lo, row_hi);
-            e20.narrow(py, side, row_lo, row_hi);
-            if (!(row_lo <= row_hi)) continue;
-            for (int x = int(row_lo), x_end = int(row_hi); x <= x_end; ++x) {
+            int x_first, x_last;
+            if (!triangle.row(y, x_first, x_last)) continue;
+            for (int x = x_first; x <= x_last; ++x) {
                 const float px = float(x) + 0.5f;
                 const float f12 = e12.at(px, py), f20 = e20.at(px, py), f01 = e01.at(px, py);
                 if (positive ? (f12 < 0 || f20 < 0 || f01 < 0) : (f12 > 0 || f20 > 0 || f01 > 0)) continue;
@@ -472,12 +473,17 @@ void Raster::shade_poly(const DrawPoly& poly, int list, int first_row, int end_r
                     mean_value_weights(poly, px, py, weight);
                     surface.shade<4>(quad_corners, weight, x, y, px, py);
                 } else {
-                    const float weight[3] = {f12 * inv_area, f20 * inv_area, f01 * inv_area};
-                    surface.shade<3>(fan, weight, x, y, px, py);
+                    const float weight[3] = {f12 * triangle.inv_area, f20 * triangle.inv_area, f01 * triangle.inv_area};
+                    surface.shade<3>(triangle.corner, weight, x, y, px, py);
                 }
             }
         }
     }
+}
+
+Raster::PixelPath Raster::widest_pixel_path() {
+    if (shading::eight_lanes_supported()) return PixelPath::eight_lanes;
+    return shading::four_lanes_built ? PixelPath::four_lanes : PixelPath::one_pixel;
 }
 
 }  // namespace video

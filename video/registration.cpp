@@ -8,6 +8,7 @@
 
 #include "video/tile_gen.h"
 #include "video/tile_ram.h"
+#include "video/tile_rows.h"
 
 namespace video {
 namespace {
@@ -30,32 +31,97 @@ bool ratio_at_least(const SeenCandidate& a, const SeenCandidate& b, int percent)
     return int64_t(a.matches) * b.samples * 100 >= int64_t(b.matches) * a.samples * percent;
 }
 
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 bool at_least_90(const SeenCandidate& c) { return c.matches >= 0 && int64_t(c.matches) * 10 >= int64_t(c.samples) * 9; }
 
 }  // namespace
 
+// Each seen row's least and greatest map x, for the searches once the previous shift failed.
+void note_row_xs(const SeenLayer& s, Registration& r) {
+    r.row_xs.resize(seen_height);
+    for (int row = 0; row < seen_height; ++row) {
+        const int32_t* xs = s.seen_x.data() + size_t(row) * seen_width;
+        int32_t first = INT32_MAX, last = INT32_MIN;
+#ifdef QZ3_TILE_ROWS_SSE2
+        // Four cells at a time; an empty cell counts as the greatest x for the least and, being
+        // the least number there is, never raises the greatest.
+        static_assert(seen_empty == INT32_MIN && seen_width % 4 == 0);
+        const __m128i empty = _mm_set1_epi32(seen_empty), most = _mm_set1_epi32(INT32_MAX);
+        __m128i low = most, high = empty;
+        for (int i = 0; i < seen_width; i += 4) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i));
+            const __m128i none = _mm_cmpeq_epi32(x, empty);
+            const __m128i x_or_most = _mm_or_si128(_mm_and_si128(none, most), _mm_andnot_si128(none, x));
+            const __m128i lower = _mm_cmplt_epi32(x_or_most, low), higher = _mm_cmpgt_epi32(x, high);
+            low = _mm_or_si128(_mm_and_si128(lower, x_or_most), _mm_andnot_si128(lower, low));
+            high = _mm_or_si128(_mm_and_si128(higher, x), _mm_andnot_si128(higher, high));
+        }
+        alignas(16) int32_t lows[4], highs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+        for (int lane = 0; lane < 4; ++lane) {
+            first = std::min(first, lows[lane]);
+            last = std::max(last, highs[lane]);
+        }
+#else
+        for (int i = 0; i < seen_width; ++i) {
+            const int32_t x = xs[i];
+            if (x == seen_empty) continue;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+#endif
+        r.row_xs[size_t(row)] = {first, last};
+    }
+    r.rows_known = true;
+}
+
 void TileGen::register_seen_layers(const tk::Tarsus& board) { search_maps(board); }
 
-SeenCandidate TileGen::sample_offset(int dx, int dy, int step) const { return sample_offset(dx, dy, step, INT32_MAX); }
+SeenCandidate TileGen::sample_offset(int dx, int dy, int step) const { return sample_offset(dx, dy, step, 0); }
 
-// Sampling stops once more than `most_misses` samples have failed: the caller's test has failed
-// by then whatever the rest would give.
-SeenCandidate TileGen::sample_offset(int dx, int dy, int step, int32_t most_misses) const {
+// With samples_per_miss above 0, sampling stops once fewer samples than that per miss are left
+// even if every point still to come were a matching sample: the caller's test, which needs at
+// least that many, has failed by then whatever the rest would give.
+SeenCandidate TileGen::sample_offset(int dx, int dy, int step, int64_t samples_per_miss) const {
     const Registration& r = registration;
     const SeenLayer& s = *r.layer;
     const int every = std::max(step / 6, 1);
+    const int rows = (registration_rows + every - 1) / every, columns = (registration_columns + every - 1) / every;
+    const int32_t* xs = s.seen_x.data();
+    const int32_t* ys = s.seen_y.data();
+    const uint16_t* colours = s.seen_colour.data();
     SeenCandidate c{dx, dy, 0, 0};
     for (int gy = 0; gy < registration_rows; gy += every) {
         const int32_t y = r.py + 8 * dy + 1 + 6 * gy;
-        for (int gx = 0; gx < registration_columns; gx += every) {
-            const int32_t x = r.px + 8 * dx + 2 + 6 * gx;
-            const uint32_t at = SeenLayer::cell(x, y);
-            if (!s.holds(at, x, y)) continue;
+        const size_t row = SeenLayer::cell(0, y);
+        const uint16_t* grid = r.grid.data() + gy * registration_columns;
+        const int32_t x0 = r.px + 8 * dx + 2;
+        int gx_from = 0, gx_to = registration_columns;
+        if (r.rows_known) {
+            // The grid's columns whose map x lies inside the row's: a multiple of `every`
+            // from the first on, to the last.
+            const Registration::RowXs xs_of_row = r.row_xs[row / seen_width];
+            if (xs_of_row.first > xs_of_row.last) continue;
+            const int64_t stride = int64_t(6) * every;
+            const int64_t first_step = floor_div(int64_t(xs_of_row.first) - x0 + stride - 1, stride);
+            const int64_t last_step = floor_div(int64_t(xs_of_row.last) - x0, stride);
+            gx_from = int(std::clamp<int64_t>(first_step * every, 0, registration_columns));
+            gx_to = int(std::clamp<int64_t>(last_step * every + 1, 0, registration_columns));
+        }
+        int32_t x = x0 + 6 * gx_from;
+        for (int gx = gx_from; gx < gx_to; gx += every, x += 6 * every) {
+            const size_t at = row + (uint32_t(x) & (seen_width - 1));
+            if (xs[at] != x || ys[at] != y) continue;
             ++c.samples;
-            if (same_pixel(r.grid[size_t(gy * registration_columns + gx)], s.seen_colour[at]))
+            const uint16_t shown = grid[gx], remembered = colours[at];
+            if (shown == remembered || same_pixel(shown, remembered)) {
                 ++c.matches;
-            else if (c.samples - c.matches > most_misses)
-                return c;
+            } else if (samples_per_miss > 0) {
+                const int64_t left = int64_t(rows - 1 - gy / every) * columns + (columns - 1 - gx / every);
+                if (samples_per_miss * (c.samples - c.matches) > c.samples + left) return c;
+            }
         }
     }
     return c;
@@ -124,22 +190,28 @@ void TileGen::search_maps(const tk::Tarsus& board) {
                 r.grid[size_t(gy * registration_columns + gx)] = tile_pixel(ram, entry, layer.four_bit, x & 7, y & 7);
             }
 
-        const SeenCandidate previous = sample_offset(s.shift_x, s.shift_y, 6);
+        // Whether the previous shift still holds everywhere: the first miss settles it.
+        const SeenCandidate previous = sample_offset(s.shift_x, s.shift_y, 6, INT32_MAX);
         if (previous.matches == previous.samples && previous.samples >= 150) {
-            // The previous shift still holds everywhere: only its rivals are measured.
+            // Only its rivals are measured, and only until one rivals it: that one alone makes the
+            // registration ambiguous.
             r.best = previous;
             r.candidates.push_back(previous);
-            for (int dy = s.shift_y - 2; dy <= s.shift_y + 2; ++dy)
-                for (int dx = s.shift_x - 3; dx <= s.shift_x + 3; ++dx) {
+            for (int dy = s.shift_y - 2; dy <= s.shift_y + 2 && r.candidates.size() < 2; ++dy)
+                for (int dx = s.shift_x - 3; dx <= s.shift_x + 3 && r.candidates.size() < 2; ++dx) {
                     if (dx == s.shift_x && dy == s.shift_y) continue;
-                    // At most 32 x 42 samples, of which 5 % may fail.
-                    const SeenCandidate coarse = sample_offset(dx, dy, 12, 32 * 42 * 50 / 1000);
+                    // 5 % of the samples may fail.
+                    const SeenCandidate coarse = sample_offset(dx, dy, 12, 20);
                     if (coarse.samples <= 39 || int64_t(coarse.matches) * 1000 < int64_t(coarse.samples) * 950)
                         continue;
-                    const SeenCandidate fine = sample_offset(dx, dy, 6);
+                    // 98 % of the best's ratio, which is 1: 2 % of the samples may fail.
+                    const SeenCandidate fine = sample_offset(dx, dy, 6, 50);
                     if (fine.samples >= 150 && ratio_at_least(fine, r.best, 98)) r.candidates.push_back(fine);
                 }
         } else {
+            // The searches try dozens to thousands of offsets, most of which meet few remembered
+            // pixels: they sample only inside each row's map x.
+            note_row_xs(s, r);
             score_position(s.shift_x - 3, s.shift_x + 3, s.shift_y - 2, s.shift_y + 2, 6);
             if (!at_least_90(r.best)) {
                 r.best = SeenCandidate{};
@@ -154,8 +226,8 @@ void TileGen::search_maps(const tk::Tarsus& board) {
                 std::vector<Coarse> coarse;
                 for (int dy = -16; dy <= 16; ++dy)
                     for (int dx = -128; dx <= 127; ++dx) {
-                        // At most 16 x 21 samples, of which 10 % may fail.
-                        const SeenCandidate c = sample_offset(dx, dy, 24, 16 * 21 / 10);
+                        // 10 % of the samples may fail.
+                        const SeenCandidate c = sample_offset(dx, dy, 24, 10);
                         if (c.samples > 39 && at_least_90(c))
                             coarse.push_back({dx, dy, int(int64_t(c.matches) * 1000 / c.samples)});
                     }
@@ -191,6 +263,7 @@ void TileGen::search_maps(const tk::Tarsus& board) {
         s.last_scroll_x = sx;
         s.last_scroll_y = sy;
         r.layer = nullptr;
+        r.rows_known = false;
     }
 }
 

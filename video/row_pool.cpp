@@ -50,55 +50,42 @@ void row_pool::run(int count, const Job& job, int grain, bool force) {
         const int wanted = participants * std::max(grain, 1);
         chunks = (force || count < wanted) ? count : wanted;
         next_chunk = 0;
-        busy = workers();
+        done = 0;
         ++generation;
     }
     wake_workers.notify_all();
-    take_chunks(job, count);
-    {
-        std::unique_lock<std::mutex> lock(state_mutex);
-        wake_caller.wait(lock, [this] { return busy == 0; });
-        run_job = nullptr;
-    }
+    std::unique_lock<std::mutex> lock(state_mutex);
+    take_chunks(lock);
+    // The run is over when its last chunk is: a worker that has not woken by then finds no
+    // chunk left and never touches the job.
+    wake_caller.wait(lock, [this] { return done == chunks; });
+    run_job = nullptr;
+    lock.unlock();
     inside_run = false;
 }
 
-void row_pool::take_chunks(const Job& job, int count) {
-    for (;;) {
-        int n, k;
-        {
-            std::lock_guard<std::mutex> lock(state_mutex);
-            if (next_chunk >= chunks) return;
-            n = next_chunk++;
-            k = chunks;
-        }
+void row_pool::take_chunks(std::unique_lock<std::mutex>& lock) {
+    while (next_chunk < chunks) {
+        const int n = next_chunk++, k = chunks, count = run_count;
+        const Job& job = *run_job;
+        lock.unlock();
         if (ChunkHook hook = chunk_hook.load(std::memory_order_relaxed)) hook();
         // 64-bit products: count x n overflows an int for large counts.
         job(int(int64_t(count) * n / k), int((int64_t(count) + int64_t(count) * n) / k));
+        lock.lock();
+        if (++done == chunks) wake_caller.notify_one();
     }
 }
 
 void row_pool::worker() {
     uint64_t served = 0;
+    std::unique_lock<std::mutex> lock(state_mutex);
     for (;;) {
-        const Job* current;
-        int current_count;
-        {
-            std::unique_lock<std::mutex> lock(state_mutex);
-            wake_workers.wait(lock, [&] { return stop || generation != served; });
-            if (stop) return;
-            served = generation;
-            current = run_job;
-            current_count = run_count;
-        }
+        wake_workers.wait(lock, [&] { return stop || generation != served; });
+        if (stop) return;
+        served = generation;
         inside_run = true;
-        take_chunks(*current, current_count);
+        take_chunks(lock);
         inside_run = false;
-        bool last;
-        {
-            std::lock_guard<std::mutex> lock(state_mutex);
-            last = --busy == 0;
-        }
-        if (last) wake_caller.notify_one();
     }
 }

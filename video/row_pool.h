@@ -42,8 +42,9 @@ public:
 
 private:
     void worker();
-    // Takes and runs chunks of the current run until none is left.
-    void take_chunks(const Job& job, int count);
+    // Takes and runs chunks of the current run until none is left; `lock` holds state_mutex,
+    // and is released while a chunk runs.
+    void take_chunks(std::unique_lock<std::mutex>& lock);
 
     std::vector<std::thread> threads;
     std::mutex run_mutex;  // held through one parallel run
@@ -55,7 +56,7 @@ private:
     int run_count = 0;
     int chunks = 0;
     int next_chunk = 0;
-    int busy = 0;  // workers that have not yet finished with the current run
+    int done = 0;  // chunks of the current run that have finished
     uint64_t generation = 0;
     bool stop = false;
 };

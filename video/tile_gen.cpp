@@ -1,5 +1,6 @@
 // Construction, the frame start, scan-line rendering and line 0's frame steps.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "video/tile_gen.h"
 #include "video/tile_ram.h"
+#include "video/tile_rows.h"
 
 namespace video {
 namespace {
@@ -61,7 +63,8 @@ TileGen::TileGen()
       colour_lines(screen_width * screen_lines),
       select_wide_buffer(wide_width * screen_lines),
       tile_classes(65536 * 2),
-      region_classes(4 * 64 * 64) {}
+      region_classes(4 * 64 * 64),
+      row_cache_(std::make_unique<TileRowCache>()) {}
 
 TileGen::~TileGen() = default;
 
@@ -85,8 +88,12 @@ void TileGen::render_line(const tk::Tarsus& board, uint32_t line, const LineRegs
     current_ = regs->words;
     struct ClearCurrent {
         const uint32_t*& current;
-        ~ClearCurrent() { current = nullptr; }
-    } clear_current{current_};
+        int& pair;
+        ~ClearCurrent() {
+            current = nullptr;
+            pair = -1;
+        }
+    } clear_current{current_, drawing_pair_};
 
     if (line == 0) frame_steps(board);
     if (select_screen) {
@@ -126,15 +133,17 @@ void TileGen::render_line(const tk::Tarsus& board, uint32_t line, const LineRegs
         }
         ColourTables& tables = pair_tables_[pair];
         tables.make_for(reg(r, 0x40 + 4 * uint32_t(pair)));
+        TileRowCache& cache = *row_cache_;
+        cache.clear();
+        drawing_pair_ = pair;
         const uint32_t half = pair == 0 ? mask >> 16 : mask & 0xFFFF;
-        for (int block = 0; block < 16; ++block) {
-            const int i = (half >> (15 - block)) & 1 ? 0 : 1;
+        // Bit 15 - b of `half` set: block b shows the pair's first layer.
+        for (int i = 0; i < 2; ++i) {
             const LayerLine& layer = layers[i];
-            if (!layer.on) continue;
-            const int x0 = 32 * block;
-            const int x1 = std::min(x0 + 32, screen_width);
-            draw_span(ram, layer, line, x0, x1, layer.front ? front : back, tables);
-            if (!layer.front) ++scrolls.back_blocks[2 * pair + i];
+            const uint32_t blocks = (i == 0 ? half : ~half) & 0xFFFF;
+            if (!layer.on || blocks == 0) continue;
+            draw_blocks(ram, layer, line, blocks, layer.front ? front : back, tables, cache);
+            if (!layer.front) scrolls.back_blocks[2 * pair + i] += uint32_t(std::popcount(blocks));
         }
         draw_margins(board, line, pair);
     }
@@ -147,54 +156,48 @@ void TileGen::render_line(const tk::Tarsus& board, uint32_t line, const LineRegs
     }
 }
 
-// Pixels x0 to x1 (at most 32) of one layer on one line. A run of pixels that share a tile costs
-// one name table read and one (4-bit) or two (8-bit) pattern reads; each pixel one palette read.
-// The span's tiles are read first, all of them, so that their reads wait on memory together
-// rather than one after another; then their pixels are looked up.
+const TileRow& TileGen::tile_row_of(const uint8_t* ram, uint16_t entry, bool four_bit, uint32_t y,
+                                    const ColourTables& tables, TileRow& scratch) const {
+    if (current_ != nullptr && drawing_pair_ >= 0 && &tables == &pair_tables_[drawing_pair_])
+        return row_cache_->row(ram, entry, four_bit, y, tables);
+    make_tile_row(ram, entry, four_bit, y & 7, RowColours(tables), scratch);
+    return scratch;
+}
+
+// The blocks of one layer on one line (bit 15 - b set: block b), each run of neighbouring blocks
+// as one span.
+void TileGen::draw_blocks(const uint8_t* ram, const LayerLine& layer, uint32_t line, uint32_t blocks, uint32_t* out,
+                          const ColourTables& tables, TileRowCache& cache) {
+    for (int block = 0; block < 16;) {
+        if (!(blocks >> (15 - block) & 1)) {
+            ++block;
+            continue;
+        }
+        const int first = block;
+        while (block < 16 && (blocks >> (15 - block) & 1)) ++block;
+        draw_span(ram, layer, line, 32 * first, std::min(32 * block, screen_width), out, tables, cache);
+    }
+}
+
+// Pixels x0 to x1 of one layer on one line, tile row by tile row: a tile costs one name table
+// read, and its row the pattern and palette reads only the first time the line's pair meets it.
 void TileGen::draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t line, int x0, int x1, uint32_t* out,
-                        const ColourTables& tables) {
-    constexpr int most_tiles = 5;  // 32 pixels cover at most five 8-pixel tiles
+                        const ColourTables& tables, TileRowCache& cache) {
     const uint32_t map_y = (line + layer.y_scroll) & 511;
     const uint32_t row_word = layer.name_table + (map_y >> 3) * 32;
-    const uint32_t y = map_y & 7;
-    uint64_t bits[most_tiles];  // the tile's row from the span's first pixel in it, leftmost at the top
-    uint32_t banks[most_tiles];
-    int runs[most_tiles];
-    int tiles = 0;
-    for (int x = x0; x < x1; ++tiles) {
-        const uint32_t map_x = (uint32_t(x) + layer.x_scroll) & 511;
-        const uint32_t first = map_x & 7;
-        runs[tiles] = std::min(int(8 - first), x1 - x);
-        const uint16_t entry = table_entry(ram, row_word, map_x >> 3);
-        if (layer.four_bit) {
-            const uint32_t pattern = ((entry & 0x3FFFu) << 1) | (entry >> 15);
-            bits[tiles] = uint64_t(tile_word(ram, pattern * 8 + y)) << (32 + 4 * first);
-            banks[tiles] = entry & 0x7FF0u;
-        } else {
-            const uint32_t word = (entry & 0x3FFFu) * 16 + y * 2;
-            bits[tiles] = ((uint64_t(tile_word(ram, word)) << 32) | tile_word(ram, word + 1)) << (8 * first);
-            banks[tiles] = entry & 0x7F00u;
-        }
-        x += runs[tiles];
-    }
-    uint32_t* o = out + x0;
-    for (int t = 0; t < tiles; ++t) {
-        const uint64_t row = bits[t];
-        const uint32_t bank = banks[t];
-        const int run = runs[t];
-        if (layer.four_bit) {
-            for (int i = 0; i < run; ++i) {
-                const uint16_t palette = palette_entry(ram, uint32_t((row >> (60 - 4 * i)) & 15) | bank);
-                if (!transparent(palette)) o[i] = tables.pixel(palette);
-            }
-        } else {
-            for (int i = 0; i < run; ++i) {
-                const uint16_t palette = palette_entry(ram, uint32_t((row >> (56 - 8 * i)) & 0xFF) | bank);
-                if (!transparent(palette)) o[i] = tables.pixel(palette);
-            }
-        }
-        o += run;
-    }
+    const int first = int((uint32_t(x0) + layer.x_scroll) & 7);
+    const uint32_t column = ((uint32_t(x0) + layer.x_scroll) & 511) >> 3;
+    const int count = (x1 - x0 + first + 7) / 8;
+    uint16_t entries[TileRowCache::batch_most];
+    for (int t = 0; t < count; ++t) entries[t] = table_entry(ram, row_word, (column + uint32_t(t)) & 63);
+    const TileRow* rows[TileRowCache::batch_most];
+    TileRowCache::Rows(cache, ram, layer.four_bit, map_y & 7, tables).batch(entries, count, rows);
+    // Tile t covers pixels x0 - first + 8 t onwards.
+    const int head = std::min(8 - first, x1 - x0);
+    lay_tile_row(*rows[0], first, head, false, out + x0);
+    int x = x0 + head, t = 1;
+    for (; x + 8 <= x1; x += 8, ++t) lay_whole_row(*rows[t], out + x);
+    if (x < x1) lay_tile_row(*rows[t], 0, x1 - x, false, out + x);
 }
 
 void TileGen::frame_steps(const tk::Tarsus& board) {

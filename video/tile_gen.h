@@ -35,6 +35,8 @@
 namespace video {
 
 struct SkyPicture;  // video/sky.h
+struct TileRow;     // video/tile_rows.h
+class TileRowCache;
 
 inline constexpr int screen_width = 496;
 inline constexpr int screen_lines = 384;
@@ -206,7 +208,15 @@ public:
     std::unordered_map<uint64_t, bool> mirror_decisions;  // per frame, by map row, layer and side
 
     // margins.cpp
-    int32_t next_tile(int layer, int32_t code, int direction) const;
+    int32_t next_tile(int layer, int32_t code, int direction) const {
+        // A model that knows nothing of the way (most rows of most screens) predicts the next
+        // code in order.
+        const TileModel& model = tile_models[size_t(layer)];
+        if (model.runs.empty() && (direction > 0 ? model.right.empty() : model.left.empty()))
+            return direction > 0 ? code + 1 : code - 1;
+        return next_tile_by_model(layer, code, direction);
+    }
+    int32_t next_tile_by_model(int layer, int32_t code, int direction) const;
     void record_run(int layer, int32_t first, int32_t length);
     int32_t row_stride(const tk::Tarsus& board, const MarginGeometry& g, int map_row) const;
     int find_chain_start(const tk::Tarsus& board, const MarginGeometry& g) const;
@@ -218,6 +228,8 @@ public:
     void draw_tile_span(const tk::Tarsus& board, uint32_t* line_at_x0, int x, uint16_t entry, bool four_bit,
                         int pixel_row, int first, int count, bool mirrored, const ColourTables& tables) const;
     MarginGeometry margin_geometry(const LayerLine& layer, int n, uint32_t line, int side) const;
+    void draw_margin_list(const tk::Tarsus& board, const MarginGeometry& g, const MarginList& list,
+                          const ColourTables& tables, uint32_t* at_x0);
     void predict_margin(const tk::Tarsus& board, const MarginGeometry& g, MarginList& list);
     void keep_opaque_backdrop(const tk::Tarsus& board, const MarginGeometry& g, uint16_t edge, MarginList& list);
     static int32_t walk_against(const std::map<int32_t, int32_t>& against, int32_t code, int32_t count, int step);
@@ -231,13 +243,14 @@ public:
     void learn_runs(const tk::Tarsus& board);
     // seen_memory.cpp
     void record_seen(const tk::Tarsus& board, const MarginGeometry& g);
+    void seen_palettes(const uint8_t* ram, const MarginGeometry& g, int x0, int x1, uint16_t* out) const;
     void fill_from_seen(const MarginGeometry& g, const ColourTables& tables);
     // registration.cpp
     Registration registration;  // the layer being registered
     void search_maps(const tk::Tarsus& board);
     void score_position(int x_from, int x_to, int y_from, int y_to, int step);
     SeenCandidate sample_offset(int dx, int dy, int step) const;
-    SeenCandidate sample_offset(int dx, int dy, int step, int32_t most_misses) const;
+    SeenCandidate sample_offset(int dx, int dy, int step, int64_t samples_per_miss) const;
 
     // --- sky.cpp, sky_past.cpp: the stage's sky (video/sky.h) and the rows past the screen ------
     struct RomPicture;
@@ -267,13 +280,22 @@ private:
     // A pair's pixels beyond the screen edges, after the pair's visible line.
     void draw_margins(const tk::Tarsus& board, uint32_t line, int pair);
 
+    void draw_blocks(const uint8_t* ram, const LayerLine& layer, uint32_t line, uint32_t blocks, uint32_t* out,
+                     const ColourTables& tables, TileRowCache& cache);
     void draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t line, int x0, int x1, uint32_t* out,
-                   const ColourTables& tables);
+                   const ColourTables& tables, TileRowCache& cache);
     uint8_t tile_class(const uint8_t* ram, uint16_t entry, bool four_bit);
     uint8_t region_class(const SelectSetup& setup, int layer, uint32_t row, uint32_t column);
 
+    // Row y of an entry's tile with `tables`: through the cache while a pair's part of a line is
+    // drawn with that pair's tables, else made into `scratch`.
+    const TileRow& tile_row_of(const uint8_t* ram, uint16_t entry, bool four_bit, uint32_t y,
+                               const ColourTables& tables, TileRow& scratch) const;
+
     const uint32_t* current_ = nullptr;
     ColourTables pair_tables_[2];
+    int drawing_pair_ = -1;                    // the pair whose part of the line is being drawn
+    std::unique_ptr<TileRowCache> row_cache_;  // that pair's tile rows on the line
     double wide_select_us_ = 0;
     int wide_select_lines_ = 0;
 };

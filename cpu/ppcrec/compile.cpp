@@ -74,6 +74,7 @@ bool Rec::compile(ppc::Cpu& cpu, const std::vector<uint32_t>& image, const uint3
     // only the compiled words' copies are ever looked at one by one.
     snapshot_.assign(image.begin(), image.begin() + ptrdiff_t(count));
     modified_count_ = 0;
+    stale_told_ = false;
     for (uint32_t address : words) flags_[address / 4] = 1;
     compiled_range = size;
     compiled_flags = flags_.data();
@@ -91,7 +92,8 @@ bool Rec::compile(ppc::Cpu& cpu, const std::vector<uint32_t>& image, const uint3
     Translator translator(compiler, *this, image, words, calls_only());
     translator.emit_program();
     void* code = nullptr;
-    if (sljit_get_compiler_error(compiler) == SLJIT_SUCCESS) code = sljit_generate_code(compiler, 0, nullptr);
+    if (sljit_get_compiler_error(compiler) == SLJIT_SUCCESS && !no_executable_memory)
+        code = sljit_generate_code(compiler, 0, nullptr);
     if (code == nullptr) {
         // The previous code stays allocated, but nothing enters it any more.
         sljit_free_compiler(compiler);

@@ -121,6 +121,11 @@ public:
     bool is_enabled() const { return enabled_; }
     uint32_t modified_count() const { return modified_count_; }
     bool is_modified(uint32_t address) const;
+    // The address of the lowest compiled word that RAM no longer holds, when the program has
+    // run as compiled since the last revalidation and then changed; told once per compilation,
+    // -1 otherwise. The boot's copy of the program into RAM is no change: until it is whole,
+    // the program has never run as compiled.
+    int64_t take_stale_change();
     const std::vector<std::unique_ptr<SpinLoop>>& spin_loops() const { return spin_loops_; }
 
     // `enter` calls, kept for inspection; nothing in the system reads them.
@@ -135,6 +140,8 @@ public:
     };
     Counts counts;
     std::vector<uint32_t> missed_entries;  // the first missed_limit missed addresses, each once
+    // Tests: compile fails as it does when sljit gets no executable memory.
+    bool no_executable_memory = false;
 
 private:
     friend class Translator;
@@ -155,6 +162,8 @@ private:
     std::vector<uint32_t> snapshot_;  // per word: the image word as compiled
     std::vector<uint8_t> modified_;   // per word: compiled, and RAM differs from the snapshot
     uint32_t modified_count_ = 0;     // read by the native code through its address
+    bool been_current_ = false;       // the count was 0 since the last revalidation
+    bool stale_told_ = false;         // take_stale_change reported this compilation's change
     std::vector<uint8_t> remaining_;  // per compiled word: instructions from it to its block's end
     // Per compiled word: entering there needs FPSCR RN 0, since the block tested it earlier.
     std::vector<uint8_t> tests_rounding_;

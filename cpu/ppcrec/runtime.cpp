@@ -103,11 +103,13 @@ void Rec::note_write(uint32_t address) {
     if (modified != modified_[index]) {
         modified_[index] = modified;
         modified ? ++modified_count_ : --modified_count_;
+        if (modified_count_ == 0) been_current_ = true;
     }
 }
 
 void Rec::revalidate() {
     modified_count_ = 0;
+    been_current_ = true;
     size_t count = compiled_range / 4;
     if (cpu_ == nullptr || cpu_->ram == nullptr) {
         std::fill(modified_.begin(), modified_.end(), 0);
@@ -127,6 +129,7 @@ void Rec::revalidate() {
             modified_count_ += modified;
         }
     }
+    been_current_ = modified_count_ == 0;
 }
 
 const void* Rec::entry_of(uint32_t address) const {
@@ -134,6 +137,13 @@ const void* Rec::entry_of(uint32_t address) const {
 }
 
 bool Rec::is_modified(uint32_t address) const { return address < compiled_range && modified_[address / 4] != 0; }
+
+int64_t Rec::take_stale_change() {
+    if (!enabled_ || stale_told_ || !been_current_ || modified_count_ == 0) return -1;
+    stale_told_ = true;
+    const auto first = std::find(modified_.begin(), modified_.end(), uint8_t(1));
+    return first == modified_.end() ? -1 : int64_t(first - modified_.begin()) * 4;
+}
 
 // --- the calls of the native code --------------------------------------------------------------
 

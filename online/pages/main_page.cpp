@@ -210,6 +210,8 @@ void copy_room_code(Online& online, game_menu& menu, bool even_empty) {
     SDL_SetClipboardText(code.c_str());
     copied_note.until_ms = menu.ticks() + 4000;
     copied_note.serial = online.activity_generation;
+    // The page is drawn again when the hint runs out, unless a redraw is due sooner.
+    if (menu.rebuild_at - 1 >= copied_note.until_ms) menu.rebuild_at = copied_note.until_ms;
 }
 
 }  // namespace online_menu

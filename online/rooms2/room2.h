@@ -214,6 +214,10 @@ std::string room2_member_signature(const Online::Room2Member& member);
 // Clears `out` to null, then reads one JSON value from the text; true when it parsed.
 bool room2_parse_json(const char* text, size_t length, qznet::json::Value& out);
 
+// --- room2_seat.cpp ----------------------------------------------------------------------------
+// A seat's token read as the session id: 1 to 16 hexadecimal digits, not 0; false leaves `id`.
+bool room2_session_id(const std::string& token, uint64_t& id);
+
 // --- room2_helpers.cpp -------------------------------------------------------------------------
 // The line entries a list of `rows` rows shows, in order, for a line of `count` with this
 // member at `own` (1-based; 0 or less for none); -k stands for a row saying k more are hidden.

@@ -10,6 +10,7 @@
 
 #include "online/online.h"
 #include "online/online_texts.h"
+#include "platform/file_read.h"
 #include "platform/safe_save.h"
 
 namespace {
@@ -45,8 +46,12 @@ bool room2_membership_save(const std::string& path, const std::string& line, dou
 
 bool room2_membership_load(const std::string& path, Room2KeptMembership& out) {
     if (path.empty()) return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "r"), &std::fclose);
-    if (!f) return false;
+    const int fd = open_regular_file(path);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(fd >= 0 ? fdopen(fd, "r") : nullptr, &std::fclose);
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     char code[16] = {}, mid[40] = {}, mkey[80] = {}, owner[80] = {};
     double written = 0;
     if (std::fscanf(f.get(), "%15s %39s %79s %79s %lf", code, mid, mkey, owner, &written) != 5) return false;

@@ -201,6 +201,26 @@ void Online::room2_seat_poll() {
     r.ahead_ready = count;
 }
 
+bool room2_session_id(const std::string& token, uint64_t& id) {
+    if (token.empty() || token.size() > 16) return false;
+    uint64_t value = 0;
+    for (const char c : token) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value << 4 | uint64_t(digit);
+    }
+    if (value == 0) return false;
+    id = value;
+    return true;
+}
+
 void Online::room2_seat() {
     if (!room2) return;
     Room2& r = *room2;
@@ -249,6 +269,14 @@ void Online::room2_seat() {
         return;
     }
 
+    // The token is the session's id: one that is no 64-bit hexadecimal number, or is 0 (which a
+    // host takes as "any session"), is refused as terms that can't be played are.
+    if (!room2_session_id(r.seat_token, lobby_token)) {
+        room2_log("Zavid 2: the seat's token isn't a session id (" + r.seat_token.substr(0, 32) + "): not taken");
+        r.refused_token = r.seat_token;
+        return;
+    }
+
     // 6: the link passes to the session.
     room_link = std::move(r.link);
     room_link->forget_peer();
@@ -256,7 +284,6 @@ void Online::room2_seat() {
     room_code = r.code;
     opponent_name = r.peer.name;
     opponent_country = country_or_empty(r.peer.country);
-    lobby_token = std::strtoull(r.seat_token.c_str(), nullptr, 16);
     watch_code = r.watch_code;
     watch_key = is_host ? r.seat_wkey : std::string();
     lobby_active = true;

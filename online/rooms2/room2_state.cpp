@@ -88,6 +88,12 @@ bool Online::room2_state_is_stale(const Value& state, double at_ms) {
     const Value& table = state["table"];
     const int32_t n = table.kind == 5 && table["n"].kind == 2 ? clamped(table["n"], 0, max_match_number, 0) : -1;
     const Value& seq = state["seq"];
+    // The lobby's number is compared and logged as a 64-bit count: one that is no such count
+    // (infinite, not a number, past 2^53) is no state to order by.
+    if (seq.kind == 2 && !(std::isfinite(seq.number) && std::fabs(seq.number) <= 9007199254740992.0)) {
+        room2_log("Zavid 2: a state whose seq is no number to order by: not applied");
+        return false;
+    }
     if (seq.kind == 2) {
         const bool new_match = n > r.max_match;
         if (!new_match && seq.number < r.last_seq) {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/video_side.h"
+#include "app/game/video_side.h"
 
 namespace apptest {
 
@@ -33,6 +33,7 @@ public:
         size_t sky_pixels = 64;
         float lag_now = 0;  // the sky-lag tracker's offsets
         float lag_before = 0;
+        float lag_now_x = 0;
     };
     // What the host asked.
     struct Seen {
@@ -85,6 +86,7 @@ public:
     void sky_lag_step(const video::Scene& before, const video::Scene& now, bool shift_found, float x, float y) override;
     float sky_lag_now() const override { return setup.lag_now; }
     float sky_lag_before() const override { return setup.lag_before; }
+    float sky_lag_now_x() const override { return setup.lag_now_x; }
     void zero_sky_lag() override;
     const SkyLagRecord& sky_lag() const override { return lag; }
 

@@ -21,11 +21,11 @@ HostRig::HostRig() {
 
 HostRig::HostRig(std::unique_ptr<TileSide> side) : game(std::make_unique<Game>(std::move(side))) {}
 
-bool HostRig::load_mini_game(const std::filesystem::path& folder, bool interpreting, std::string& error) {
-    const std::filesystem::path zip = folder / "minisnd.zip";
-    if (!qz3test::write_game_zip(zip, qz3test::mini_game_sound, qz3test::ZipBuilder::Method::deflated, "", error))
-        return false;
-    game->board.desc = &qz3test::mini_game_sound;
+bool HostRig::load_mini_game(const std::filesystem::path& folder, bool interpreting, std::string& error,
+                             const tk::GameDesc& variant) {
+    const std::filesystem::path zip = folder / (std::string(variant.id) + ".zip");
+    if (!qz3test::write_game_zip(zip, variant, qz3test::ZipBuilder::Method::deflated, "", error)) return false;
+    game->board.desc = &variant;
     return game->load(zip.string(), error, interpreting);
 }
 

@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/game.h"
+#include "app/game/game.h"
 #include "tests/app/fake_video.h"
+#include "tests/board/mini_game/mini_game.h"
 
 namespace apptest {
 
@@ -18,8 +19,9 @@ struct HostRig {
     // A host with another tile side (the real one); `tiles` is then null.
     explicit HostRig(std::unique_ptr<TileSide> side);
 
-    // Writes the sound variant's zip into `folder` and loads it.
-    bool load_mini_game(const std::filesystem::path& folder, bool interpreting, std::string& error);
+    // Writes the sound variant's zip (or another variant's) into `folder` and loads it.
+    bool load_mini_game(const std::filesystem::path& folder, bool interpreting, std::string& error,
+                        const tk::GameDesc& variant = qz3test::mini_game_sound);
     // The board reset as a boot leaves it, without the boot's frames.
     void reset_board();
 

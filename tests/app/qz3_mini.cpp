@@ -14,6 +14,17 @@
 //
 // QZ3_MINI_MATCH (any value) plays the match variant, a round for two players that the online
 // driver can follow, for the runs of two copies playing online.
+//
+// QZ3_MINI_STAGE (any value) plays the stage variant: the model in a full-screen viewport over a
+// stage map with its sky, layers 2 and 3 scrolling, for the runs of the side fill, the margins,
+// the in-between pictures' backdrop and the free camera's sky.
+//
+// QZ3_MINI_SHIFT_LOG (any value) logs every drawn picture's place between the frames, the 2D
+// shift the picture drawer gave the composer and the frame's layer shift:
+// "qz3-mini: picture %llu frame %llu t %.4f wide shift %.3f %.3f layer shift %.3f %.3f before %.3f %.3f\n",
+// the frame being the shown scene's serial.
+//
+// Each variant wants its own zip: mini-game-zip writes them (--sound, --select, --match, --stage).
 #define SDL_MAIN_AVAILABLE
 #include <SDL3/SDL_main.h>
 
@@ -28,9 +39,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/game.h"
-#include "app/program.h"
-#include "app/watchdog.h"
+#include "app/game/game.h"
+#include "app/game/watchdog.h"
+#include "app/start/program.h"
+#include "display/composition.h"
 #include "tests/board/mini_game/mini_game.h"
 
 namespace {
@@ -38,6 +50,7 @@ namespace {
 const tk::GameDesc* const mini_games[] = {&qz3test::mini_game_sound, nullptr};
 const tk::GameDesc* const mini_select_games[] = {&qz3test::mini_game_select, nullptr};
 const tk::GameDesc* const mini_match_games[] = {&qz3test::mini_game_match, nullptr};
+const tk::GameDesc* const mini_stage_games[] = {&qz3test::mini_game_stage, nullptr};
 
 void key_event(SDL_Event& event, SDL_Scancode scancode, SDL_Keycode key) {
     event.type = SDL_EVENT_KEY_DOWN;
@@ -103,27 +116,54 @@ void start_test_event() {
     }).detach();
 }
 
+// The shown scenes' viewports without a game camera get the identity as matrix 0.
+void game_camera(Game& game) {
+    for (video::Scene& scene : game.frame_pictures.shown_scenes) {
+        for (video::Viewport& viewport : scene.viewports) {
+            if (viewport.camera_matrix >= 0) continue;
+            viewport.camera_matrix = 0;
+            video::Mat4::identity(viewport.camera);
+        }
+    }
+}
+
 }  // namespace
 
 int SDL_main(int argc, char* argv[]) {
     start_test_event();
     GameTable table{std::getenv("QZ3_MINI_MATCH")    ? mini_match_games
+                    : std::getenv("QZ3_MINI_STAGE")  ? mini_stage_games
                     : std::getenv("QZ3_MINI_SELECT") ? mini_select_games
                                                      : mini_games};
-    if (std::getenv("QZ3_MINI_CAMERA")) {
+    // The camera is given again after every drawing as well, so that a shown scene built anew
+    // (a pause under the free camera rebuilds it) has it from the next picture on.
+    static Game* camera_game = nullptr;
+    const bool give_camera = std::getenv("QZ3_MINI_CAMERA") != nullptr;
+    if (give_camera) {
         table.frame_published = [](Game& game) {
-            for (video::Scene& scene : game.frame_pictures.shown_scenes) {
-                for (video::Viewport& viewport : scene.viewports) {
-                    if (viewport.camera_matrix >= 0) continue;
-                    viewport.camera_matrix = 0;
-                    video::Mat4::identity(viewport.camera);
-                }
-            }
+            camera_game = &game;
+            game_camera(game);
         };
     }
     if (const char* mode = std::getenv("QZ3_MINI_ONLINE_MODE")) {
         const int32_t value = int32_t(std::strtol(mode, nullptr, 10));
         table.camera_online_mode = [value] { return value; };
+    }
+    const bool shift_log = std::getenv("QZ3_MINI_SHIFT_LOG") != nullptr;
+    if (give_camera || shift_log) {
+        table.picture_drawn = [count = uint64_t(0), give_camera, shift_log](
+                                  const FramePictures& shown, const CompositionInputs& drawn, double t) mutable {
+            if (give_camera && camera_game) game_camera(*camera_game);
+            if (!shift_log) return;
+            const uint64_t frame = shown.shown_scenes[shown.shown_slot & 1].serial;
+            std::fprintf(stderr,
+                         "qz3-mini: picture %llu frame %llu t %.4f wide shift %.3f %.3f layer shift %.3f %.3f before %.3f "
+                         "%.3f\n",
+                         static_cast<unsigned long long>(++count), static_cast<unsigned long long>(frame), t,
+                         double(drawn.wide_shift[0]),
+                         double(drawn.wide_shift[1]), double(shown.shift[0]), double(shown.shift[1]),
+                         double(shown.shift_before[0]), double(shown.shift_before[1]));
+        };
     }
     return run_program(argc, argv, table);
 }

@@ -2,6 +2,7 @@
 // players and their generator, and the frame's actions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "board/input_script.h"
@@ -71,6 +72,18 @@ TEST(InputScript, scripts_that_do_not_parse_give_their_message) {
     std::ofstream(dir / "s.txt") << "0 hold p1.up\n10 quit\n";
     ASSERT_TRUE(script.read((dir / "s.txt").string(), error)) << error;
     EXPECT_EQ(script.commands.size(), 2u);
+
+    // A script is read whole: one of 1 GiB (a sparse file here) is refused before it is read,
+    // and one of blank lines up to the limit holds no command and takes no memory for them.
+    const std::string huge = (dir / "huge.txt").string();
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, uint64_t(1) << 30);
+    EXPECT_FALSE(script.read(huge, error));
+    EXPECT_EQ(error, huge + " is larger than 16777216 bytes");
+    const std::string blank = (dir / "blank.txt").string();
+    std::ofstream(blank) << std::string(tk::largest_script - 8, '\n') << "0 quit\n";
+    ASSERT_TRUE(script.read(blank, error)) << error;
+    EXPECT_EQ(script.commands.size(), 1u);
 }
 
 TEST(InputScript, a_line_reads_as_frame_command_argument_and_value) {

@@ -41,7 +41,8 @@ uint64_t section(const std::vector<tk::StateSection>& index, std::string_view na
 
 // Field offsets inside the tail sections.
 namespace cpu_at {
-constexpr uint64_t cr = 384, pc = 412, next_pc = 416, reserve = 636, tb_divider = 660, error = 696;
+constexpr uint64_t cr = 384, pc = 412, next_pc = 416, reserve = 636, tb_divider = 660, tick_remainder = 664,
+                   tb_base = 668, dec_base = 672, cycles_left = 688, error = 696;
 }
 namespace board_at {
 constexpr uint64_t eeprom_command_phase = 164, eeprom_address = 165, taps = 174, tap_size = 26, jtag_state = 434,
@@ -278,6 +279,53 @@ TEST(SaveState, a_state_from_before_a_reset_restores_every_differing_page) {
     EXPECT_EQ(std::memcmp(&now[fixed], &taken.state[fixed], now.size() - fixed), 0);
 }
 
+// The board keeps its 24 input bytes interleaved (2 x input + player); the state holds player
+// 1's twelve in input order, then player 2's. Each input pressed alone lands on its own byte,
+// and comes back from that byte alone.
+TEST(SaveState, the_inputs_are_player_1s_twelve_then_player_2s) {
+    const char* const names[12] = {"coin",  "start", "test",  "service", "up",    "down",
+                                   "left",  "right", "punch", "kick",    "guard", "escape"};
+    auto board = mini_board(2);
+    std::vector<tk::StateSection> index;
+    const std::vector<uint8_t> plain = saved(*board, &index);
+    const uint64_t at = section(index, "board") + board_at::inputs;
+    for (int player = 0; player < 2; ++player) {
+        for (int input = 0; input < 12; ++input) {
+            SCOPED_TRACE(testing::Message() << "player " << player + 1 << " " << names[input]);
+            std::memset(board->inputs, 0, sizeof board->inputs);
+            board->inputs[2 * input + player] = 1;
+            const std::vector<uint8_t> state = saved(*board);
+            for (int k = 0; k < 24; ++k) EXPECT_EQ(state[at + k], k == 12 * player + input ? 1 : 0) << "byte " << k;
+
+            std::vector<uint8_t> pressed = plain;
+            pressed[at + 12 * player + input] = 1;
+            std::memset(board->inputs, 0, sizeof board->inputs);
+            ASSERT_TRUE(board->load_state(pressed.data(), pressed.size()));
+            for (int k = 0; k < 24; ++k)
+                EXPECT_EQ(board->inputs[k], k == 2 * input + player ? 1 : 0) << "board input " << k;
+        }
+    }
+}
+
+// A state carries the processor's error flag without its text: a loaded error says where it
+// came from instead of the board's own, unrelated message, and a state without one clears it.
+TEST(SaveState, an_error_loaded_with_a_state_is_the_saved_states) {
+    auto board = mini_board(2);
+    std::vector<uint8_t> state = saved(*board);
+    ASSERT_EQ(state[fixed + cpu_at::error], 0);
+    board->cpu.fail("invalid instruction", 0x12345678);
+    ASSERT_NE(std::string(board->cpu.error_text).find("invalid instruction"), std::string::npos);
+    state[fixed + cpu_at::error] = 1;
+    ASSERT_TRUE(board->load_state(state.data(), state.size()));
+    EXPECT_EQ(board->cpu.error, 1);
+    EXPECT_STREQ(board->cpu.error_text, "an error in the saved state");
+
+    state[fixed + cpu_at::error] = 0;
+    ASSERT_TRUE(board->load_state(state.data(), state.size()));
+    EXPECT_EQ(board->cpu.error, 0);
+    EXPECT_STREQ(board->cpu.error_text, "");
+}
+
 TEST(SaveState, values_out_of_range_are_brought_into_range) {
     auto board = mini_board(5);
     std::vector<tk::StateSection> index;
@@ -321,6 +369,27 @@ TEST(SaveState, a_refused_state_leaves_the_board_as_it_was) {
          }},
         {"a reservation flag of 2", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index&) {
              put32(s, fixed + cpu_at::reserve, 2);
+         }},
+        {"a tick remainder of -1", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index&) {
+             put32(s, fixed + cpu_at::tick_remainder, 0xFFFFFFFF);
+         }},
+        {"a tick remainder of a whole tick", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index&) {
+             put32(s, fixed + cpu_at::tick_remainder, get32(s, fixed + cpu_at::tb_divider));
+         }},
+        {"a tick remainder near INT32_MAX", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index&) {
+             put32(s, fixed + cpu_at::tick_remainder, 0x7FFFFFFE);
+         }},
+        {"cycles left above the time base's base", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index&) {
+             put32(s, fixed + cpu_at::tb_base, 5);
+             put32(s, fixed + cpu_at::dec_base, 9);
+             put32(s, fixed + cpu_at::cycles_left, 6);
+         }},
+        {"a decrementer base 2^31 cycles past cycles left", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index&) {
+             put32(s, fixed + cpu_at::dec_base, 0x7FFFFFFF);
+             put32(s, fixed + cpu_at::cycles_left, 0xFFFFFFFF);
+         }},
+        {"cycles left of INT32_MIN", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index&) {
+             put32(s, fixed + cpu_at::cycles_left, 0x80000000);
          }},
         {"the EEPROM's command phase 2", [](tk::Tarsus&, std::vector<uint8_t>& s, const Index& i) {
              s[section(i, "board") + board_at::eeprom_command_phase] = 2;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "display/flag_sheet.h"
 #include "display/screen_filter.h"
@@ -172,6 +173,62 @@ TEST_P(ComposerTest, picture_source_and_opaque_front) {
         EXPECT_PRED3(near, c->at_board(248, 192), k.centre, 0);
     }
     SDL_DestroyTexture(gpu);
+}
+
+// The picture and the front layer drawn only inside the rectangles where they show leave the
+// window as drawing them whole does, pixel for pixel: a picture drawn smaller than its size
+// (filtered) and larger, content at the textures' edges and corners, lone pixels, translucent
+// ones, premultiplied light with no alpha, and pixels of alpha 0 under plain blending.
+TEST_P(ComposerTest, drawn_only_where_they_show_the_window_is_the_same) {
+    c->set_wide(coded_wide());
+    std::vector<uint32_t> front(496 * 384, 0);
+    const auto front_at = [&](int x, int y, uint32_t p) { front[size_t(y) * 496 + size_t(x)] = p; };
+    for (int x = 0; x < 496; ++x) front_at(x, 0, yellow), front_at(x, 383, 0x80FF0000);
+    for (int y = 20; y < 300; ++y) front_at(3, y, green), front_at(490, y, 0x40FFFFFF);
+    front_at(250, 200, red);
+    front_at(100, 150, 0x00FFFFFF);  // no alpha: shows nothing under plain blending
+    c->set_front(front);
+    for (const auto& [w, h] : {std::pair{1366, 768}, std::pair{640, 360}}) {
+        SCOPED_TRACE(testing::Message() << "a picture of " << w << " x " << h);
+        std::vector<uint32_t> picture(size_t(w) * size_t(h), 0);
+        const auto at = [&](int x, int y, uint32_t p) { picture[size_t(y) * size_t(w) + size_t(x)] = p; };
+        for (int y = h / 3; y < h / 2; ++y)
+            for (int x = w / 3 + (y - h / 3); x < w / 2; ++x) at(x, y, 0xFF2040C0);
+        at(0, 0, 0xFFFFFFFF);
+        at(w - 1, h - 1, 0xFF00FF00);
+        at(w - 1, 0, 0x80400000);  // half covered, premultiplied
+        at(5, h - 1, 0x00202020);  // light with no alpha: adds to what is behind
+        at(w / 2 + 100, 17, 0xFFFF00FF);
+        c->set_picture(picture, w, h);
+        SDL_SetTextureBlendMode(c->textures.picture, SDL_BLENDMODE_BLEND_PREMULTIPLIED);
+        SDL_SetTextureScaleMode(c->textures.picture, SDL_SCALEMODE_LINEAR);
+
+        c->textures.picture_content = {};
+        c->textures.front_content = {};
+        ASSERT_TRUE(c->compose()) << c->error;
+        const std::vector<uint32_t> whole = c->pixels;
+        c->textures.picture_content = find_content(picture.data(), w, h, size_t(w), premultiplied_shows, 32, 32);
+        c->textures.front_content = find_content(front.data(), 496, 384, 496, alpha_shows, 8, 8);
+        ASSERT_GT(c->textures.picture_content.rects.size(), 3u);
+        ASSERT_TRUE(c->compose()) << c->error;
+        ASSERT_EQ(c->pixels.size(), whole.size());
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            if (c->pixels[i] != whole[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at " << first % size_t(c->width) << ", " << first / size_t(c->width);
+        if (differ) c->save(name("drawn-where-shown"));
+    }
+
+    // Pictures known to show nothing are not drawn: the window is the fill alone, as when they
+    // are drawn whole.
+    c->set_picture(std::vector<uint32_t>(64 * 36, 0), 64, 36);
+    c->set_front(std::vector<uint32_t>(496 * 384, 0));
+    c->textures.picture_content = c->textures.front_content = {};
+    ASSERT_TRUE(c->compose()) << c->error;
+    const std::vector<uint32_t> whole = c->pixels;
+    c->textures.picture_content.known = c->textures.front_content.known = true;
+    ASSERT_TRUE(c->compose()) << c->error;
+    EXPECT_EQ(c->pixels, whole);
 }
 
 // The wide picture behind the whole window, mirrored where it runs out; under the free camera
@@ -389,6 +446,49 @@ TEST_P(ComposerTest, textures_made_again_after_a_renderer_reset) {
     EXPECT_EQ(c->composer->filter.texture, nullptr);
     ASSERT_TRUE(c->compose()) << c->error;
     EXPECT_EQ(c->pixels, before);
+}
+
+// The composer tells whether composing again would draw the window as it stands: each fact of
+// the shown frame, code, angle or setting it draws from makes it compose again, and so do a
+// reset and a screenshot's composition (which leaves the window for the shot); a fact it does
+// not draw from (the sky's place without the free camera, the flag boxes with no country, the
+// select sub-state without the select fill) does not.
+TEST_P(ComposerTest, a_composition_as_the_last_is_told_apart) {
+    EXPECT_FALSE(c->composer->as_last_composed()) << "nothing composed yet";
+    ASSERT_TRUE(c->compose()) << c->error;
+    EXPECT_TRUE(c->composer->as_last_composed());
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool composes;
+    };
+    const Case cases[] = {
+        {"the sky's place without the free camera", [&] { c->shown->sky_place[3] ^= 1; }, false},
+        {"a flag box with no country", [&] { set_plate_box(*c->shown, 1, 40, 60); }, false},
+        {"the select sub-state without the select fill", [&] { c->shown->select_sub = 19; }, false},
+        {"the ROM picture box shown", [&] { c->shown->rom_box_drawn = true; }, true},
+        {"its pixels", [&] { c->shown->rom_box_picture.assign(73 * 96, cyan); }, true},
+        {"a country", [&] { c->composer->country_codes[1] = "fr"; }, true},
+        {"a flag box with a country", [&] { set_plate_box(*c->shown, 1, 50, 60); }, true},
+        {"the free camera", [&] { c->inputs.free_camera = true; }, true},
+        {"the sky's place under it", [&] { c->shown->sky_place[3] ^= 1; }, true},
+        {"the free camera's angle", [&] { c->composer->camera_angles[0] += 0.1f; }, true},
+        {"the select fill", [&] { c->inputs.select_fill = true; }, true},
+        {"the select sub-state under it", [&] { c->shown->select_sub = 20; }, true},
+        {"game state 7", [&] { c->shown->state_7 = !c->shown->state_7; }, true},
+        {"the HUD setting", [&] { c->values.hud = !c->values.hud; }, true},
+        {"the gamma", [&] { c->values.gamma = 120; }, true},
+        {"the screen filter", [&] { c->values.screen_filter = 2; }, true},
+        {"a reset", [&] { c->composer->on_render_reset(false); }, true},
+        {"a screenshot's composition", [&] { c->composer->compose(false); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.change();
+        EXPECT_EQ(c->composer->as_last_composed(), !k.composes);
+        ASSERT_TRUE(c->compose()) << c->error;
+        EXPECT_TRUE(c->composer->as_last_composed());
+    }
 }
 
 // The Display row's change of vsync: the setting flips, the settings are marked changed, and

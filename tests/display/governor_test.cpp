@@ -182,7 +182,7 @@ TEST_F(GovernedPictures, pictures_that_are_not_calm_enough_restart_the_calm_time
     EXPECT_EQ(governor.scale_cut, 1);
 }
 
-TEST_F(GovernedPictures, lifting_the_cuts_ends_them_and_resets_the_wait) {
+TEST_F(GovernedPictures, lifting_the_cuts_ends_them_and_keeps_the_wait_of_the_missed_episodes) {
     values.scale = 0;
     scale.automatic = 4;
     scale.in_force = 2;
@@ -199,7 +199,7 @@ TEST_F(GovernedPictures, lifting_the_cuts_ends_them_and_resets_the_wait) {
     EXPECT_EQ(scale.antialias_cut, 0);
     EXPECT_EQ(governor.scale_cut, 0);
     EXPECT_EQ(governor.smooth_held, 0);
-    EXPECT_EQ(governor.missed_episodes, 0);
+    EXPECT_EQ(governor.missed_episodes, 4) << "the missed episodes are never forgotten in a run";
     EXPECT_EQ(governor.hold_until, clock + 3 * s);
 }
 

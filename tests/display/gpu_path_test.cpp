@@ -134,7 +134,7 @@ protected:
         f.uploads = &uploads;
         f.frame = frame;
         testing::internal::CaptureStderr();
-        const bool gpus = path->draw(f);
+        const bool gpus = path->draw(f) && path->finish();
         log = testing::internal::GetCapturedStderr();
         last = f;
         return gpus;

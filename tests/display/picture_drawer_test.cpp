@@ -6,6 +6,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -195,15 +196,17 @@ TEST_F(Drawer, gpu_path_keeps_its_picture_or_hands_it_to_the_cpu) {
     struct Case {
         const char* what;
         bool stands;
-        bool gives_up;  // the path moved the 3D to the CPU for the run
+        bool gives_up;    // the path moved the 3D to the CPU for the run
+        bool comes_back;  // the picture on its way reaches its texture after the 2D step
         bool gpu_picture;
         int on_cpu;
         size_t uploads_left;
     };
     const Case cases[] = {
-        {"the GPU's picture stands", true, false, true, 0, 1},
-        {"drawn on the CPU this time", false, false, false, 1, 0},
-        {"the GPU given up", false, true, false, 0, 0},
+        {"the GPU's picture stands", true, false, true, true, 0, 1},
+        {"drawn on the CPU this time", false, false, true, false, 1, 0},
+        {"the GPU given up", false, true, true, false, 0, 0},
+        {"its picture never came back: drawn on the CPU, the GPU given up", true, false, false, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,6 +220,12 @@ TEST_F(Drawer, gpu_path_keeps_its_picture_or_hands_it_to_the_cpu) {
             return c.stands;
         };
         hooks.gpu.drawn_on_cpu = [&] { on_cpu += 1; };
+        int finishes = 0;
+        hooks.gpu.finish = [&] {
+            finishes += 1;
+            if (!c.comes_back) state.gpu_3d = false;
+            return c.comes_back;
+        };
         remake();
         state.gpu_3d = true;
         timings = {};
@@ -231,8 +240,13 @@ TEST_F(Drawer, gpu_path_keeps_its_picture_or_hands_it_to_the_cpu) {
         EXPECT_EQ(out.gpu_picture, c.gpu_picture);
         EXPECT_EQ(on_cpu, c.on_cpu);
         EXPECT_EQ(shown.texture_changes.size(), c.uploads_left);
+        EXPECT_EQ(finishes, c.stands ? 1 : 0) << "only a picture the GPU drew is on its way";
+        EXPECT_EQ(textures.picture_content.known, !c.gpu_picture) << "the CPU's picture reached its texture";
         EXPECT_EQ(timings.prepare, 1);
-        EXPECT_EQ(timings.gpu_drawing, 2);
+        if (c.stands)
+            EXPECT_GE(timings.gpu_drawing, 2) << "and the wait for the picture on its way";
+        else
+            EXPECT_EQ(timings.gpu_drawing, 2);
         EXPECT_EQ(timings.gpu_recording, c.stands ? 3 : 0);
         EXPECT_EQ(drawer->interpolation_prepare_ms, 1);
     }
@@ -377,4 +391,41 @@ TEST_F(Drawer, draws_coloured_triangles_into_the_picture_texture) {
     EXPECT_EQ(pixel(248, 250), 0xFFFF0000u);
     EXPECT_EQ(pixel(248, 100), 0xFF000000u) << "nothing drawn between them";
     EXPECT_EQ(pixel(20, 370), 0xFF000000u);
+}
+
+// The picture texture is sent only the part where the old or the new picture shows, and holds
+// the whole new picture all the same: triangles that move, one that goes, and none at all, each
+// read back as a texture filled whole from the same scene shows it.
+TEST_F(Drawer, the_picture_texture_holds_each_picture_whole) {
+    using rastertest::at_pixel;
+    using rastertest::Shape;
+    const auto scene_with = [](std::vector<std::array<float, 2>> corners) {
+        video::Scene scene;
+        video::Viewport viewport = rastertest::screen_viewport();
+        std::vector<video::Mesh> meshes;
+        for (const auto& [x, y] : corners)
+            meshes.push_back(Shape(0xFF20A0FF).triangle(at_pixel(x, y), at_pixel(x, y + 60), at_pixel(x + 60, y)).mesh);
+        if (!meshes.empty()) viewport.instances.push_back(rastertest::instance(meshes));
+        scene.viewports.push_back(viewport);
+        scene.serial = video::next_scene_serial();
+        return scene;
+    };
+    const std::vector<std::vector<std::array<float, 2>>> steps = {
+        {{40, 40}, {300, 200}}, {{60, 50}, {300, 200}}, {{400, 300}}, {{0, 0}, {436, 324}}, {}};
+    std::vector<std::vector<uint32_t>> sent;
+    for (const auto& corners : steps) {
+        shown.shown_scenes[1] = scene_with(corners);
+        ASSERT_TRUE(drawer->draw(1, false));
+        EXPECT_TRUE(textures.picture_content.known);
+        sent.push_back(read_texture(textures.picture, 512, 384));
+    }
+    EXPECT_TRUE(textures.picture_content.rects.empty()) << "nothing shows in the last";
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        SDL_DestroyTexture(textures.picture);
+        textures.picture = nullptr;
+        shown.shown_scenes[1] = scene_with(steps[i]);
+        ASSERT_TRUE(drawer->draw(1, false));
+        EXPECT_EQ(read_texture(textures.picture, 512, 384), sent[i]);
+    }
 }

@@ -294,6 +294,58 @@ TEST_F(Renderer, a_device_reset_drops_every_texture_in_order_and_the_next_pictur
     SDL_DestroySurface(abgr);
 }
 
+// A layer's upload sends the rows from its first change to its last, and none when nothing
+// changed; the texture then holds the newest picture in every row. After a reset the textures
+// are new and their first upload is whole.
+TEST_F(Renderer, an_upload_sends_only_the_changed_rows) {
+    SDL_Texture* texture = make_picture_texture(renderer, 1008, 512);
+    ASSERT_NE(texture, nullptr) << SDL_GetError();
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    std::vector<uint32_t> held, picture = pattern(1008, 512, 1);
+    struct Step {
+        const char* name;
+        std::vector<int> changed_rows;
+        int sent;
+    };
+    const Step steps[] = {
+        {"the first upload is whole", {}, 512},
+        {"an unchanged picture sends nothing", {}, 0},
+        {"rows 100 and 110: the eleven between", {100, 110}, 11},
+        {"the first row", {0}, 1},
+        {"the last row", {511}, 1},
+        {"the first and the last: all", {0, 511}, 512},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int y : step.changed_rows)
+            for (int x = 0; x < 1008; x += 97) picture[size_t(y) * 1008 + x] ^= 0x00FFFFFF;
+        EXPECT_EQ(upload_changed_rows(texture, picture.data(), 1008, 512, held), step.sent);
+        EXPECT_EQ(held, picture);
+    }
+    // What the texture shows: the newest picture, row for row (the window is 640 x 480).
+    SDL_FRect part{0, 0, 640, 480};
+    SDL_RenderTexture(renderer, texture, &part, &part);
+    SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
+    ASSERT_NE(shot, nullptr) << SDL_GetError();
+    SDL_Surface* abgr = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_ABGR8888);
+    SDL_DestroySurface(shot);
+    ASSERT_NE(abgr, nullptr);
+    int misses = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            misses += static_cast<const uint32_t*>(abgr->pixels)[size_t(y) * (abgr->pitch / 4) + x] !=
+                      picture[size_t(y) * 1008 + x];
+    EXPECT_EQ(misses, 0);
+    SDL_DestroySurface(abgr);
+    SDL_DestroyTexture(texture);
+
+    textures.wide_held = textures.front_held = {1, 2, 3};
+    RendererState state;
+    on_render_reset(false, renderer, textures, state, values.view(), {});
+    EXPECT_TRUE(textures.wide_held.empty());
+    EXPECT_TRUE(textures.front_held.empty());
+}
+
 TEST(RenderScaleRows, each_change_marks_the_settings_and_lifts_the_cuts) {
     DisplaySettingValues values;
     RenderScale scale;

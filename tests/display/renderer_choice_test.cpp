@@ -397,6 +397,67 @@ TEST_F(RendererLadder, the_marker_is_removed_after_15_seconds_or_at_quit) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
+// A run's end after its first picture is no crash inside the GPU's start, whatever ends it.
+TEST_F(RendererLadder, the_marker_goes_once_the_first_picture_is_presented) {
+    RendererChooser chooser(values.view(), host(), switches);
+    choose(chooser);
+    ASSERT_EQ(read_file(marker), this_build);
+    chooser.first_picture_presented();
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(chooser.marker_path().empty());
+}
+
+// Two copies started together: the second finds the first's marker while the first still holds
+// it, which tells of no crash; it neither reads nor removes it, and the first still removes it.
+TEST_F(RendererLadder, a_marker_that_a_running_copy_holds_is_left_alone) {
+    RendererChooser first(values.view(), host(), switches);
+    choose(first);
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    ASSERT_EQ(read_file(marker), this_build);
+
+    RendererChooser second(values.view(), host(), switches);
+    choose(second);
+    ASSERT_NE(renderer, nullptr) << log;
+    EXPECT_TRUE(has(log, "SDL's gpu renderer: another copy of the game is starting it (" + marker + " left alone)\n"))
+        << log;
+    EXPECT_FALSE(has(log, "closed while starting it")) << log;
+    EXPECT_EQ(renderer_name(renderer), "gpu");
+    EXPECT_TRUE(values.gpu_3d_failed.empty());
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(second.crashed());
+    second.first_picture_presented();
+    second.at_quit();
+    EXPECT_EQ(read_file(marker), this_build) << "the first copy's marker";
+    EXPECT_TRUE(gpu_start_marker_held(marker));
+    first.first_picture_presented();
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+// After the second crash the run is on SDL's usual renderer; once such a run ends in order, the
+// next start tries the GPU again (guarded by its own marker) rather than never again.
+TEST_F(RendererLadder, a_run_that_ends_well_after_a_crash_lets_the_next_start_try_the_gpu) {
+    values.gpu_3d_failed = "vulkan direct3d12";
+    write_marker(this_build);
+    {
+        RendererChooser chooser(values.view(), host(), switches);
+        choose(chooser);
+        ASSERT_TRUE(chooser.crashed()) << log;
+        EXPECT_NE(renderer_name(renderer), "gpu");
+        testing::internal::CaptureStderr();
+        end_run(chooser);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "SDL's gpu renderer: the run after its crash ended well: the next start tries it\n");
+        EXPECT_FALSE(fs::exists(marker));
+    }
+    RendererChooser chooser(values.view(), host(), switches);
+    choose(chooser);
+    ASSERT_NE(renderer, nullptr) << log;
+    EXPECT_FALSE(chooser.crashed());
+    EXPECT_EQ(renderer_name(renderer), "gpu") << log;
+    EXPECT_EQ(read_file(marker), this_build) << "the GPU's start guarded again";
+}
+
 TEST_F(RendererLadder, vulkan_that_wont_start_or_draws_nothing_is_listed) {
     // Vulkan refused: listed, and the renderer made without the hint.
     {

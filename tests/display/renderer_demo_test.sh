@@ -4,16 +4,17 @@
 # log line; both write their pictures, and the start marker is gone at quit.
 set -e
 run="$1"
+in_xvfb="$(dirname "$0")/../support/run_in_xvfb.sh"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-gpu=$(QZ3_3D=gpu xvfb-run -a "$run" --out "$folder/gpu" 2>&1)
+gpu=$(QZ3_3D=gpu sh "$in_xvfb" "-screen 0 1280x1024x24" "$run" --out "$folder/gpu" 2>&1)
 echo "$gpu"
 echo "$gpu" | grep -q "the 3D on the GPU: started in "
 echo "$gpu" | grep -q "against the CPU's: .*: the GPU's$"
 echo "$gpu" | grep -q "renderer-demo: field (.*): the GPU's picture"
 
-auto=$(xvfb-run -a "$run" --out "$folder/auto" 2>&1)
+auto=$(sh "$in_xvfb" "-screen 0 1280x1024x24" "$run" --out "$folder/auto" 2>&1)
 echo "$auto"
 echo "$auto" | grep -q "draws on the CPU, so Auto uses the CPU's 3D (faster here)$"
 echo "$auto" | grep -q "renderer-demo: field (.*): the CPU's picture"

@@ -3,6 +3,8 @@
 // buffer's edges and mirrors, and the select screen's fill through fake hooks.
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -363,4 +365,55 @@ TEST(side_fills, step_leaving_the_select_modes_resets_the_fill_and_sides_on_keep
     s.pass.wide_select = 0;
     s.run();
     EXPECT_FALSE(s.wanted.load()) << "option 0, letterboxed";
+}
+
+// Only the layers that the composer draws are sent to their textures: not the wide picture
+// behind a front layer that covers the screen or under the free camera's sky, not the front
+// layer under the free camera or with the HUD off. A layer left out keeps what it held, and the
+// next picture that shows it sends what changed since.
+TEST(side_fills, only_the_layers_the_composer_draws_are_uploaded) {
+    SDL_Surface* surface = SDL_CreateSurface(64, 64, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    SDL_Texture* sky = make_picture_texture(renderer, 8, 8);
+    struct Case {
+        const char* what;
+        bool front_opaque, free_camera, sky_ready, front_hidden;
+        bool wide_sent, front_sent;
+    };
+    const Case cases[] = {
+        {"the usual picture", false, false, false, false, true, true},
+        {"a front layer that covers the screen", true, false, false, false, false, true},
+        {"the free camera over its sky", false, true, true, false, false, false},
+        {"the free camera without a sky yet", false, true, false, false, true, false},
+        {"the HUD off", false, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Step2D t;
+        t.pass.wide_select = 0;
+        t.textures.wide = make_picture_texture(renderer, wide_width, wide_height);
+        t.textures.front = make_picture_texture(renderer, layer_width, layer_height);
+        t.out.front_opaque = c.front_opaque;
+        t.out.sky_ready = c.sky_ready;
+        t.out.sky_texture = sky;
+        t.out.sky_w = t.out.sky_h = 8;
+        t.shown.front = layer(red);
+        t.fills.step(t.shown, t.select_wide, t.pass, c.free_camera, 16.0f / 9.0f,
+                     {t.textures, t.out, t.hooks, &t.wanted, c.front_hidden});
+        EXPECT_EQ(!t.textures.wide_held.empty(), c.wide_sent);
+        EXPECT_EQ(!t.textures.front_held.empty(), c.front_sent);
+        // The layer shown again: the rows it missed are sent.
+        t.shown.front = layer(blue);
+        t.out.front_opaque = false;
+        t.fills.step(t.shown, t.select_wide, t.pass, false, 16.0f / 9.0f, {t.textures, t.out, t.hooks, &t.wanted});
+        EXPECT_EQ(t.textures.front_held, layer(blue));
+        EXPECT_EQ(t.textures.wide_held, t.fills.wide_buffer());
+        SDL_DestroyTexture(t.textures.wide);
+        SDL_DestroyTexture(t.textures.front);
+    }
+    SDL_DestroyTexture(sky);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
 }

@@ -446,7 +446,7 @@ TEST(WindowPlacement, the_saved_geometry_is_restored_on_the_display_it_is_on) {
         values.window_x = c.saved.x, values.window_y = c.saved.y, values.window_w = c.saved.w,
         values.window_h = c.saved.h, values.window_maximised = c.maximised;
         testing::internal::CaptureStderr();
-        WindowPlacement place = place_window(values.view(), &primary_usable, c.displays, 1, nullptr);
+        WindowPlacement place = place_window(values.view(), &primary_usable, c.displays, 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
         EXPECT_EQ(place.w, c.expected.w);
         EXPECT_EQ(place.h, c.expected.h);
@@ -460,24 +460,62 @@ TEST(WindowPlacement, the_saved_geometry_is_restored_on_the_display_it_is_on) {
 TEST(WindowPlacement, a_new_window_is_sized_to_the_primary_display_or_the_environment) {
     DisplaySettingValues values;
     const SDL_Rect small{0, 0, 1280, 720};
-    WindowPlacement place = place_window(values.view(), &small, {}, 1, nullptr);
+    WindowPlacement place = place_window(values.view(), &small, {}, 1);
     EXPECT_EQ(place.w, 1152);  // 0.9 x 1280 / 1366 of each side, truncated
     EXPECT_EQ(place.h, 647);
     EXPECT_FALSE(place.positioned);
     const SDL_Rect large{0, 0, 3840, 2100};
-    place = place_window(values.view(), &large, {}, 1, nullptr);
+    place = place_window(values.view(), &large, {}, 1);
     EXPECT_EQ(place.w, 1366);
     EXPECT_EQ(place.h, 768);
-    place = place_window(values.view(), nullptr, {}, 1, nullptr);
+    place = place_window(values.view(), nullptr, {}, 1);
     EXPECT_EQ(place.w, 1366);
     values.window_w = 800, values.window_h = 600;
-    place = place_window(values.view(), &small, {{1, small, true}}, 1, "640x480");
+    place = place_window(values.view(), &small, {{1, small, true}}, 1, AskedWindowSize{true, 640, 480});
     EXPECT_TRUE(place.from_environment);
     EXPECT_FALSE(place.positioned) << "QZ3_WINDOW: the saved geometry is not restored";
     EXPECT_EQ(place.w, 640);
     EXPECT_EQ(place.h, 480);
-    place = place_window(values.view(), &small, {}, 1, "640");
-    EXPECT_FALSE(place.from_environment);
+}
+
+// A size from QZ3_WINDOW is taken as asked while the screen holds it; a larger one (which the
+// system cannot give, or gives with all the memory it has) is cut to the screen's usable area,
+// and said so.
+TEST(WindowPlacement, an_asked_size_is_cut_to_what_the_screen_holds) {
+    const SDL_Rect screen{0, 0, 1920, 1050};
+    struct Case {
+        AskedWindowSize asked;
+        const SDL_Rect* usable;
+        int w, h;
+        std::string log;
+    };
+    const Case cases[] = {
+        {{true, 800, 600}, &screen, 800, 600, ""},
+        {{true, 1920, 1050}, &screen, 1920, 1050, ""},
+        {{true, 99999999, 99999999},
+         &screen,
+         1920,
+         1050,
+         "QZ3_WINDOW 99999999 x 99999999: 1920 x 1050 (the screen's usable area is 1920 x 1050)\n"},
+        {{true, 65536, 100},
+         &screen,
+         1920,
+         100,
+         "QZ3_WINDOW 65536 x 100: 1920 x 100 (the screen's usable area is 1920 x 1050)\n"},
+        {{true, 0, -5}, &screen, 1, 1, "QZ3_WINDOW 0 x -5: 1 x 1 (the screen's usable area is 1920 x 1050)\n"},
+        {{true, 16384, 16384}, nullptr, 8192, 8192, "QZ3_WINDOW 16384 x 16384: 8192 x 8192 (at most 8192 x 8192)\n"},
+        {{true, 3000, 2000}, nullptr, 3000, 2000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.asked.w) + " x " + std::to_string(c.asked.h));
+        DisplaySettingValues values;
+        testing::internal::CaptureStderr();
+        const WindowPlacement place = place_window(values.view(), c.usable, {}, 1, c.asked);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_TRUE(place.from_environment);
+        EXPECT_EQ(place.w, c.w);
+        EXPECT_EQ(place.h, c.h);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The quilted fill on synthetic select screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "extras/fill_solver.h"
 #include "extras/select_fill.h"
+#include "platform/png_writer.h"
 #include "tests/extras/select_screens.h"
 
 namespace {
@@ -163,6 +167,62 @@ TEST(fill_solver, the_first_fill_columns_keep_close_to_their_rows_edge_colour) {
             }
             EXPECT_LE(far_rows, 384 / 20) << "side " << s;
         }
+    }
+}
+
+// FNV-1a over both sides' fill: every cell's mask and, where it is set, its three channels.
+uint64_t fill_hash(const FillResult& fill) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    auto add = [&hash](uint64_t v) { hash = (hash ^ v) * 0x100000001B3ull; };
+    for (const wide_select::FillSide& side : fill.side)
+        for (size_t i = 0; i < side.mask.size(); ++i) {
+            add(side.mask[i]);
+            if (side.mask[i])
+                for (int ch = 0; ch < 3; ++ch) add(uint16_t(side.pixels[i * 3 + ch]));
+        }
+    return hash;
+}
+
+// The select picture widened by its fill: the fill's columns, then the picture's 494 real
+// ones, then the right side's fill; cells of the fill over the picture's edge columns go over it.
+std::vector<uint32_t> widened(const Picture& select, const FillResult& fill, int& width) {
+    const int n = int(fill.columns);
+    width = 2 * n + wide_select::strip_width;
+    std::vector<uint32_t> out(size_t(width) * 384, 0xFF000000);
+    for (int y = 0; y < 384; ++y)
+        for (int c = 0; c < wide_select::strip_width; ++c) out[size_t(y) * width + n + c] = select[size_t(y) * 496 + c];
+    for (int s = 0; s < 2; ++s)
+        for (int y = 0; y < 384; ++y)
+            for (int x = -wide_select::overlap; x < n; ++x) {
+                const size_t i = fill.at(y, x);
+                if (!fill.side[s].mask[i]) continue;
+                uint32_t p = 0xFF000000;
+                for (int ch = 0; ch < 3; ++ch) p |= uint32_t(std::clamp<int>(fill.side[s].pixels[i * 3 + ch], 0, 255)) << (8 * ch);
+                const int column = s == 0 ? n - 1 - x : n + wide_select::strip_width + x;
+                out[size_t(y) * width + column] = p;
+            }
+    return out;
+}
+
+// One solve kept as it is: the quilting's overlap cost, its cuts and its random term all move
+// this picture's hash (and test-output/extras/fill_solver_golden_*.png shows it).
+TEST(fill_solver, a_kept_solve_gives_the_same_picture) {
+    struct Case {
+        int screen;
+        uint64_t hash;
+    };
+    for (const Case& c : {Case{18, 0xd3f7db300500280aull}, Case{20, 0x596db72195aff731ull}}) {
+        SCOPED_TRACE(c.screen);
+        const FillResult fill = solve_fixture(c.screen);
+        ASSERT_TRUE(fill.has_background);
+        int width = 0;
+        const std::vector<uint32_t> picture = widened(fixtures::select_screen(c.screen), fill, width);
+        const std::string folder = QZ3_EXTRAS_OUTPUT;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(write_png(folder + "/fill_solver_golden_" + std::to_string(c.screen) + ".png", picture.data(), width,
+                              384));
+        EXPECT_EQ(fill_hash(fill), c.hash) << std::hex << fill_hash(fill) << " with " << fill.patches << " patches of "
+                                           << fill.candidates << " candidates";
     }
 }
 

@@ -222,4 +222,20 @@ void open_page(game_menu& menu, DemoState& state, const std::string& name) {
     }
 }
 
+std::string longest_toast() {
+    auto longest = [](std::initializer_list<tr::text> ids) {
+        std::string best;
+        for (tr::text id : ids)
+            if (tr::str(id).size() > best.size()) best = tr::str(id);
+        return best;
+    };
+    const std::string why = longest({tr::CPU_WHY_EMUDRIVER, tr::CPU_WHY_CLOSED, tr::CPU_WHY_RENDERER,
+                                     tr::CPU_WHY_NO_DRIVER, tr::CPU_WHY_3D_START, tr::CPU_WHY_NO_RENDERER,
+                                     tr::CPU_WHY_STOPPED, tr::CPU_WHY_WRONG, tr::CPU_WHY_FAILED});
+    const std::string todo =
+        longest({tr::CPU_TODO_CHOOSE_CPU, tr::CPU_TODO_RETRY, tr::CPU_TODO_UPDATE, tr::CPU_TODO_UPDATE_MAC,
+                 tr::CPU_TODO_INSTALL, tr::CPU_TODO_NEXT_START, tr::CPU_TODO_OTHER_DRIVER});
+    return tr::format(tr::CPU_NOTICE_CUT, {{"why", why}, {"todo", todo}});
+}
+
 }  // namespace menudemo

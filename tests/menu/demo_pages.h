@@ -31,4 +31,8 @@ menu_page long_page(game_menu& menu, DemoState& state, int rows);
 const std::vector<std::string>& page_names();
 void open_page(game_menu& menu, DemoState& state, const std::string& name);
 
+// The longest message the program shows as a toast, in the current language: the 3D's notice
+// with its longest reason and advice.
+std::string longest_toast();
+
 }  // namespace menudemo

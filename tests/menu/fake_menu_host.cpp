@@ -1,6 +1,6 @@
 #include "tests/menu/fake_menu_host.h"
 
-#include "app/menu_host.h"
+#include "app/loop/menu_host.h"
 #include "board/games.h"
 #include "display/window.h"
 

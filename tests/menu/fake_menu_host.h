@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/files/settings.h"
 #include "board/game_desc.h"
 #include "display/picture_targets.h"
 #include "menu/host_menu.h"

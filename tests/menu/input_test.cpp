@@ -141,9 +141,11 @@ TEST_F(Input, key_capture) {
         EXPECT_TRUE(menu->handle_event(e));
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(menu->selected, 0);
-    EXPECT_TRUE(menu->handle_event(key_down(SDL_SCANCODE_DOWN)));
+    // A key press the handler refuses is left to the host; the capture goes on.
+    EXPECT_FALSE(menu->handle_event(key_down(SDL_SCANCODE_DOWN)));
     EXPECT_TRUE(menu->handle_event(pad_axis(SDL_GAMEPAD_AXIS_LEFTY, 30000)));
     EXPECT_EQ(handled, 2);
+    EXPECT_TRUE(menu->capture_handler);
     EXPECT_EQ(menu->selected, 0);
     EXPECT_TRUE(rec.calls.empty());
     // Escape ends it with the finish callback, once.

@@ -141,6 +141,60 @@ TEST_F(LayoutChecks, overlaps_of_two_pixels_are_not_reported) {
     EXPECT_TRUE(menu->overflow().empty()) << joined(menu->overflow());
 }
 
+TEST_F(LayoutChecks, a_message_of_any_length_is_one_box_clear_of_the_rows_in_every_language) {
+    for (const auto& [width, height] : {std::pair{1366, 768}, std::pair{1024, 768}}) {
+        ASSERT_TRUE(start(width, height));
+        for (int language = 0; language < tr::language_count; ++language) {
+            tr::set_current(language);
+            menu->apply_language();
+            const std::string toast = menudemo::longest_toast();
+            const struct {
+                const char* what;
+                std::string title, text;
+            } messages[] = {
+                {"a short toast", "", tr::str(tr::ROOM2_WON_STAYS)},
+                {"the longest toast", "", toast},
+                {"a notice", tr::str(tr::ROOM2_ENTERING), tr::format(tr::ROOM2_CODE, {{"code", "QZ-4821"}})},
+                {"a long notice", tr::str(tr::NOTICE_STARTING), toast},
+            };
+            std::vector<std::string> places = menudemo::page_names();
+            places.insert(places.begin(), "");  // the menu closed, over the game
+            places.push_back("room without notes");  // a screen whose messages stay the overlay's
+            for (const std::string& place : places) {
+                if (place.empty()) {
+                    menu->close();
+                } else if (place == "room without notes") {
+                    menudemo::open_page(*menu, state, "room");
+                    menu->pages.back().shows_notes = false;
+                    menu->rebuild();
+                } else {
+                    menudemo::open_page(*menu, state, place);
+                }
+                for (const auto& m : messages) {
+                    if (m.title.empty())
+                        menu->toast(m.text, 4);
+                    else
+                        menu->notice(m.title, m.text, "");
+                    frame();
+                    const std::string where = std::to_string(width) + "x" + std::to_string(height) + " " +
+                                              tr::code_of(language) + " " + (place.empty() ? "game" : place) +
+                                              ", " + m.what;
+                    EXPECT_EQ(joined(menu->message_faults()), "") << where;
+                    EXPECT_EQ(joined(menu->overflow()), "") << where;
+                    menu->toast("", 4);
+                    menu->notice("", "", "");
+                }
+            }
+            menu->close();
+        }
+        menu.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        renderer = nullptr;
+        window = nullptr;
+    }
+}
+
 TEST_F(LayoutChecks, every_demo_page_fits_in_every_language) {
     ASSERT_TRUE(start(1280, 720));
     for (int language = 0; language < tr::language_count; ++language) {

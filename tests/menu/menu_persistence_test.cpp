@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/menu_host.h"
-#include "app/settings.h"
+#include "app/files/settings.h"
+#include "app/loop/menu_host.h"
 #include "display/render_scale.h"
 #include "display/window.h"
 #include "localisation/tr.h"

@@ -167,6 +167,32 @@ TEST_F(PageStack, rebuild_waits_for_the_left_button) {
     EXPECT_NE(menu->class_text("value").find('1'), std::string::npos);
 }
 
+// A timed redraw: the open page is drawn again once its time has come, once; a closed menu
+// only forgets it.
+TEST_F(PageStack, the_timed_redraw_draws_the_open_page_again_when_its_time_comes) {
+    ASSERT_TRUE(start());
+    int value = 0;
+    menu_item r = row("v");
+    r.value = [&value] { return std::to_string(value); };
+    menu->open_root(page_of("root", {r}));
+    value = 1;
+    menu->rebuild_at = now_ms + 500;
+    menu->update(false);
+    EXPECT_NE(menu->class_text("value").find('0'), std::string::npos) << "not yet";
+    EXPECT_EQ(menu->rebuild_at, now_ms + 500);
+    now_ms += 500;
+    menu->update(false);
+    EXPECT_NE(menu->class_text("value").find('1'), std::string::npos) << "drawn again";
+    EXPECT_EQ(menu->rebuild_at, 0u);
+
+    menu->close();
+    menu->rebuild_at = now_ms + 10;
+    now_ms += 10;
+    menu->update(false);
+    EXPECT_EQ(menu->rebuild_at, 0u);
+    EXPECT_FALSE(menu->open);
+}
+
 TEST_F(PageStack, close_ends_a_capture_once_and_only_with_documents) {
     int finished = 0;
     {

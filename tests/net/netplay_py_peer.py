@@ -101,17 +101,24 @@ def cpp_input(frame):
 SO_TIMESTAMP = getattr(socket, "SO_TIMESTAMP", 29)
 
 
+def stamping(sock):
+    """Asks the kernel to stamp each datagram as it arrives; False when it cannot."""
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMP, 1)
+        return True
+    except OSError:
+        return False
+
+
 class Peer:
     def __init__(self, args, sock, to):
         self.args, self.sock, self.to = args, sock, to
         self.start_time = time.monotonic()
         # The kernel stamps each datagram as it arrives, so the gaps between the hellos are the
         # sender's pacing even when this process is scheduled late on a loaded machine.
-        self.stamped = True
-        try:
-            sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMP, 1)
-        except OSError:
-            self.stamped = False
+        # The stamps are asked for before the port is printed (see main), so that the first hello
+        # is stamped too.
+        self.stamped = stamping(sock)
         self.last_arrival = 0.0
 
     def now_ms(self):
@@ -425,6 +432,7 @@ def main():
         return
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("127.0.0.1", 0))
+    stamping(sock)
     if args.mode == "host":
         say("port %d" % sock.getsockname()[1])
         Peer(args, sock, None).host()

@@ -4,12 +4,14 @@
 // few seconds of inputs both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "net/match_datagrams.h"
 #include "net/session.h"
 #include "net/state_hash.h"
 #include "net/udp_link.h"
@@ -48,16 +50,37 @@ Session::Config config() {
     return c;
 }
 
+// The UDP link with the times (on the clock the session is polled with) at which the session
+// sent its hellos, and the longest wait between two polls while it did.
+struct PacedLink : qznet::Link {
+    qznet::UdpLink udp;
+    const double* clock = nullptr;
+    std::vector<double> hellos;
+
+    bool host(uint16_t port, std::string& error) { return udp.host(port, error); }
+    bool join(const std::string& address, uint16_t port, std::string& error) { return udp.join(address, port, error); }
+    uint16_t local_port() const { return udp.local_port(); }
+    void send(const char* data, int length) override {
+        if (length > 4 && uint8_t(data[4]) == uint8_t(qznet::Msg::hello)) hellos.push_back(*clock);
+        udp.send(data, length);
+    }
+    bool receive(std::vector<char>& out) override { return udp.receive(out); }
+    void lock() override { udp.lock(); }
+};
+
 // One session on a UDP link against the peer script: polls every millisecond with the real
 // clock, advances a frame every frame time while the match runs, and keeps the script's lines.
 struct Match {
-    qznet::UdpLink link;
+    PacedLink link;
+    double poll_now = 0;         // the clock of the session's latest poll
+    double longest_poll_gap = 0;  // the longest wait between two polls before the match began
     FakeGame game{0x5A5A};
     std::unique_ptr<Session> session;
     qz3test::ChildProcess peer;
     std::vector<std::string> lines;
     std::string error;
 
+    Match() { link.clock = &poll_now; }
     ~Match() {
         if (!::testing::Test::HasFailure()) return;
         for (const std::string& l : lines) std::fprintf(stderr, "peer: %s\n", l.c_str());
@@ -87,7 +110,10 @@ struct Match {
             std::string line;
             while (peer.read_line(line, 2)) lines.push_back(line);  // waits about a millisecond
             if (session) {
-                session->poll(now_ms());
+                const double now = now_ms();
+                if (poll_now != 0 && session->phase == 0) longest_poll_gap = std::max(longest_poll_gap, now - poll_now);
+                poll_now = now;
+                session->poll(now);
                 if (session->phase == 1 && now_ms() >= next_frame) {
                     session->advance(cpp_input(session->frames));
                     next_frame += session->options.frame_ms;
@@ -137,13 +163,19 @@ TEST(NetplayPyPeer, guest_takes_blobs_of_every_size_then_plays) {
         EXPECT_EQ(m.game.peer, "pytag");
         EXPECT_EQ(m.session->peer_name, "PYHOST");
         EXPECT_TRUE(m.has("hello 2 fake v9.9.9-test 1234 CPLUSPLUS ctag")) << m.line_with("hello ");
-        // Hellos go every 100 ms until the answer. The peer stamps them when it reads them, so on a
-        // busy machine one read late makes the next gap short: the gaps hold on average, and none
-        // is a burst.
+        // Hellos go every 100 ms until the answer: on the session's own clock, the first poll 100 ms
+        // after the last hello sends the next, however late a loaded machine runs that poll.
+        ASSERT_GE(m.link.hellos.size(), 4u);
+        for (size_t i = 1; i < m.link.hellos.size(); ++i) {
+            const double gap = m.link.hellos[i] - m.link.hellos[i - 1];
+            EXPECT_TRUE(gap >= 100 && gap <= 100 + m.longest_poll_gap + 1)
+                << "hello " << i << " after " << gap << " ms, polls at most " << m.longest_poll_gap << " ms apart";
+        }
+        // As the peer saw them arrive (stamped by its kernel): no burst, and the pace held on average.
         int gaps[3] = {};
         ASSERT_EQ(std::sscanf(m.line_with("hello gaps ").c_str(), "hello gaps %d %d %d", &gaps[0], &gaps[1], &gaps[2]),
                   3);
-        for (int gap : gaps) EXPECT_TRUE(gap >= 20 && gap <= 250) << gap;
+        for (int gap : gaps) EXPECT_GE(gap, 20);
         EXPECT_GE(gaps[0] + gaps[1] + gaps[2], 3 * 80) << gaps[0] << " " << gaps[1] << " " << gaps[2];
         EXPECT_TRUE(m.has("inputs ok " + std::to_string(input_frames))) << m.line_with("inputs ");
         for (uint32_t f = 0; f < uint32_t(input_frames); ++f) ASSERT_EQ(m.game.played[f].p1, py_input(f)) << f;

@@ -268,6 +268,32 @@ TEST(SessionHandshake, guest_ignores_a_blob_over_its_limit_and_gives_up) {
     EXPECT_EQ(drain(s).back().text, "Couldn't reach the host: check the address, and that the host's game is waiting.");
 }
 
+// A Zavid 2 challenger's session is given 50 s: a holder whose game answers after 30 s still
+// gets the match going; the 15 s of any other session would have given up before it.
+TEST(SessionHandshake, a_guest_given_50_s_takes_a_host_that_answers_after_30_s) {
+    for (const double give_up : {15000.0, 50000.0}) {
+        SCOPED_TRACE(give_up);
+        ScriptLink link;
+        FakeGame game;
+        Session::Options o;
+        o.give_up_ms = give_up;
+        Session s(&link, game, config(), o, false, {});
+        double t = 1000;
+        for (; t <= 31000 && s.phase != 2; t += 50) s.poll(t);
+        if (give_up < 30000) {
+            EXPECT_EQ(s.end_reason, Session::no_connection);
+            continue;
+        }
+        ASSERT_NE(s.phase, 2) << "still asking after 30 s";
+        link.push(answer(s.session_id, 0, 0, 9));
+        s.poll(t);
+        EXPECT_TRUE(s.started);
+        link.push(qznet::put_header(uint8_t(Msg::start), s.session_id));
+        s.poll(t);
+        EXPECT_EQ(s.phase, 1) << "the match runs";
+    }
+}
+
 TEST(SessionHandshake, a_blob_the_game_refuses_ends_both_sides) {
     {
         ScriptLink link;

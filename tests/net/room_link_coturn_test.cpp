@@ -91,8 +91,11 @@ TEST_F(Coturn, a_wrong_password_is_refused) {
     EXPECT_EQ(link->relayed_address(), "");
 }
 
-// Host and guest sessions of the fake game over two room links, the sessions on a clock of their
-// own that runs a frame per turn, the links and coturn in real time.
+// Host and guest sessions of the fake game over two room links, the links and coturn in real
+// time. The sessions' clock runs a frame per turn while a side plays on, far faster than real
+// time; in a turn where neither side could (both wait for the other's datagrams) it runs at real
+// time, so that coturn kept from the CPU for a moment on a busy machine is the short silence it
+// is, not seconds of the sessions' time that end the match as lost.
 struct Match {
     qz3test::FakeGame games[2] = {qz3test::FakeGame(0xAAAA), qz3test::FakeGame(0xBBBB)};
     std::unique_ptr<qznet::Session> sessions[2];
@@ -125,13 +128,19 @@ struct Match {
     // True when both sides ran `frames` frames with the same inputs and states.
     bool play(uint32_t frames, std::string& why) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto last_turn = std::chrono::steady_clock::now();
+        bool played_on = false;
         while (!final(frames)) {
-            if (std::chrono::steady_clock::now() > deadline) {
+            const auto turn = std::chrono::steady_clock::now();
+            if (turn > deadline) {
                 why = "out of time at frames " + std::to_string(sessions[0]->frames) + " / " +
                       std::to_string(sessions[1]->frames);
                 return false;
             }
-            now += sessions[0]->options.frame_ms;
+            now += played_on ? sessions[0]->options.frame_ms
+                             : std::chrono::duration<double, std::milli>(turn - last_turn).count();
+            last_turn = turn;
+            const uint32_t before = sessions[0]->frames + sessions[1]->frames;
             for (int side = 0; side < 2; ++side) {
                 qznet::Session& s = *sessions[side];
                 s.poll(now);
@@ -141,6 +150,7 @@ struct Match {
                     return false;
                 }
             }
+            played_on = sessions[0]->frames + sessions[1]->frames != before;
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         for (uint32_t f = 0; f < frames; ++f)

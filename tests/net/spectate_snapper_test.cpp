@@ -4,12 +4,19 @@
 // rewriting the slot right after poll, thousands of times over a 64 MiB slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "net/session.h"
 #include "net/spectate_messages.h"
@@ -137,6 +144,58 @@ TEST(Snapper, the_message_holds_the_slot_and_extra_bytes_over_1_mib_are_left_out
         EXPECT_EQ(s.message_bytes, s.message.size());
         EXPECT_EQ(s.next_piece_at, 20001);
         EXPECT_EQ(s.send_start, 20001);
+    }
+}
+
+// The job runs on a detached thread, so a copy or a packing that finds no memory must drop
+// that one snapshot and leave the process going. A child process gets an address-space limit
+// just above what it holds: first too small for the job's copy, then with room for the copy but
+// not for the packed message.
+TEST(Snapper, a_job_that_finds_no_memory_drops_its_snapshot_and_the_process_goes_on) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space that an address-space limit cannot leave";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve address space that an address-space limit cannot leave";
+#endif
+#endif
+    constexpr size_t length = size_t(48) << 20;
+    struct Case {
+        const char* what;
+        size_t room;  // bytes of address space left above what the child holds
+    };
+    for (const Case& c : {Case{"no room for the copy", size_t(24) << 20},
+                          Case{"room for the copy, not for the message", length + (size_t(24) << 20)}}) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<uint8_t> state(length, 0x5a);
+            auto job = std::make_shared<Snapper::Job>();
+            // On a thread of its own, as in the program, so that what escapes the job ends the
+            // child; the thread and its stack are made before the limit.
+            std::atomic<bool> go{false};
+            std::thread job_thread([&] {
+                while (!go.load()) std::this_thread::yield();
+                Snapper::run_job(job, state.data(), state.size(), 8, 1, 7, snapper_match, {});
+            });
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t held = rlim_t(std::max(pages, 0L)) * rlim_t(sysconf(_SC_PAGESIZE));
+            const rlimit limit{held + c.room, held + c.room};
+            const int refused = pages <= 0 ? 3 : setrlimit(RLIMIT_AS, &limit) != 0 ? 4 : 0;
+            go.store(true);
+            job_thread.join();
+            if (refused != 0) _exit(refused);
+            _exit(job->done.load() && !job->copying.load() && job->message.empty() ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no statm, 4: no limit, 5: the job kept a message or did not end";
     }
 }
 

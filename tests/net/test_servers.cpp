@@ -220,6 +220,16 @@ int free_port() {
     return ntohs(address.sin_port);
 }
 
+namespace {
+
+bool pid_file_holds(const std::filesystem::path& file, pid_t pid) {
+    std::ifstream in(file);
+    long long written = 0;
+    return in >> written && written == pid;
+}
+
+}  // namespace
+
 bool Nginx::start(const std::filesystem::path& folder, const TestCertificates& certificates, std::string& error) {
     html = folder / "html";
     std::filesystem::create_directories(html);
@@ -268,12 +278,18 @@ bool Nginx::start(const std::filesystem::path& folder, const TestCertificates& c
             error = "couldn't write nginx.conf";
             return false;
         }
+        const std::filesystem::path pid_file = folder / "nginx.pid";
+        std::error_code ignored;
+        std::filesystem::remove(pid_file, ignored);
         if (!process_.start({"/usr/sbin/nginx", "-p", f, "-c", f + "/nginx.conf", "-e", f + "/error.log"}, error)) {
             return false;
         }
+        // nginx writes its pid file only once it holds every port. While it retries a port that
+        // another process holds, the ports it has already bound answer, and so does the other
+        // process on its own: answers alone would take that process for ours.
         for (int wait = 0; wait < 300 && process_.running(); ++wait) {
-            if (port_answers(plain_port) && port_answers(tls_port) && port_answers(wrong_name_port) &&
-                port_answers(stranger_port)) {
+            if (pid_file_holds(pid_file, process_.pid()) && port_answers(plain_port) && port_answers(tls_port) &&
+                port_answers(wrong_name_port) && port_answers(stranger_port)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -28,6 +28,7 @@ public:
     bool read_line(std::string& line, int timeout_ms);
     bool running();
     void stop();
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

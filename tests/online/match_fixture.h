@@ -33,6 +33,10 @@ struct MatchSide {
     std::string error;
     int idle_waits = 0;
     double offset_ms = 0;  // added to the real clock for this side's update
+    // Taken off the real clock for this side's update: the time the other side, on the same
+    // thread, held it in passes that block (its game start compiling the code), as if the two
+    // boards ran on machines of their own.
+    double held_ms = 0;
     uint32_t inputs_given = 0;
 
     explicit MatchSide(const std::string& name) {
@@ -54,7 +58,7 @@ struct MatchSide {
 
     // One pass: the update, then a frame when the match runs; true when a frame ran.
     bool pass() {
-        online->update(steady_ms() + offset_ms);
+        online->update(steady_ms() + offset_ms - held_ms);
         if (online->mode == 3 && online->session) {
             const uint16_t input = uint16_t((inputs_given * 37u) & 0x0FF);
             if (online->step(input)) {
@@ -70,15 +74,33 @@ struct MatchSide {
 
 using qz3test::sanitizer_slowdown;
 
+// A pass longer than this blocks: on a loaded machine a game start takes seconds, which the other
+// side, waiting on the same thread, would otherwise count as the opponent's silence and end
+// the match as lost.
+constexpr double blocking_pass_ms = 100;
+
+// One pass on side `a`; a blocking one is kept off `b`'s clock and the wait's deadline.
+inline bool pass_beside(MatchSide& a, MatchSide& b, std::chrono::steady_clock::time_point& deadline) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ran = a.pass();
+    const auto took = std::chrono::steady_clock::now() - start;
+    const double ms = std::chrono::duration<double, std::milli>(took).count();
+    if (ms > blocking_pass_ms) {
+        b.held_ms += ms;
+        deadline += took;
+    }
+    return ran;
+}
+
 // Passes on both sides until `done` holds or `timeout_ms` of real time (times the sanitizer's
-// slowdown) passed.
+// slowdown) passed outside the blocking passes.
 inline bool run_until(MatchSide& a, MatchSide& b, const std::function<bool()>& done, int timeout_ms = 20000) {
-    const auto deadline =
+    auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(timeout_ms) * sanitizer_slowdown);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return done();
-        const bool ran = a.pass();
-        if (!b.pass() && !ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool ran = pass_beside(a, b, deadline);
+        if (!pass_beside(b, a, deadline) && !ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

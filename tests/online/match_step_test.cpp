@@ -98,6 +98,22 @@ TEST_F(MatchStep, start_tracking_asks_for_each_sides_first_press) {
     EXPECT_TRUE(o.start_seen[0] && o.start_seen[1]);
 }
 
+// A Zavid 2 table's match presses Start for its players until both are in: nobody is asked.
+TEST_F(MatchStep, a_table_match_asks_for_no_start_before_both_are_in) {
+    with_session(true);
+    o.mode = 3;
+    o.session->local_inputs = {0, 0};
+    o.session->remote_inputs = {0, 0};
+    o.room2 = std::make_unique<Online::Room2>();
+    o.room2->at_table = true;
+    EXPECT_EQ(o.start_press_log(), 0);
+    o.both_seen = true;
+    EXPECT_EQ(o.start_press_log(), 1) << "both in: this side's first press is asked for again";
+    o.both_seen = false;
+    o.room2->at_table = false;
+    EXPECT_EQ(o.start_press_log(), 1) << "in the room but not at the table";
+}
+
 TEST_F(MatchStep, a_side_out_of_the_game_waits_for_a_start_press) {
     with_session(false);  // the guest: this side is side 1
     qznet::Session& s = *o.session;

@@ -91,6 +91,60 @@ TEST_F(Room2Seat, terms_that_cannot_be_played_refuse_the_seat) {
     EXPECT_EQ(sent("result"), 0) << "a refused seat tells no result";
 }
 
+// The token is the session's id, and 0 would let a host take any session: a token that is
+// no 64-bit hexadecimal number, or is 0, refuses the seat and keeps the link.
+TEST_F(Room2Seat, a_token_that_is_no_session_id_refuses_the_seat) {
+    for (const char* token : {"0", "0000", "12g4", "ab cd", "-1", "11112222333344445"}) {
+        SCOPED_TRACE(token);
+        testing::internal::CaptureStderr();
+        apply(seat_state(token, 1));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(room().refused_token, token);
+        EXPECT_FALSE(room().at_table);
+        EXPECT_EQ(o.session, nullptr);
+        EXPECT_EQ(o.lobby_token, 0u);
+        ASSERT_NE(room().link, nullptr) << "the link is kept for the next seat";
+        EXPECT_NE(log.find("Zavid 2: the seat's token isn't a session id"), std::string::npos) << log;
+    }
+    // Sixteen digits of either case are a session id.
+    apply(seat_state("FEDCBA9876543210", 2));
+    EXPECT_TRUE(room().at_table);
+    EXPECT_EQ(o.lobby_token, 0xFEDCBA9876543210u);
+}
+
+// The table's holder connects at once, the challenger may wait on the holder's game: 25 s for
+// the holder's side and 50 s for the other; each tells the lobby it is connecting.
+TEST_F(Room2Seat, the_tables_session_waits_by_the_side_and_says_it_is_connecting) {
+    const struct {
+        const char* holder;
+        const char* role;
+        const char* side;
+        double connect_ms;
+    } cases[] = {
+        {"a", "host", "a", 25000}, {"a", "guest", "b", 50000}, {"b", "guest", "b", 25000},
+        {"b", "host", "a", 50000}, {"", "host", "a", 50000},
+    };
+    int n = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " on seat " + c.side + ", the holder " + c.holder);
+        if (!room().link) room().link = std::make_unique<qznet::RoomLink>();
+        const int before = sent("connecting");
+        char text[900];
+        std::snprintf(text, sizeof text,
+                      R"({"table":{"phase":"CONNECTING","n":%d,"holder":"%s","a":{"name":"kim"},"b":{"name":"me"},)"
+                      R"("match":{"n":%d}},"line":[],"you":{"pos":0,"side":"%s","seat":{"token":"%x",)"
+                      R"("role":"%s","side":"%s","n":%d,"peer":{"name":"kim","cands":["10.0.0.2:7000"]}}}})",
+                      n, c.holder, n, c.side, 0x100 + n, c.role, c.side, n);
+        apply(text);
+        ASSERT_NE(o.session, nullptr);
+        EXPECT_EQ(o.session->options.give_up_ms, c.connect_ms);
+        EXPECT_EQ(sent("connecting"), before + 1);
+        EXPECT_EQ(intent("connecting"), nullptr) << "sent once, never kept";
+        o.stop_activity(true, 0);
+        ++n;
+    }
+}
+
 TEST_F(Room2Seat, who_the_new_seat_is_against) {
     struct Case {
         const char* name;

@@ -34,6 +34,9 @@ TEST_F(Room2State, the_intake_drops_states_older_than_the_last_taken) {
         {"an equal seq is taken again", R"({"seq":9,"table":{"n":3}})", 2000, true, ""},
         {"an older seq for a new match", R"({"seq":4,"table":{"n":4}})", 2100, true, ""},
         {"then the seq it set holds", R"({"seq":3,"table":{"n":4}})", 2200, false, "(seq 3)"},
+        // A seq that is no 64-bit count is refused, even for a new match.
+        {"a seq far below any count", R"({"seq":-1e300,"table":{"n":5}})", 2300, false, "seq is no number"},
+        {"a seq far above any count", R"({"seq":1e300,"table":{"n":5}})", 2300, false, "seq is no number"},
         {"no seq: a new match", R"({"table":{"n":12}})", 5000, true, ""},
         {"no seq: 250 ms older", R"({"table":{"n":12}})", 4750, false,
          "a state older than the last (match 12, 250 ms): not applied"},

@@ -117,6 +117,23 @@ TEST_F(room2_table, three_members_play_two_table_matches_and_the_line_moves_on) 
     EXPECT_EQ(ann.online->room2->seat_side, "a");
     EXPECT_EQ(bob.online->room2->seat_side, "b");
     EXPECT_EQ(ann.online->room2->match, 1);
+    // The holder's side had 25 s to connect, the challenger's 50 s; both told the lobby so, with
+    // the table's match.
+    ASSERT_NE(ann.online->session, nullptr);
+    ASSERT_NE(bob.online->session, nullptr);
+    EXPECT_EQ(ann.online->session->options.give_up_ms, ann.online->room2->holder == "a" ? 25000 : 50000);
+    EXPECT_EQ(bob.online->session->options.give_up_ms, ann.online->room2->holder == "b" ? 25000 : 50000);
+    int connecting = 0;
+    for (const qznet::json::Value& entry : received()) {
+        qznet::json::Value message;
+        if (entry["kind"].str() == "ws_text" && qznet::json::parse(entry["data"].str(), message) &&
+            message["op"].str() == "connecting" && message["n"].number == 1)
+            ++connecting;
+        if (entry["kind"].str() == "http" && entry["path"].str() == "/v2/room/connecting" &&
+            entry["json"]["n"].number == 1)
+            ++connecting;
+    }
+    EXPECT_GE(connecting, 2);
 
     // Side a's win is reported; Bob goes back to the line and Cid is seated against Ann.
     ASSERT_TRUE(

@@ -59,18 +59,6 @@ TEST_F(room_flow, the_entry_points_refuse_what_they_cannot_start) {
     EXPECT_EQ(error.id, tr::NO_LOBBY.id);
     if (from_environment) setenv("QZ_LOBBY", kept.c_str(), 1);
 
-    // The Leave row: the activity stops and the menu closes.
-    ASSERT_TRUE(online->join_by_code(settings, "KXQ4M7", error, false));
-    int closed = 0;
-    online->close_menu = [&] { ++closed; };
-    const int32_t generation = online->activity_generation;
-    online->leave_from_menu();
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(online->activity_generation, generation + 1);
-    EXPECT_FALSE(online->lobby_active);
-    EXPECT_EQ(online->mode, 0);
-    EXPECT_EQ(online->room_link, nullptr);
-
     Online fresh(board);
     EXPECT_FALSE(fresh.again(settings, error));
     EXPECT_EQ(error.id, tr::NOTHING_TO_TRY.id);

@@ -51,9 +51,16 @@ TEST_F(room_socket, what_the_socket_brings) {
         ASSERT_TRUE(phase_is(3)) << c.name;
         online->notices.clear();
         ASSERT_TRUE(passes_until([&] { return online->room_ws_open() || online->lobby_phase != 3; })) << c.name;
-        for (int i = 0; i < 30; ++i) {
-            pass();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The socket's messages come on its own thread: a busy machine takes them in later. A
+        // case that moves the room waits for it to get there; one that changes nothing gives the
+        // messages a few passes.
+        if (c.phase != 3) {
+            EXPECT_TRUE(passes_until([&] { return online->lobby_phase == c.phase; })) << c.name;
+        } else {
+            for (int i = 0; i < 30; ++i) {
+                pass();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
         EXPECT_EQ(online->lobby_phase, c.phase) << c.name;
         EXPECT_EQ(online->status_line.id, c.line) << c.name;

@@ -51,7 +51,7 @@ protected:
         }
     }
     void pass(double step_ms = 10) {
-        online->now_ms += step_ms;
+        if (!(lobby_answers_at_once && online->feed.in_flight > 0)) online->now_ms += step_ms;
         online->feed_poll();
     }
     bool passes_until(const std::function<bool()>& ready, double step_ms = 10) {
@@ -71,6 +71,10 @@ protected:
         return n;
     }
     void https_only() { script(R"({"path":"/v1/watch/feed","fault":"refuse","status":403,"times":0})"); }
+
+    // The test clock stands while a push is on its way: the stand-in answers in real time, and a
+    // busy machine would otherwise let the feed's 600 ms for a second push in flight run out.
+    bool lobby_answers_at_once = false;
 };
 
 TEST_F(watch_feed, the_answers_to_pushes_over_https) {
@@ -102,6 +106,7 @@ TEST_F(watch_feed, the_answers_to_pushes_over_https) {
         {"\"off\": the feed ends, the match goes on", "", R"({"has":10,"off":true})", true, 0, false, 0, 200, false,
          false},
     };
+    lobby_answers_at_once = true;
     for (const Case& c : cases) {
         clear_lobby();
         https_only();
@@ -168,9 +173,10 @@ TEST_F(watch_feed, the_feed_socket_carries_the_pushes) {
     EXPECT_GE(count("ws_binary", "/v1/watch/feed"), 2u);
 }
 
-// The host hashes a frame over the frames after it, so its mark may reach the lobby after the
-// frame did; a watcher at the live edge asks from past that frame and must still get the mark.
-TEST_F(watch_feed, a_mark_that_comes_after_its_frame_still_reaches_the_watchers) {
+// A frames message carries the hash marks of its own frames, whenever they reached the lobby:
+// a mark that came after its frame goes to a watcher that asks from that frame or before, and
+// none of an earlier frame goes with a message that starts later.
+TEST_F(watch_feed, a_frames_message_carries_the_marks_of_its_own_frames) {
     start_feed();
     ASSERT_TRUE(passes_until([&] { return online->feed.acked == 100; }));
     online->feed.marks[40] = 0x8877665544332211ull;
@@ -178,15 +184,29 @@ TEST_F(watch_feed, a_mark_that_comes_after_its_frame_still_reaches_the_watchers)
         online->feed.inputs.push_back(uint16_t(f));
         online->feed.inputs.push_back(uint16_t(f + 1));
     }
+    online->feed.marks[125] = 0x1122334455667788ull;
     ASSERT_TRUE(passes_until([&] { return online->feed.acked == 130 && online->feed.marks.empty(); }));
-    const qznet::http::Result got =
-        qznet::http::request("GET", url() + "/v1/watch/frames?w=QX7KMP&m=1122334455667788&from=120", "", 5000, 65536);
-    ASSERT_EQ(got.status, 200) << got.error;
-    qznet::watch::WatchFrames frames;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(got.body.data());
-    ASSERT_TRUE(qznet::watch::read_frames(bytes, bytes + got.body.size(), frames));
-    EXPECT_EQ(frames.frames.first, 120u);
-    EXPECT_EQ(frames.frames.marks, (std::vector<qznet::watch::HashMark>{{40, 0x8877665544332211ull}}));
+    const struct {
+        uint32_t from;
+        std::vector<qznet::watch::HashMark> marks;
+    } cases[] = {
+        {0, {{40, 0x8877665544332211ull}, {125, 0x1122334455667788ull}}},
+        {40, {{40, 0x8877665544332211ull}, {125, 0x1122334455667788ull}}},
+        {41, {{125, 0x1122334455667788ull}}},
+        {126, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const qznet::http::Result got = qznet::http::request(
+            "GET", url() + "/v1/watch/frames?w=QX7KMP&m=1122334455667788&from=" + std::to_string(c.from), "", 5000,
+            65536);
+        ASSERT_EQ(got.status, 200) << got.error;
+        qznet::watch::WatchFrames frames;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(got.body.data());
+        ASSERT_TRUE(qznet::watch::read_frames(bytes, bytes + got.body.size(), frames));
+        EXPECT_EQ(frames.frames.first, c.from);
+        EXPECT_EQ(frames.frames.marks, c.marks);
+    }
 }
 
 TEST_F(watch_feed, the_feed_socket_falls_back_to_https_for_good) {

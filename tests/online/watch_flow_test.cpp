@@ -3,14 +3,18 @@
 // value, the out-of-step restart, and a snapshot that stays pending.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "localisation/tr.h"
 #include "net/json.h"
 #include "online/online.h"
+#include "online/rooms2/room2_membership.h"
 #include "tests/online/lobby_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -124,7 +128,15 @@ TEST_F(watch_flow, the_presence_answers_that_end_the_watch) {
         online->notices.clear();
         ASSERT_NO_FATAL_FAILURE(watch());
         const double began = online->now_ms;
-        ASSERT_TRUE(passes_until([&] { return online->mode != 4; }, c.step_ms, 30000)) << c.name;
+        // The presence answers come over a real socket while the test's clock steps a second a
+        // pass: each step waits for the answer on its way, so that a busy machine does not let
+        // test seconds pass between a request and its answer.
+        auto answered = [&] {
+            for (int i = 0; i < 5000 && online->seen_fetch && !online->seen_fetch->done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return online->mode != 4;
+        };
+        ASSERT_TRUE(passes_until(answered, c.step_ms, 30000)) << c.name;
         expect_failed(c.line, c.name);
         if (c.line.id == tr::WATCH_LOBBY_GONE.id) {
             EXPECT_GT(online->now_ms - began, 20000) << c.name;
@@ -243,6 +255,161 @@ TEST_F(watch_flow, a_pending_snapshot_is_asked_for_every_second_for_90_s) {
     online->watch_caught_up = true;
     ASSERT_TRUE(passes_until([&] { return online->snap_state == 3; }, 250));
     EXPECT_EQ(asked("/v1/watch/snap", "m="), 1u);
+}
+
+// Watching the table from inside a Zavid 2 room: a failing or finished watch stops only the
+// watch (the room, its line and its retry time kept), there is no two-minute limit, and the
+// table's own checks let a stale replay go or give the watch up with the room's notice.
+class watch_in_room : public watch_flow {
+protected:
+    // A watch by its code leaves any room first: the room comes after, as when the member
+    // watches its room's table.
+    void watch() {
+        ASSERT_NO_FATAL_FAILURE(watch_flow::watch());
+        online->room2 = std::make_unique<Online::Room2>();
+        online->room2->watch_table = true;
+    }
+    // The watch's own step only: the room's driver stays out of these.
+    void room_pass(double step_ms = 10) {
+        online->now_ms += step_ms;
+        online->watch_poll();
+    }
+    bool room_passes_until(const std::function<bool()>& ready, double step_ms = 10, int timeout_ms = 15000) {
+        return wait_until(
+            [&] {
+                room_pass(step_ms);
+                return ready();
+            },
+            timeout_ms);
+    }
+    void expect_still_in_room(const std::string& name) {
+        EXPECT_EQ(online->mode, 0) << name;
+        ASSERT_NE(online->room2, nullptr) << name << ": the room is kept";
+        EXPECT_EQ(online->status_line.id, -1) << name;
+        EXPECT_FALSE(online->last_match.valid) << name;
+    }
+};
+
+TEST_F(watch_in_room, a_failed_or_finished_watch_stops_only_the_watch) {
+    presence(503, R"({"error":"off"})");
+    ASSERT_NO_FATAL_FAILURE(watch());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(room_passes_until([&] { return online->mode != 4; }));
+    std::string log = testing::internal::GetCapturedStderr();
+    expect_still_in_room("failed");
+    EXPECT_EQ(online->room2->watch_not_before, online->now_ms + 5000);
+    EXPECT_TRUE(online->notices.empty());
+    EXPECT_NE(log.find("watching QX7-KMP: Watching isn't available right now."), std::string::npos) << log;
+
+    // A watched match over for 45 s with no next one: the watch is over, the member stays, and
+    // so does its membership file.
+    clear_lobby();
+    presence(200, std::string(R"({"live":true,"match":")") + match_hex + R"("})");
+    ASSERT_NO_FATAL_FAILURE(watch());
+    qz3test::TempDir folder;
+    online->room2_path = (folder.path() / "room2.txt").string();
+    ASSERT_TRUE(room2_membership_save(
+        online->room2_path, room2_membership_line("QX7KMP", "1a2b", std::string(32, 'a'), "-"), room2_wall_ms()));
+    ASSERT_TRUE(room_passes_until([&] { return online->viewer != nullptr; }));
+    online->viewer->state = 5;
+    const double over_from = online->now_ms;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(room_passes_until([&] { return online->mode != 4; }, 250));
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_GT(online->now_ms - over_from, 45000);
+    expect_still_in_room("over");
+    EXPECT_EQ(online->room2->watch_not_before, online->now_ms + 1000);
+    Room2KeptMembership kept;
+    EXPECT_TRUE(room2_membership_load(online->room2_path, kept)) << "the membership file is kept";
+    EXPECT_EQ(kept.code, "QX7KMP");
+    EXPECT_TRUE(online->notices.empty());
+    EXPECT_NE(log.find("watching QX7-KMP: The match is over. (still in the room's line)"), std::string::npos) << log;
+}
+
+TEST_F(watch_in_room, no_two_minute_limit_but_30_s_without_a_frame_while_the_table_plays) {
+    presence(200, R"({"live":true})");
+    ASSERT_NO_FATAL_FAILURE(watch());
+    // Between matches the watch waits as long as it takes.
+    ASSERT_FALSE(room_passes_until([&] { return online->mode != 4; }, 1000, 2000)) << "150 s of the clock";
+    ASSERT_GT(online->now_ms - online->watch_started_ms, 120000);
+    EXPECT_EQ(online->mode, 4);
+
+    online->room2->phase = "PLAYING";
+    const double playing_from = online->now_ms;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(room_passes_until([&] { return online->mode != 4; }, 500));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GT(online->now_ms - playing_from, 30000);
+    EXPECT_LT(online->now_ms - playing_from, 32000);
+    expect_still_in_room("given up");
+    EXPECT_FALSE(online->room2->watch_table) << "the table is no longer watched";
+    ASSERT_EQ(online->notices.size(), 1u);
+    EXPECT_EQ(online->notices.back().kind, 7);
+    EXPECT_EQ(online->notices.back().line.id, tr::ROOM2_WATCH_FAILED.id);
+    EXPECT_NE(log.find("watching QX7-KMP: no frame caught up in 30 s (no match had): let go"), std::string::npos)
+        << log;
+}
+
+TEST_F(watch_in_room, a_stale_replay_is_let_go_and_the_next_pair_followed) {
+    presence(200, std::string(R"({"live":true,"match":")") + match_hex + R"("})");
+    ASSERT_NO_FATAL_FAILURE(watch());
+    ASSERT_TRUE(room_passes_until([&] { return online->viewer != nullptr; }));
+
+    // Caught up, the table playing, and no frame for 6 s: watched again from the match's start.
+    online->room2->phase = "PLAYING";
+    online->watch_caught_up = true;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(room_passes_until([&] { return online->viewer == nullptr; }, 100));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("watching QX7-KMP: no frame for 6 s: let go"), std::string::npos) << log;
+    EXPECT_EQ(online->followed_match, 0u);
+    EXPECT_FALSE(online->watch_caught_up);
+    EXPECT_EQ(online->mode, 4);
+    ASSERT_TRUE(room_passes_until([&] { return online->viewer != nullptr; }, 100)) << "the same match again";
+
+    // The next pair connecting while this match is over: let go, and not picked up again.
+    online->room2->phase = "CONNECTING";
+    online->viewer->state = 5;
+    testing::internal::CaptureStderr();
+    room_pass();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("watching QX7-KMP: the next pair connecting: the last match let go"), std::string::npos) << log;
+    EXPECT_EQ(online->viewer, nullptr);
+    EXPECT_EQ(online->followed_match, 0xaau);
+    for (int i = 0; i < 300; ++i) room_pass();
+    EXPECT_EQ(online->viewer, nullptr) << "a match let go is not picked up again";
+    EXPECT_EQ(online->mode, 4);
+}
+
+// While the member watches its room's table, Start on the watched match's input answers a
+// ready check: only the frame on which Start rises, and only while a check waits for it.
+TEST_F(watch_in_room, start_on_the_watched_match_answers_the_ready_check) {
+    presence(200, R"({"live":true})");
+    ASSERT_NO_FATAL_FAILURE(watch());
+    Online::Room2& room = *online->room2;
+    room.mid = "1a2b";
+    const struct {
+        const char* name;
+        uint16_t input;
+        bool check_runs;
+        bool answered;
+    } steps[] = {
+        {"Start without a check", 0x100, false, false},
+        {"released", 0, true, false},
+        {"another button", 0x010, true, false},
+        {"Start rises during the check", 0x110, true, true},
+        {"held", 0x100, true, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        room.ready_check_you = step.check_runs;
+        room.start_sent = false;
+        room.ready_deadline = online->now_ms + 9000;
+        room.intents.clear();
+        EXPECT_FALSE(online->watch_step(step.input)) << "no match is replayed yet";
+        EXPECT_EQ(room.start_sent, step.answered);
+        EXPECT_EQ(!room.intents.empty() && room.intents.back().start_press, step.answered);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,41 @@ TEST_F(watch_match, the_watcher_follows_them_into_their_next_match_then_ends) {
     EXPECT_EQ(notices.back().line.id, tr::WATCH_MATCH_OVER.id);
 }
 
+// A replay at the live edge that goes out of step is caught by the marks of the frames messages
+// themselves: every mark the host takes from here on is spoilt, and the watcher, streaming the
+// frames, finds its replay out of step within a few of the host's hash periods, starts again from
+// the match's start and, out of step again, ends the watch.
+TEST_F(watch_match, a_replay_out_of_step_is_caught_at_the_live_edge) {
+    ASSERT_NO_FATAL_FAILURE(start_match());
+    ASSERT_NO_FATAL_FAILURE(watch());
+    ASSERT_TRUE(caught_up_and_checked(2)) << describe();
+    Online& h = *host.online;
+    const uint32_t spoilt_from = watcher.online->viewer->frames_held();
+    std::map<uint32_t, bool> spoilt;
+    const auto spoil = [&] {
+        for (auto& [frame, hash] : h.feed.marks)
+            if (frame >= spoilt_from && !spoilt[frame]) {
+                hash ^= 1;
+                spoilt[frame] = true;
+            }
+    };
+    uint32_t caught_at = 0;
+    ASSERT_TRUE(run([&] {
+        spoil();
+        const Online& w = *watcher.online;
+        if (w.out_of_step_restarts > 0 && caught_at == 0) caught_at = h.feed.acked;
+        return w.out_of_step_restarts > 0;
+    })) << describe();
+    // The host hashes every 120 frames: caught within five of its periods past the spoilt frame.
+    EXPECT_LT(caught_at, spoilt_from + 5 * 120 + 600) << describe();
+    ASSERT_TRUE(run([&] {
+        spoil();
+        return watcher.online->mode != 4;
+    })) << describe();
+    EXPECT_EQ(watcher.online->status_line.id, tr::WATCH_OUT_OF_STEP.id);
+    end_match();
+}
+
 TEST_F(watch_match, a_late_watcher_catches_up_from_the_hosts_snapshot) {
     // No frames to a watcher while its snapshot is on its way: it must come from the snapshot.
     set(R"({"hold_frames":true})");
@@ -275,6 +311,7 @@ TEST_F(watch_match, a_late_watcher_catches_up_from_the_hosts_snapshot) {
     // stopped before the session's ring goes.
     Online& h = *host.online;
     h.snapper.min_gap = 0;
+    h.snapper.hold_copy = true;  // a 28 MB copy takes a few ms: too short to be met by polling
     h.snapper.ask(h.now_ms);
     ASSERT_TRUE(run([&] { return h.snapper.phase == 1 && h.snapper.job && h.snapper.job->copying.load(); }));
     host.online.reset();

@@ -1,6 +1,7 @@
 #include "platform/safe_save.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,24 +154,102 @@ TEST(files_safe_save, a_writer_killed_at_any_moment_never_leaves_a_mixed_file) {
 }
 
 TEST(files_safe_save, read_exact_file_takes_only_a_file_of_the_exact_length) {
+    enum Kind { file, none, pipe, folder, device };
     struct Case {
         const char* name;
-        long file_length;  // -1 no file
+        Kind kind;
+        long file_length;
         bool filled;
+        std::string refused;  // {path} stands for the path
     };
     const Case cases[] = {
-        {"exact", 128, true}, {"one short", 127, false}, {"one over", 129, false},
-        {"empty", 0, false},  {"none", -1, false},
+        {"exact", file, 128, true, ""},
+        {"one short", file, 127, false, "{path}: 127 bytes, not 128"},
+        {"one over", file, 129, false, "{path}: more than 128 bytes"},
+        {"empty", file, 0, false, "{path}: 0 bytes, not 128"},
+        {"none", none, 0, false, ""},
+        {"a pipe, not waited on", pipe, 0, false, "{path}: not a plain file"},
+        {"a folder", folder, 0, false, "{path}: not a plain file"},
+        {"a link to a device", device, 0, false, "{path}: not a plain file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = (dir / "eeprom").string();
-        if (c.file_length >= 0) put_file(path, pattern(static_cast<size_t>(c.file_length), 40));
+        switch (c.kind) {
+        case file: put_file(path, pattern(static_cast<size_t>(c.file_length), 40)); break;
+        case none: break;
+        case pipe: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+        case folder: fs::create_directory(path); break;
+        case device: fs::create_symlink("/dev/zero", path); break;
+        }
         std::vector<uint8_t> destination(128, 0xEE);
-        EXPECT_EQ(read_exact_file(path, destination.data(), destination.size()), c.filled);
+        std::string refused = "old";
+        EXPECT_EQ(read_exact_file(path, destination.data(), destination.size(), &refused), c.filled);
         EXPECT_EQ(destination, c.filled ? pattern(128, 40) : std::vector<uint8_t>(128, 0xEE));
+        std::string expected = c.refused;
+        if (const size_t at = expected.find("{path}"); at != std::string::npos) expected.replace(at, 6, path);
+        EXPECT_EQ(refused, expected);
     }
+}
+
+TEST(files_safe_save, a_refused_file_is_kept_aside_under_the_first_free_name) {
+    TempDir dir;
+    const std::string path = (dir / "backup").string();
+    std::string kept;
+    EXPECT_FALSE(keep_aside(path, kept)) << "nothing to move";
+    put_file(path, pattern(10, 1));
+    fs::create_directory(path + ".refused.2");  // a folder, even an empty one, is not taken over
+    put_file(path + ".refused", pattern(20, 2));
+    ASSERT_TRUE(keep_aside(path, kept));
+    EXPECT_EQ(kept, path + ".refused.3");
+    EXPECT_EQ(bytes_of(kept), pattern(10, 1));
+    EXPECT_EQ(bytes_of(path + ".refused"), pattern(20, 2)) << "an earlier refused file stays";
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A settings file the user keeps elsewhere through a link, or keeps to themselves, stays so.
+TEST(files_safe_save, a_kept_file_is_written_through_its_link_and_keeps_its_mode) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    const std::string real = (dir / "real").string() + "/";
+    struct Link {
+        std::string at, to;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Link> links;  // made in order
+        std::string path;         // saved to
+        std::string target;       // where the bytes go
+    };
+    const Case cases[] = {
+        {"the file itself", {}, real + "plain.ini", real + "plain.ini"},
+        {"an absolute link", {{dir / "abs.ini", real + "abs.ini"}}, dir / "abs.ini", real + "abs.ini"},
+        {"a relative link", {{dir / "rel.ini", "real/rel.ini"}}, dir / "rel.ini", real + "rel.ini"},
+        {"a link to a link",
+         {{real + "hop.ini", real + "twice.ini"}, {dir / "twice.ini", "real/hop.ini"}},
+         dir / "twice.ini",
+         real + "twice.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_file(c.target, pattern(50, 3));
+        ASSERT_EQ(chmod(c.target.c_str(), 0600), 0);
+        for (const Link& link : c.links) fs::create_symlink(link.to, link.at);
+        const std::vector<uint8_t> fresh = pattern(70, 4);
+        ASSERT_TRUE(SafeSaveKeepingFile(c.path, fresh.data(), fresh.size()));
+        EXPECT_EQ(bytes_of(c.target), fresh);
+        EXPECT_EQ(fs::status(c.target).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+        for (const Link& link : c.links) EXPECT_TRUE(fs::is_symlink(link.at)) << link.at << ": the link stays a link";
+        EXPECT_FALSE(fs::exists(c.target + ".tmp"));
+    }
+    // A link to nothing yet: the file it names is made.
+    const std::string dangling = (dir / "new.ini").string();
+    fs::create_symlink(real + "new.ini", dangling);
+    const std::vector<uint8_t> fresh = pattern(5, 5);
+    ASSERT_TRUE(SafeSaveKeepingFile(dangling, fresh.data(), fresh.size()));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(bytes_of(real + "new.ini"), fresh);
 }
 
 TEST(files_safe_save, copy_file_copies_in_blocks_or_says_why_not) {

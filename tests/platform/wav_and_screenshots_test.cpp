@@ -87,7 +87,7 @@ TEST(files_screenshots, each_run_takes_the_first_free_names_after_the_last_it_us
     EXPECT_EQ(names.next(folder), folder + "/qz3_0007.png");
 }
 
-TEST(files_screenshots, past_9999_the_last_name_is_replaced) {
+TEST(files_screenshots, past_9999_the_numbers_go_on_and_no_screenshot_is_replaced) {
     TempDir dir;
     const std::string folder = screenshot_folder(dir.path().string());
     char name[32];
@@ -95,7 +95,10 @@ TEST(files_screenshots, past_9999_the_last_name_is_replaced) {
         std::snprintf(name, sizeof name, "/qz3_%04d.png", i);
         touch(folder + name);
     }
+    // A link that leads nowhere is a name taken too: a screenshot never goes through it.
+    fs::create_symlink(dir / "elsewhere.png", folder + "/qz3_10000.png");
     ScreenshotNames names;
-    EXPECT_EQ(names.next(folder), folder + "/qz3_9999.png");
-    EXPECT_EQ(names.next(folder), folder + "/qz3_9999.png");
+    EXPECT_EQ(names.next(folder), folder + "/qz3_10001.png");
+    touch(folder + "/qz3_10001.png");
+    EXPECT_EQ(names.next(folder), folder + "/qz3_10002.png");
 }

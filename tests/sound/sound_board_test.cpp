@@ -571,4 +571,45 @@ TEST(SoundBoardCommands, bytes_beyond_the_fifo_wait_on_the_board_and_all_reach_t
               "sound: command byte 12 before the board's first reset, dropped\n");
 }
 
+// The idle program never reads its MIDI input: what the host sends waits on the board up to
+// its limit, the oldest going first, with a log line at the first drop and at each doubling.
+TEST(SoundBoardCommands, a_program_that_never_reads_holds_its_limit_and_drops_the_oldest) {
+    BoardRig rig;
+    rig.boot("sound_board_idle.bin");
+    rig.copy_vectors();
+    constexpr size_t limit = snd::SoundBoard::held_limit;
+    const size_t fifo = size_t(snd::klang_device::midi_in_capacity);
+    auto byte = [](size_t i) { return uint8_t(i % 251); };
+    size_t sent = 0;
+    testing::internal::CaptureStderr();
+    // A few frames of bytes at a time, the board run after each, as the host's sound thread does.
+    while (sent < fifo + limit + 1000) {
+        for (int k = 0; k < 500; ++k) rig.board.midi_in(byte(sent++));
+        rig.run_frames(1);
+        ASSERT_LE(rig.board.held_commands.size(), limit) << sent;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t dropped = sent - fifo - limit;
+    EXPECT_EQ(rig.board.dropped_commands, dropped);
+    ASSERT_EQ(rig.board.held_commands.size(), limit);
+    EXPECT_EQ(rig.board.held_commands.front(), byte(fifo + dropped)) << "the oldest went";
+    EXPECT_EQ(rig.board.held_commands.back(), byte(sent - 1));
+    EXPECT_EQ(rig.board.chips[0]->midi_in_space(), 0) << "the program read nothing";
+
+    const std::string line = "sound: the sound program has not read its commands: 16384 bytes wait, the oldest dropped ";
+    int lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+    int doublings = 0;
+    for (size_t n = 1; n <= dropped; n *= 2) ++doublings;
+    EXPECT_EQ(lines, doublings) << log;
+    EXPECT_NE(log.find(line + "(1 so far)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(line + "(512 so far)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(line + "(3 so far)"), std::string::npos) << log;
+
+    // A reset forgets them with the old program.
+    rig.board.reset();
+    EXPECT_TRUE(rig.board.held_commands.empty());
+    EXPECT_EQ(rig.board.dropped_commands, 0u);
+}
+
 }  // namespace

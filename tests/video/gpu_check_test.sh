@@ -3,10 +3,11 @@
 # pictures at twice the asked width, finds them within the limits, and refuses a bad command line.
 set -e
 run="$1"
+in_xvfb="$(dirname "$0")/../support/run_in_xvfb.sh"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-out=$(xvfb-run -a -s "-screen 0 1920x1080x24" "$run" --out "$folder" --width 248 --height 192)
+out=$(sh "$in_xvfb" "-screen 0 1920x1080x24" "$run" --out "$folder" --width 248 --height 192)
 echo "$out"
 echo "$out" | grep -q "gpu-check: every picture within the limits"
 for scene in golden field; do

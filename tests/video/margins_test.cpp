@@ -3,6 +3,8 @@
 // runs a wrap teaches, the run learning at line 0 and the seen memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
@@ -63,6 +65,7 @@ TEST(margins, next_tile_follows_runs_and_successors) {
     gen.record_run(1, 40, 63);  // 40 .. 102, then 40 again
     gen.tile_models[1].right[200] = 300;
     gen.tile_models[1].left[300] = 200;
+    gen.tile_models[2].right[500] = 600;  // a successor to the right only
     const struct {
         int layer;
         int32_t code;
@@ -74,7 +77,7 @@ TEST(margins, next_tile_follows_runs_and_successors) {
         {1, 60, 1, 61},   {1, 60, -1, 59},    // inside the run
         {1, 103, 1, 104}, {1, 39, -1, 38},    // just past it
         {1, 200, 1, 300}, {1, 300, -1, 200},  // learned successors
-        {1, 300, 1, 301},
+        {1, 300, 1, 301}, {2, 500, 1, 600},  {2, 600, -1, 599}, {2, 501, 1, 502},  // no run, no predecessor
     };
     for (const auto& c : cases)
         EXPECT_EQ(gen.next_tile(c.layer, c.code, c.direction), c.next)
@@ -176,26 +179,54 @@ void chain_tiles(tk::Tarsus& board) {
     }
 }
 
+// The chain is followed in the order the screen shows the name table's columns, also when the
+// row wraps from column 63 to 0 in the middle of the screen.
 TEST(margins, a_chain_of_codes_continues_past_both_edges) {
-    auto board = layer2_board();
-    chain_tiles(*board);
-    fill_rows(*board, 2, [](int, int c) { return uint16_t(100 + c); });
-    video::TileGen gen;
-    tiletest::draw_frame(gen, *board);
-    const video::MarginList& right = list_of(gen, 0, 2, 1, 0);
-    const video::MarginList& left = list_of(gen, 0, 2, 0, 0);
-    for (int k = 0; k < video::margin_tiles; ++k) {
-        EXPECT_EQ(right.tiles[size_t(k)].entry, 162 + k) << k;
-        EXPECT_EQ(left.tiles[size_t(k)].entry, 99 - k) << k;
-        EXPECT_EQ(right.kinds[size_t(k)], video::margin_model) << k;
-        EXPECT_EQ(left.kinds[size_t(k)], video::margin_model) << k;
-    }
-    // Drawn: the inner pixel 3 of record k at screen x 496 + 8k + 3 and -8 - 8k + 3.
-    for (int line : {0, 100, 383})
-        for (int k : {0, 5, 31}) {
-            EXPECT_EQ(wide_at(gen, line, 496 + 8 * k + 3), pixel_of(rgb555((162 + k) & 31, (162 + k) >> 5, 20)));
-            EXPECT_EQ(wide_at(gen, line, -8 - 8 * k + 3), pixel_of(rgb555((99 - k) & 31, (99 - k) >> 5, 20)));
+    const struct {
+        const char* name;
+        uint32_t x_scroll;
+        std::function<uint16_t(int, int)> entry;
+        int right_first, left_first;  // the codes of the lists' first records
+        std::vector<int> drawn;       // records whose drawn pixels are checked
+    } cases[] = {
+        {"unscrolled", 0, [](int, int c) { return uint16_t(100 + c); }, 162, 99, {0, 5, 31}},
+        // Column 60 first, 3 pixels in: the screen shows columns 60 to 63 and 0 to 58, codes
+        // 100 to 162; column 59, which would break the chain, is never seen.
+        {"the row wrapping mid-screen",
+         8 * 60 + 3,
+         [](int, int c) { return uint16_t(100 + ((c - 60) & 63)); },
+         163,
+         99,
+         {0, 5, 30}},
+    };
+    for (const auto& c : cases) {
+        auto board = layer2_board(c.x_scroll);
+        chain_tiles(*board);
+        fill_rows(*board, 2, c.entry);
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        const video::MarginList& right = list_of(gen, 0, 2, 1, c.x_scroll);
+        const video::MarginList& left = list_of(gen, 0, 2, 0, c.x_scroll);
+        for (int k = 0; k < video::margin_tiles; ++k) {
+            EXPECT_EQ(right.tiles[size_t(k)].entry, c.right_first + k) << c.name << " " << k;
+            EXPECT_EQ(left.tiles[size_t(k)].entry, c.left_first - k) << c.name << " " << k;
+            EXPECT_EQ(right.kinds[size_t(k)], video::margin_model) << c.name << " " << k;
+            EXPECT_EQ(left.kinds[size_t(k)], video::margin_model) << c.name << " " << k;
         }
+        // Drawn: the inner pixel 3 of record k, whose tile starts 8 (k + 1) pixels past the
+        // screen's last or before its first column, less the fine scroll.
+        const int fine = int(c.x_scroll & 7), last = (fine + 495) / 8;
+        for (int line : {0, 100, 383})
+            for (int k : c.drawn) {
+                const int right_code = c.right_first + k, left_code = c.left_first - k;
+                EXPECT_EQ(wide_at(gen, line, (last + 1 + k) * 8 - fine + 3),
+                          pixel_of(rgb555(right_code & 31, right_code >> 5, 20)))
+                    << c.name << " line " << line << " record " << k;
+                EXPECT_EQ(wide_at(gen, line, -8 * (k + 1) - fine + 3),
+                          pixel_of(rgb555(left_code & 31, left_code >> 5, 20)))
+                    << c.name << " line " << line << " record " << k;
+            }
+    }
 }
 
 TEST(margins, lists_without_a_chain_or_a_fitting_candidate) {
@@ -236,6 +267,73 @@ TEST(margins, lists_without_a_chain_or_a_fitting_candidate) {
         EXPECT_EQ(right.tiles[33].entry, c.at_33.entry) << c.name;
         EXPECT_EQ(right.tiles[33].mirrored, c.at_33.mirrored) << c.name;
         for (int k = 0; k < video::margin_tiles; ++k) EXPECT_EQ(right.kinds[size_t(k)], c.kind) << c.name << " " << k;
+    }
+}
+
+// The margins of a first frame (nothing remembered yet) are the edge tile's rest and the lists'
+// tiles, each pixel as its tile shows it there (mirrored where the record says), over random
+// tiles of both depths at every fine scroll, with rows of consecutive codes and rows of tiles
+// that share the line's tile-row cache slots.
+TEST(margins, the_margins_show_each_listed_tile_pixel_by_pixel) {
+    for (uint32_t case_number = 0; case_number < 8; ++case_number) {
+        auto board = tiletest::make_tile_board();
+        tiletest::fill_random(*board, 60 + case_number);
+        std::mt19937 random(case_number);
+        tiletest::set_reg(*board, 0x20, 0x0300 | (case_number & 1 ? 0xC000 : 0) | (case_number & 2 ? 0x4000 : 0));
+        tiletest::set_reg(*board, 0x68, layer_on | (case_number * 9 + 1) | (random() & 0x1FF) << 16);
+        tiletest::set_reg(*board, 0x6C, layer_on | (case_number * 5) | (random() & 0x1FF) << 16);
+        tiletest::set_reg(*board, 0x44, random() & 0xFFFFFF);
+        for (int layer : {2, 3})
+            fill_rows(*board, layer, [&](int r, int c) {
+                if (r % 3 == 0) return uint16_t(0x100 * (r % 16) + c);  // consecutive codes
+                const uint16_t byte = uint16_t(random() % 6);
+                return r % 3 == 1 ? uint16_t(byte << 8 | byte) : uint16_t(random());  // shared slots
+            });
+        video::TileGen gen;
+        tiletest::draw_frame(gen, *board);
+        const uint8_t* ram = board->tile_ram.data();
+        video::ColourTables tables;
+        tables.make_for(tiletest::reg(*board, 0x44));
+        const video::LineRegs regs = video::LineRegs::of(*board);
+        int mirrored = 0;
+        for (uint32_t line = 0; line < 384; ++line) {
+            std::vector<uint32_t> expected(video::wide_width, 0);
+            uint32_t* at_x0 = expected.data() + video::margin_width;
+            const uint32_t half = tiletest::word(*board, video::line_mask_words + line) & 0xFFFF;
+            for (int side : {0, 1}) {
+                const int n = ((side == 0 ? half >> 15 : half) & 1) ? 2 : 3;
+                const video::LayerLine layer = video::layer_line(ram, regs.words, n, line);
+                const video::MarginGeometry g = gen.margin_geometry(layer, n, line, side);
+                // Pixel i of the entry's tile row (mirrored: counted from the right) at screen x.
+                auto put = [&](uint16_t entry, int i, bool mirror, int x) {
+                    const uint16_t p =
+                        video::tile_pixel(ram, entry, g.four_bit, uint32_t(mirror ? 7 - i : i), uint32_t(g.pixel_row));
+                    if (!video::transparent(p)) at_x0[x] = tables.pixel(p);
+                };
+                const uint16_t edge = video::name_entry(ram, n, uint32_t(g.map_row), uint32_t(g.name_column(g.u)));
+                const int e = g.u * 8 - g.fine;
+                for (int i = 0; i < 8; ++i)
+                    if ((side == 1 && e + i >= 496) || (side == 0 && e + i < 0)) put(edge, i, false, e + i);
+                const video::MarginList& list = list_of(gen, g.map_row, n, side, g.x_scroll);
+                for (int k = 0; k < video::margin_tiles; ++k) {
+                    const int x = (g.u + (k + 1) * g.step) * 8 - g.fine;
+                    mirrored += list.tiles[size_t(k)].mirrored;
+                    for (int i = 0; i < 8; ++i)
+                        if (x + i >= -256 && x + i < 752)
+                            put(list.tiles[size_t(k)].entry, i, list.tiles[size_t(k)].mirrored != 0, x + i);
+                }
+            }
+            const uint32_t* back = gen.back_buffer.data() + size_t(line) * video::screen_width;
+            if (std::all_of(back, back + video::screen_width, [](uint32_t p) { return p == 0; }))
+                std::fill(expected.begin(), expected.end(), 0u);
+            const uint32_t* wide = gen.wide_buffer.data() + size_t(line) * video::wide_width;
+            ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + video::margin_width, wide))
+                << "left margin, case " << case_number << ", line " << line;
+            ASSERT_TRUE(std::equal(expected.end() - video::margin_width, expected.end(),
+                                   wide + video::wide_width - video::margin_width))
+                << "right margin, case " << case_number << ", line " << line;
+        }
+        EXPECT_GT(mirrored, 0) << "case " << case_number << " has no mirrored record";
     }
 }
 
@@ -578,6 +676,179 @@ TEST(seen_memory, an_ambiguous_record_takes_nothing_but_still_fills) {
     EXPECT_EQ(wide_at(gen, 40, -5), pixel_of(rgb555(31, 0, 31)));
 }
 
+// The seen memory's rules cell by cell, for the tests below: recording a line of a layer and
+// filling a margin from the record.
+struct SeenReference {
+    static bool differs(uint16_t a, uint16_t b) {
+        if (video::transparent(a) != video::transparent(b)) return true;
+        if (video::transparent(a)) return false;
+        for (int shift = 0; shift < 15; shift += 5)
+            if (std::abs(int((a >> shift) & 31) - int((b >> shift) & 31)) > 3) return true;
+        return false;
+    }
+
+    static void record(video::TileGen::SeenLayer& s, const tk::Tarsus& board, const video::MarginGeometry& g) {
+        const int32_t sx = g.x_scroll & 511;
+        const int32_t x0 = s.base_x + video::scroll_difference(sx - s.last_scroll_x), y = s.base_y + int32_t(g.line);
+        for (int x = 16; x < 480; ++x) {
+            const uint32_t mx = uint32_t(x + sx), my = g.line + g.y_scroll;
+            const uint16_t entry = video::name_entry(board.tile_ram.data(), g.layer, (my / 8) & 63, (mx / 8) & 63);
+            const uint16_t p = video::tile_pixel(board.tile_ram.data(), entry, g.four_bit, mx & 7, my & 7);
+            const uint32_t at = video::SeenLayer::cell(x0 + x, y);
+            if (s.holds(at, x0 + x, y)) {
+                ++s.compares;
+                if (differs(p, s.seen_colour[at])) ++s.misses;
+            }
+            s.seen_x[at] = x0 + x;
+            s.seen_y[at] = y;
+            s.seen_colour[at] = p;
+        }
+    }
+
+    // The margin of one side of the line `wide` (screen x 0 at wide[256]); the mirror decision is
+    // the one this call makes.
+    static void fill(const video::TileGen::SeenLayer& s, const video::MarginGeometry& g,
+                     const video::ColourTables& tables, uint32_t* wide) {
+        uint32_t* at_x0 = wide + video::margin_width;
+        const int32_t x0 = s.base_x + video::scroll_difference((g.x_scroll & 511) - s.last_scroll_x),
+                      y = s.base_y + int32_t(g.line);
+        bool hit[256] = {};
+        int hits = 0, last = -1;
+        int64_t difference = 0;
+        for (int i = 0; i < 256; ++i) {
+            const int x = g.side == 1 ? 496 + i : -1 - i;
+            const uint32_t at = video::SeenLayer::cell(x0 + x, y);
+            if (!s.holds(at, x0 + x, y) || video::transparent(s.seen_colour[at])) continue;
+            const uint32_t pixel = 0xFF000000u | tables.pixel(s.seen_colour[at]);
+            for (int shift = 0; shift < 24; shift += 8)
+                difference += std::abs(int((at_x0[x] >> shift) & 0xFF) - int((pixel >> shift) & 0xFF));
+            at_x0[x] = pixel;
+            hit[i] = true;
+            ++hits;
+            last = i;
+        }
+        if (!(hits > 23 && 24 * int64_t(hits) < difference) || last < 0 || last == 255) return;
+        const int m = last + 1;
+        for (int i = m; i < 256; ++i) {
+            if (hit[i]) continue;
+            const int j = (i - m) % (2 * m);
+            const int from = j < m ? last - j : j - m;
+            at_x0[g.side == 1 ? 496 + i : -1 - i] = at_x0[g.side == 1 ? 496 + from : -1 - from];
+        }
+    }
+};
+
+// Records whose cells hold the points a line shows with the same, a near, a far or a flipped
+// transparent colour, other points, or nothing; map x from 1,800 (wrapping past 2,047 inside
+// the recorded columns), from -100 (past 0) and in the middle; every fine scroll.
+TEST(seen_memory, recording_and_filling_a_line_follow_the_cell_rules) {
+    auto board = layer2_board();
+    random_layer2(*board, 31);
+    for (uint32_t i = 180; i <= 200; ++i) tiletest::set_palette(*board, i, uint16_t(0x8000 | i));
+    std::mt19937 random(32);
+    for (int32_t base_x : {1800, -100, 700})
+        for (uint32_t x_scroll : {0u, 3u, 509u, 260u}) {
+            tiletest::set_reg(*board, 0x68, layer_on | x_scroll | (random() & 0x1FF) << 16);
+            video::TileGen gen;
+            tiletest::draw_frame(gen, *board);  // makes the record
+            video::TileGen::SeenLayer& seen = gen.seen[2];
+            seen.base_x = base_x;
+            seen.base_y = int32_t(random() % 1000) - 500;
+            seen.last_scroll_x = int32_t(random() & 511);
+            const video::LineRegs regs = video::LineRegs::of(*board);
+            const uint32_t line = random() % 384;
+            const video::LayerLine layer = video::layer_line(board->tile_ram.data(), regs.words, 2, line);
+            const int32_t x0 = seen.base_x + video::scroll_difference((x_scroll & 511) - seen.last_scroll_x),
+                          y = seen.base_y + int32_t(line);
+            for (int32_t x = -300; x < 800; ++x) {
+                const uint32_t at = video::SeenLayer::cell(x0 + x, y);
+                const uint16_t shown = uint16_t(random() & 0xFFFF);
+                switch (random() % 8) {
+                case 0: seen.seen_x[at] = video::seen_empty; break;
+                case 1: seen.seen_x[at] = x0 + x + 2048, seen.seen_y[at] = y; break;
+                case 2: seen.seen_x[at] = x0 + x, seen.seen_y[at] = y + 512; break;
+                default: seen.seen_x[at] = x0 + x, seen.seen_y[at] = y; break;
+                }
+                seen.seen_colour[at] = random() % 3 == 0 ? uint16_t(shown ^ (random() % 2 ? 0x8000 : 0x0042)) : shown;
+            }
+            // In a third of the runs of eight recorded columns every cell already holds what the
+            // line shows there, in a third all but one, which holds the colour shown for a point
+            // 512 lines or 2,048 columns away; in the others each cell holds what is shown, or it
+            // nearly (a miss for none), or with a channel 16 apart or the transparency flipped (a
+            // miss), or stays as above.
+            video::TileGen::SeenLayer shown_copy = seen;
+            SeenReference::record(shown_copy, *board, gen.margin_geometry(layer, 2, line, 0));
+            for (int32_t x = 16; x < 480; x += 8) {
+                const uint32_t run = random() % 3, odd_one = random() % 8;
+                for (int32_t i = x; i < x + 8; ++i) {
+                    const uint32_t at = video::SeenLayer::cell(x0 + i, y);
+                    uint32_t how = run == 2 ? random() % 5 : 0;
+                    if (run == 1 && uint32_t(i - x) == odd_one) how = 5 + random() % 2;
+                    if (how == 4) continue;
+                    const uint16_t changes[4] = {0, 0x0021, 0x0200, 0x8000};
+                    seen.seen_x[at] = x0 + i + (how == 6 ? 2048 : 0);
+                    seen.seen_y[at] = y + (how == 5 ? 512 : 0);
+                    seen.seen_colour[at] = uint16_t(shown_copy.seen_colour[at] ^ (how < 4 ? changes[how] : 0));
+                }
+            }
+            seen.compares = 10;
+            seen.misses = 3;
+            video::TileGen::SeenLayer expected = seen;
+            for (int side : {0, 1}) {
+                const video::MarginGeometry g = gen.margin_geometry(layer, 2, line, side);
+                if (side == 0) {
+                    gen.record_seen(*board, g);
+                    SeenReference::record(expected, *board, g);
+                    ASSERT_EQ(seen.compares, expected.compares) << base_x << " " << x_scroll;
+                    ASSERT_EQ(seen.misses, expected.misses) << base_x << " " << x_scroll;
+                    ASSERT_TRUE(seen.seen_x == expected.seen_x && seen.seen_y == expected.seen_y &&
+                                seen.seen_colour == expected.seen_colour)
+                        << base_x << " " << x_scroll;
+                }
+                video::ColourTables tables;
+                tables.make_for(0x0A1020);
+                uint32_t* wide = gen.wide_buffer.data() + size_t(line) * video::wide_width;
+                for (int i = 0; i < video::wide_width; ++i) wide[i] = random() % 5 ? 0xFF000000u | random() : 0;
+                std::vector<uint32_t> wanted(wide, wide + video::wide_width);
+                gen.mirror_decisions.clear();
+                gen.fill_from_seen(g, tables);
+                SeenReference::fill(seen, g, tables, wanted.data());
+                ASSERT_TRUE(std::equal(wanted.begin(), wanted.end(), wide))
+                    << "side " << side << ", map x from " << base_x << ", x scroll " << x_scroll;
+            }
+        }
+}
+
+// A line's record holds the layer's palette entry at every recorded column, wherever the line
+// drew that layer or not (the pair's mask gives the middle blocks to the other layer, which is
+// off), at every fine scroll, for both depths.
+TEST(seen_memory, a_line_records_every_pixel_the_layer_shows_there) {
+    for (bool four_bit : {false, true})
+        for (uint32_t x_scroll : {0u, 1u, 7u, 12u, 250u, 511u, 0x3FFu}) {
+            auto board = tiletest::make_tile_board();
+            tiletest::fill_random(*board, 40 + x_scroll);
+            tiletest::set_reg(*board, 0x20, four_bit ? 0x4000 : 0);
+            tiletest::set_reg(*board, 0x68, layer_on | x_scroll | 37u << 16);
+            tiletest::set_reg(*board, 0x6C, 0);
+            tiletest::set_all_line_masks(*board, 0x8421);  // layer 2 at both edges and in blocks 5 and 10
+            video::TileGen gen;
+            tiletest::draw_frame(gen, *board);
+            const video::TileGen::SeenLayer& seen = gen.seen[2];
+            ASSERT_TRUE(seen.has_storage());
+            const uint8_t* ram = board->tile_ram.data();
+            for (uint32_t line = 0; line < 384; line += 7)
+                for (uint32_t x = 16; x < 480; ++x) {
+                    const int32_t mx = seen.base_x + int32_t(x), my = seen.base_y + int32_t(line);
+                    const uint32_t at = video::SeenLayer::cell(mx, my);
+                    ASSERT_TRUE(seen.holds(at, mx, my));
+                    const uint32_t px = (x + x_scroll) & 511, py = (line + 37) & 511;
+                    const uint16_t entry = video::name_entry(ram, 2, py / 8, px / 8);
+                    ASSERT_EQ(seen.seen_colour[at], video::tile_pixel(ram, entry, four_bit, px & 7, py & 7))
+                        << "line " << line << " x " << x << " scroll " << x_scroll << " four_bit " << four_bit;
+                }
+        }
+}
+
 // --- registration at line 0 --------------------------------------------------------------------
 
 // Layer 2's name table moved by whole tiles: entry (r, c) becomes the old entry (r - dy, c - dx),
@@ -671,6 +942,59 @@ TEST(registration, the_backdrop_waits_while_the_stage_map_serves_it) {
     gen.search_maps(*board);
     EXPECT_EQ(gen.seen[3].base_x, 40);
     EXPECT_EQ(gen.seen[3].last_scroll_x, 40);
+}
+
+// The search over the whole record samples only the grid points inside each seen row's map x:
+// it must give every offset the samples and matches of the whole grid. Records of runs of
+// cells, some rows empty, some cells of another row's y or a map x 2048 on, negative map x,
+// and memories from nearly empty to full, at every step and early end the searches use.
+TEST(registration, the_rows_map_x_leave_every_offsets_samples_and_matches_as_they_were) {
+    std::mt19937 random(61);
+    for (int memory = 0; memory < 6; ++memory) {
+        SCOPED_TRACE("memory " + std::to_string(memory));
+        video::TileGen gen;
+        video::SeenLayer& s = gen.seen[2];
+        s.seen_x.assign(size_t(video::seen_width) * video::seen_height, video::seen_empty);
+        s.seen_y.assign(s.seen_x.size(), 0);
+        s.seen_colour.assign(s.seen_x.size(), 0);
+        const uint16_t colours[] = {rgb555(31, 0, 0), rgb555(0, 31, 0), rgb555(2, 31, 0), uint16_t(0x8000)};
+        video::Registration& r = gen.registration;
+        r.layer = &s;
+        r.px = int32_t(random() % 4000) - 2000;
+        r.py = int32_t(random() % 1000) - 500;
+        for (uint16_t& g : r.grid) g = colours[random() % 4];
+        const int runs = memory == 0 ? 3 : memory * memory * 40;
+        for (int run = 0; run < runs; ++run) {
+            const int32_t y = r.py + int32_t(random() % 700) - 150;
+            const int32_t x0 = r.px + int32_t(random() % 2600) - 1300, length = int32_t(random() % 500) + 1;
+            const int32_t alias_x = random() % 8 == 0 ? 2048 : 0, alias_y = random() % 8 == 0 ? 512 : 0;
+            for (int32_t x = x0; x < x0 + length; ++x) {
+                const uint32_t at = video::SeenLayer::cell(x, y);
+                s.seen_x[at] = x + alias_x;
+                s.seen_y[at] = y + alias_y;
+                s.seen_colour[at] = random() % 3 == 0 ? colours[random() % 4] : r.grid[random() % r.grid.size()];
+            }
+        }
+        video::note_row_xs(s, r);
+        int sampled = 0;
+        for (int trial = 0; trial < 3000; ++trial) {
+            const int dx = int(random() % 256) - 128, dy = int(random() % 33) - 16;
+            const int step = std::array{6, 12, 24}[random() % 3];
+            const int64_t per_miss = std::array<int64_t, 5>{0, 10, 20, 50, INT32_MAX}[random() % 5];
+            r.rows_known = false;
+            const video::SeenCandidate whole = gen.sample_offset(dx, dy, step, per_miss);
+            r.rows_known = true;
+            const video::SeenCandidate inside = gen.sample_offset(dx, dy, step, per_miss);
+            sampled += whole.samples > 0;
+            ASSERT_TRUE(whole.dx == inside.dx && whole.dy == inside.dy && whole.samples == inside.samples &&
+                        whole.matches == inside.matches)
+                << "offset " << dx << ", " << dy << " step " << step << " per miss " << per_miss << ": "
+                << whole.samples << "/" << whole.matches << " against " << inside.samples << "/" << inside.matches;
+        }
+        if (memory > 2) {
+            EXPECT_GT(sampled, 300) << "offsets that meet the record prove more";
+        }
+    }
 }
 
 TEST(registration, the_near_search_prefers_the_previous_shift_unless_a_ratio_is_clearly_better) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "tests/video/raster_fixture.h"
@@ -31,6 +32,11 @@ Shape everything(uint32_t colour) {
     return shape;
 }
 
+template <typename T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
 // A sane red rectangle beside whatever a case breaks: it must still be drawn.
 constexpr int witness_x = 440, witness_y = 340;
 
@@ -40,6 +46,18 @@ void draw_and_check(const char* name, const video::Scene& scene, const uint16_t*
         video::Raster raster;
         raster.set_size(width, height, 0);
         raster.render(scene, textures);
+        // Every pixel path draws the same planes to the bit.
+        for (video::Raster::PixelPath path : {video::Raster::PixelPath::one_pixel, video::Raster::PixelPath::four_lanes,
+                                              video::Raster::PixelPath::eight_lanes}) {
+            video::Raster other;
+            other.pixel_path = path;
+            other.set_size(width, height, 0);
+            other.render(scene, textures);
+            EXPECT_TRUE(same_bits(other.opaque, raster.opaque) && same_bits(other.layer1, raster.layer1) &&
+                        same_bits(other.layer2, raster.layer2) && same_bits(other.depth, raster.depth) &&
+                        same_bits(other.stencil, raster.stencil))
+                << "path " << int(path) << " at " << width << " x " << height;
+        }
         for (const video::DrawPoly& p : raster.polys) {
             for (int i = 0; i < p.count; ++i) {
                 ASSERT_TRUE(std::isfinite(p.x[i]) && std::isfinite(p.y[i]) && std::isfinite(p.w[i]));

@@ -2,8 +2,12 @@
 // composite over a 2D picture, both with the layer rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "tests/video/raster_fixture.h"
+#include "tests/video/raster_scenes.h"
 #include "video/raster.h"
 
 namespace {
@@ -18,6 +22,10 @@ uint32_t pixel(int r, int g, int b, int a) {
 struct Sample {
     Rgba opaque, layer1, layer2;
 };
+
+bool same_plane(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Rgba)) == 0;
+}
 
 void fill(video::Raster& raster, int x, int y, const Sample& s) {
     const size_t i = size_t(y) * size_t(raster.width) + size_t(x);
@@ -88,6 +96,113 @@ TEST(RasterOutput, the_resolve_of_992_x_768_planes_at_factor_2_fills_496_x_384) 
     raster.to_premultiplied(out.data(), 496 * 4, 2);
     for (int i = 0; i < 496 * 384; ++i) ASSERT_EQ(out[size_t(i)], pixel(128, 0, 0, 128)) << "pixel " << i;
     EXPECT_EQ(out.back(), 0xDEADBEEF);
+}
+
+TEST(RasterOutput, a_render_that_resolves_its_own_bands_gives_the_resolve_of_the_drawn_planes) {
+    // Both translucent layers, a contour sprite, fog and a spotlight (the golden scene), and a
+    // field of lit, textured and translucent shapes; sizes that a factor does not divide, and a
+    // stride with padding that the render must leave alone.
+    struct Case {
+        const char* name;
+        bool field;
+        int width, height, factor;
+    };
+    const Case cases[] = {
+        {"golden, factor 1", false, 256, 192, 1}, {"golden, factor 2, odd sizes", false, 513, 385, 2},
+        {"golden, factor 3", false, 770, 577, 3}, {"golden, factor 0 counts as 1", false, 97, 61, 0},
+        {"field, factor 1", true, 496, 384, 1},   {"field, factor 2", true, 992, 768, 2},
+    };
+    const rastertest::SceneWithTextures golden = rastertest::golden_scene();
+    const rastertest::SceneWithTextures field = rastertest::triangle_field(3000);
+    constexpr uint32_t untouched = 0xDEADBEEF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rastertest::SceneWithTextures& scene = c.field ? field : golden;
+        const int f = std::max(c.factor, 1), out_w = c.width / f, out_h = c.height / f, stride_pixels = out_w + 3;
+        video::Raster two_pass;
+        two_pass.set_size(c.width, c.height, 0);
+        two_pass.render(scene.scene, scene.texture_ram());
+        std::vector<uint32_t> expected(size_t(stride_pixels) * size_t(out_h) + 1, untouched);
+        two_pass.to_premultiplied(expected.data(), size_t(stride_pixels) * 4, c.factor);
+
+        video::Raster direct;
+        direct.set_size(c.width, c.height, 0);
+        std::vector<uint32_t> got(expected.size(), untouched);
+        direct.render(scene.scene, scene.texture_ram(), {got.data(), size_t(stride_pixels) * 4, c.factor});
+        int drawn = 0, differ = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            drawn += (expected[i] >> 24) != 0 && expected[i] != untouched;
+            differ += got[i] != expected[i];
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(drawn, out_w * out_h / 4) << "a picture with little in it proves little";
+        // The planes are whole as well: the composite of a screenshot reads them after the render.
+        EXPECT_TRUE(same_plane(direct.opaque, two_pass.opaque) && same_plane(direct.layer1, two_pass.layer1) &&
+                    same_plane(direct.layer2, two_pass.layer2));
+    }
+}
+
+// One raster drawing frame after frame, whose bands go empty and full again as shapes move
+// between two priorities, a full frame, a fogged one and an empty one: it must leave the rows
+// it knows are zero alone and resolve them without reading them, and still give, frame by
+// frame, the planes and the picture of a raster that draws only that frame.
+TEST(RasterOutput, a_raster_drawing_frame_after_frame_gives_each_frame_as_drawn_alone) {
+    using rastertest::rect_shape;
+    using rastertest::screen_viewport;
+    const auto rects = [](std::vector<std::pair<float, float>> rows_by_priority) {
+        std::vector<video::Viewport> viewports;
+        for (size_t p = 0; p < rows_by_priority.size(); ++p) {
+            video::Viewport v = screen_viewport(uint32_t(p));
+            const auto [top, bottom] = rows_by_priority[p];
+            v.instances.push_back(rastertest::instance({rect_shape(0xFF3080C0, 40, top, 300, bottom).mesh}));
+            viewports.push_back(std::move(v));
+        }
+        video::Scene scene;
+        scene.viewports = std::move(viewports);
+        scene.serial = video::next_scene_serial();
+        return scene;
+    };
+    const rastertest::SceneWithTextures golden = rastertest::golden_scene();
+    const rastertest::SceneWithTextures features = rastertest::feature_field(7);
+    const video::Scene top = rects({{10, 40}}), bottom = rects({{300, 370}}), both = rects({{10, 40}, {300, 370}});
+    const video::Scene middle = rects({{150, 200}, {160, 180}});
+    video::Scene nothing;
+    nothing.viewports.push_back(screen_viewport(0));
+    nothing.serial = video::next_scene_serial();
+    struct Frame {
+        const char* name;
+        const video::Scene& scene;
+        const uint16_t* textures;
+    };
+    const Frame frames[] = {{"the top", top, nullptr},
+                            {"the bottom", bottom, nullptr},
+                            {"two priorities", both, nullptr},
+                            {"nothing", nothing, nullptr},
+                            {"the golden scene", golden.scene, golden.texture_ram()},
+                            {"the middle", middle, nullptr},
+                            {"every feature", features.scene, features.texture_ram()},
+                            {"the top again", top, nullptr},
+                            {"nothing again", nothing, nullptr}};
+    for (int factor : {1, 2}) {
+        SCOPED_TRACE("factor " + std::to_string(factor));
+        const int width = 496 * factor, height = 384 * factor;
+        video::Raster kept;
+        kept.set_size(width, height, 0);
+        ASSERT_LT(kept.band_rows(factor), height / 8) << "frames of a few bands prove little";
+        std::vector<uint32_t> got(496 * 384), expected(got.size());
+        for (const Frame& f : frames) {
+            SCOPED_TRACE(f.name);
+            std::fill(got.begin(), got.end(), 0xDEADBEEF);
+            kept.render(f.scene, f.textures, {got.data(), 496 * 4, factor});
+            video::Raster alone;
+            alone.set_size(width, height, 0);
+            alone.render(f.scene, f.textures);
+            alone.to_premultiplied(expected.data(), 496 * 4, factor);
+            EXPECT_TRUE(got == expected);
+            EXPECT_TRUE(same_plane(kept.opaque, alone.opaque) && same_plane(kept.layer1, alone.layer1) &&
+                        same_plane(kept.layer2, alone.layer2));
+        }
+    }
 }
 
 TEST(RasterOutput, the_composite_lays_the_3d_over_the_2d_picture) {

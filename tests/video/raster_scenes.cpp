@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace rastertest {
 
@@ -434,6 +436,151 @@ SceneWithTextures triangle_field(int triangles) {
         main.instances.push_back(instance({shape.mesh}, x, y, z, random() * 6));
     }
     out.scene.viewports.push_back(main);
+    out.scene.serial = video::next_scene_serial();
+    return out;
+}
+
+SceneWithTextures feature_field(uint32_t seed) {
+    SceneWithTextures out;
+    uint32_t state = seed * 2654435761u + 1;
+    const auto bits = [&state] {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        return state;
+    };
+    const auto unit = [&] { return float(bits() >> 8) / float(1 << 24); };
+    const auto between = [&](float lo, float hi) { return lo + (hi - lo) * unit(); };
+    const auto one_of = [&](std::initializer_list<float> values) { return values.begin()[bits() % values.size()]; };
+    const auto chance = [&](float p) { return unit() < p; };
+
+    // Random texels everywhere: every format then decodes to every kind of colour and alpha.
+    for (uint16_t& texel : out.textures->texels) texel = uint16_t(bits());
+
+    const auto random_viewport = [&](uint32_t priority, bool full_screen) {
+        video::Viewport v = wide_viewport();
+        v.priority = priority;
+        v.full_screen = full_screen;
+        if (!full_screen) {
+            v.x = between(-60, 400), v.y = between(-60, 300);
+            v.width = between(40, 300), v.height = between(40, 250);
+        }
+        float sx = between(-1, 1), sy = between(-1, 1), sz = between(-1, 1);
+        normalise(sx, sy, sz);
+        v.sun[0] = sx, v.sun[1] = sy, v.sun[2] = sz;
+        v.sun_intensity = between(0, 1.5f);
+        v.ambient = between(0, 0.6f);
+        v.spot_x = between(0, 496), v.spot_y = between(0, 384);
+        v.spot_w = one_of({0, 40, 120}), v.spot_h = between(10, 100);
+        v.spot_start = between(-2, 8);
+        v.spot_extent = one_of({0, 6, -12, 40});
+        for (int c = 0; c < 3; ++c) {
+            v.spot_colour[c] = between(0, 1);
+            v.fog_spot_colour[c] = chance(0.5f) ? between(0, 1) : 0.0f;
+            v.fog_colour[c] = between(0, 1);
+        }
+        v.fog_density = one_of({0, 0.02f, 0.1f});
+        v.fog_start = one_of({0, -0.1f, 0.3f});
+        v.fog_spot = between(0, 1);
+        v.fog_ambient = between(0.3f, 1.2f);
+        v.fog_level = one_of({0, 0, 0.5f, 1});
+        v.word36_level = one_of({0, 0.5f});
+        v.mip_scale = one_of({1, 1, 0.25f, 4, 0});
+        return v;
+    };
+    const auto random_mesh = [&] {
+        Shape shape(uint32_t(bits()) | (chance(0.6f) ? 0xFF000000u : 0u), one_of({3, 3, 0, 12, -2, 0.01f}));
+        video::Mesh& m = shape.mesh;
+        if (chance(0.8f)) {
+            const int size_u = int(one_of({32, 64, 128, 256, 1024, 48, 96})), size_v = int(one_of({32, 64, 256, 40}));
+            shape.textured(int(bits() % 64) * 32, int(bits() % 32) * 32, size_u, size_v, int(bits() % 13),
+                           int(bits() % 4), int(bits() % 2));
+            m.wrap_v = int(bits() % 4);
+            m.contour = chance(0.25f);
+            m.texture_alpha = chance(0.25f);
+            m.invert = chance(0.2f);
+            if (chance(0.3f)) {
+                m.blend = one_of({0.5f, 1, 0.125f});
+                m.blend_x = int(bits() % 64) * 32, m.blend_y = int(bits() % 32) * 32;
+            }
+        }
+        m.translucent = chance(0.3f);
+        m.second_layer = chance(0.4f);
+        m.second_pass = chance(0.15f);
+        m.stencil = chance(0.1f);
+        m.lit = chance(0.7f);
+        m.vertex_shade = chance(0.3f);
+        m.smooth = chance(0.5f);
+        m.specular = chance(0.4f);
+        m.shininess = float(bits() % 4);
+        m.specular_level = between(0, 1.5f);
+        m.bright = chance(0.1f);
+        m.fog_weight = one_of({0, 1, 1.9375f, 0.5f});
+        return shape;
+    };
+    // A corner placed by board-screen pixel at a depth, with its own normal, shade and texture
+    // coordinates.
+    const auto corner = [&](float px, float py, float distance, float uv_scale) {
+        video::Vertex v = at_pixel(px, py, distance);
+        float nx = between(-1, 1), ny = between(-1, 1), nz = between(-1, 1);
+        normalise(nx, ny, nz);
+        v.nx = nx, v.ny = ny, v.nz = nz;
+        v.pnx = 0, v.pny = 0, v.pnz = chance(0.1f) ? -1.0f : 1.0f;  // now and then facing away
+        v.u = between(-2, 2) * uv_scale, v.v = between(-2, 2) * uv_scale;
+        v.shade = between(-0.2f, 1.2f);
+        return v;
+    };
+
+    const int viewports = 2 + int(bits() % 2);
+    for (int k = 0; k < viewports; ++k) {
+        video::Viewport v = random_viewport(uint32_t(bits() % 4), k == 0 || chance(0.3f));
+        const int instances = 6 + int(bits() % 10);
+        for (int i = 0; i < instances; ++i) {
+            Shape shape = random_mesh();
+            const int polygons = 1 + int(bits() % 30);
+            for (int n = 0; n < polygons; ++n) {
+                // From below a pixel to far past the screen, near and far.
+                const float size = one_of({0.3f, 2, 8, 20, 40, 40, 80, 150, 1500});
+                const float cx = between(-50, 550), cy = between(-50, 430);
+                const float distance = between(1, 30) * one_of({1, 1, 1, 1, 0.01f});
+                const float uv_scale = one_of({1, 1, 1, 30, 1e5f, 3e9f});
+                const auto at = [&](float dx, float dy, float depth_step) {
+                    return corner(cx + dx * size, cy + dy * size, distance * (1 + depth_step), uv_scale);
+                };
+                const float lean = one_of({0, 0, 0.3f, -0.5f, 3});
+                switch (bits() % 5) {
+                case 0:
+                    shape.triangle(at(between(-1, 1), between(-1, 1), 0), at(between(-1, 1), between(-1, 1), lean),
+                                   at(between(-1, 1), between(-1, 1), -lean * 0.5f));
+                    break;
+                case 1:  // a rectangle, flat or leaning
+                    shape.quad(at(-1, -1, 0), at(1, -1, lean), at(1, 1, lean), at(-1, 1, 0));
+                    break;
+                case 2:  // any four corners: convex, concave or crossed
+                    shape.quad(at(between(-1, 0), between(-1, 0), 0), at(between(0, 1), between(-1, 0), lean),
+                               at(between(0, 1), between(0, 1), 0), at(between(-1, 0), between(0, 1), -lean));
+                    break;
+                case 3: {  // concave: one corner pulled inside
+                    const float in = between(0.1f, 0.9f);
+                    shape.quad(at(-1, -1, 0), at(1, -1, 0), at(in - 0.5f, in - 0.5f, lean), at(-1, 1, 0));
+                    break;
+                }
+                default: {  // across the near plane
+                    video::Vertex a = at(-1, 0, 0), b = at(1, 0, 0), c = at(0, 1, 0);
+                    c.z = -c.z;
+                    shape.triangle(a, b, c);
+                    break;
+                }
+                }
+                if (chance(0.2f))
+                    std::swap(shape.mesh.vertices[shape.mesh.vertices.size() - 1],
+                              shape.mesh.vertices[shape.mesh.vertices.size() - 2]);
+            }
+            video::Instance placed = instance({shape.mesh});
+            placed.fade = one_of({1, 1, 1, 0.5f, 0.02f});
+            placed.bank_flip = bits() % 2;
+            v.instances.push_back(placed);
+        }
+        out.scene.viewports.push_back(v);
+    }
     out.scene.serial = video::next_scene_serial();
     return out;
 }

@@ -88,5 +88,12 @@ SceneWithTextures golden_scene();
 // About `triangles` triangles, textured, lit and fogged, opaque and translucent: a floor of
 // quads and a field of spheres and boxes in front of it.
 SceneWithTextures triangle_field(int triangles);
+// A scene that uses every drawing feature at random, from a seed: a texture sheet of random
+// texels; viewports of several priorities, inset and full-screen, with spotlights, fog, the fog
+// layer and the darkening; and meshes with every combination of texture format, size, wrap mode
+// and flag, of every lighting mode and list, made of triangles and quads from a pixel's size to
+// far past the screen, planar, twisted, concave and crossed, some with huge texture coordinates.
+// For comparing two ways of drawing the same pictures.
+SceneWithTextures feature_field(uint32_t seed);
 
 }  // namespace rastertest

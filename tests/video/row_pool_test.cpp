@@ -136,6 +136,23 @@ TEST(RowPool, workers_do_take_part) {
     EXPECT_GE(seen.size(), 2u) << "chunks ran on more than the calling thread";
 }
 
+TEST(RowPool, back_to_back_runs_each_finish_all_their_items_and_only_theirs) {
+    // Each run's job and items live on the caller's stack and die when the run returns: a worker
+    // that woke late and still ran a chunk of a finished run would count into the next one's.
+    row_pool pool(3);
+    for (int round = 0; round < 2000; ++round) {
+        const int count = 1 + round % 37;
+        std::vector<std::atomic<int>> items(static_cast<size_t>(count));
+        pool.run(
+            count,
+            [&items, round](int begin, int end) {
+                for (int i = begin; i < end; ++i) items[size_t(i)].fetch_add(1 + round % 3);
+            },
+            1, round % 2 == 0);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(items[size_t(i)].load(), 1 + round % 3) << "round " << round;
+    }
+}
+
 TEST(RowPool, runs_from_two_threads_take_turns) {
     row_pool pool(3);
     std::atomic<int> active[2] = {0, 0};

@@ -10,6 +10,7 @@
 #include "tests/video/tile_scenes.h"
 #include "video/tile_gen.h"
 #include "video/tile_ram.h"
+#include "video/tile_rows.h"
 
 namespace {
 
@@ -128,6 +129,38 @@ const SetUp set_ups[] = {
     {"one_layer_a_pair", [](tk::Tarsus& b, std::mt19937& r, int) { random_layers(b, r, r() & 0xFF00, true, 0x6); }},
     {"layers_on_by_line",
      [](tk::Tarsus& b, std::mt19937& r, int) { random_layers(b, r, r() & 0xFF00, r() & 1, r() & 0xF); }},
+    // Three tiles repeated over every layer, so that a line meets each tile row many times, in
+    // both pairs with their own offsets, and those tiles' colours written anew before each line:
+    // each line and each pair shows the colours it was drawn with.
+    {"three_tiles_recoloured_by_line",
+     [](tk::Tarsus& b, std::mt19937& r, int line) {
+         if (line == 0) {
+             const uint16_t tiles[3] = {uint16_t(r()), uint16_t(r()), uint16_t(r())};
+             for (int n = 0; n < 4; ++n)
+                 for (int row = 0; row < 64; ++row)
+                     for (int column = 0; column < 64; ++column)
+                         tiletest::set_entry(b, n, row, column, tiles[(row + column + n) % 3]);
+         }
+         for (int column = 0; column < 3; ++column) {
+             const uint16_t tile = tiletest::entry(b, 0, 0, column);
+             for (uint32_t c = 0; c < 16; ++c) tiletest::set_palette(b, (tile & 0x7FF0u) | c, uint16_t(r()));
+             for (uint32_t c = 0; c < 256; ++c) tiletest::set_palette(b, (tile & 0x7F00u) | c, uint16_t(r()));
+         }
+         random_layers(b, r, r() & 0xFF00, r() & 1);
+     }},
+    // Entries whose two bytes are equal share one slot of the line's tile-row cache: a row of
+    // them, in random order with repeats, keeps evicting rows that the line still draws.
+    {"tiles_sharing_cache_slots",
+     [](tk::Tarsus& b, std::mt19937& r, int line) {
+         if (line == 0)
+             for (int n = 0; n < 4; ++n)
+                 for (int row = 0; row < 64; ++row)
+                     for (int column = 0; column < 64; ++column) {
+                         const uint16_t byte = uint16_t(r() % 12);
+                         tiletest::set_entry(b, n, row, column, uint16_t(byte << 8 | byte | (r() & 0x8080)));
+                     }
+         random_layers(b, r, r() & 0xFF00, r() & 1);
+     }},
 };
 
 class RenderLineMatchesReference : public testing::TestWithParam<SetUp> {};
@@ -315,6 +348,61 @@ TEST(render_line, current_regs_is_the_line_copy_only_while_drawing) {
     gen.begin_frame();
     gen.render_line(*board, 7, &regs);
     EXPECT_EQ(gen.current_regs(*board), board->tile_regs);
+}
+
+// --- tile rows ----------------------------------------------------------------------------------
+
+// A row's pixels are made eight at a time: each equals the colour tables' pixel of its palette
+// entry, or 0 where the entry is transparent, for every palette entry and every offset byte.
+TEST(tile_rows, pixels_follow_the_colour_tables_for_every_entry_and_offset) {
+    for (uint32_t o = 0; o < 256; ++o) {
+        video::ColourTables tables;
+        tables.make_for(o | (255 - o) << 8 | (o ^ 0x5A) << 16);  // each channel its own offset
+        const video::RowColours colours(tables);
+        for (uint32_t first = 0; first < 0x10000; first += 8) {
+            video::TileRow row;
+            for (uint32_t i = 0; i < 8; ++i) row.palette[i] = uint16_t(first + i * 0x1111);
+            video::finish_tile_row(row, colours);
+            int transparent = 0;
+            for (int i = 0; i < 8; ++i) {
+                const uint16_t p = row.palette[i];
+                transparent += p >> 15;
+                ASSERT_EQ(row.pixel[i], video::transparent(p) ? 0u : tables.pixel(p))
+                    << "offsets " << std::hex << o << ", entry " << p;
+            }
+            ASSERT_EQ(row.shows, transparent == 8   ? video::row_hidden
+                                 : transparent == 0 ? video::row_solid
+                                                    : video::row_partly);
+        }
+    }
+}
+
+// Laying pixels first to first + count - 1 of a row, plain or mirrored, changes exactly those
+// places whose pixel is drawn.
+TEST(tile_rows, laying_a_row_keeps_what_is_below_where_it_is_transparent) {
+    std::mt19937 random(8);
+    video::ColourTables tables;
+    tables.make_for(0x102030);
+    for (int trial = 0; trial < 300; ++trial) {
+        video::TileRow row;
+        const uint32_t transparent = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 0xFF : random() & 0xFF;
+        for (int i = 0; i < 8; ++i)
+            row.palette[i] = uint16_t((random() & 0x7FFF) | ((transparent >> i & 1) ? 0x8000 : 0));
+        video::finish_tile_row(row, video::RowColours(tables));
+        for (int first = 0; first < 8; ++first)
+            for (int count = 1; first + count <= 8; ++count)
+                for (bool mirrored : {false, true}) {
+                    uint32_t line[12], expected[12];
+                    for (int i = 0; i < 12; ++i) line[i] = expected[i] = 0xAB000000u | uint32_t(random() & 0xFFFFFF);
+                    for (int i = 0; i < count; ++i) {
+                        const uint16_t p = row.palette[mirrored ? 7 - (first + i) : first + i];
+                        if (!video::transparent(p)) expected[2 + i] = tables.pixel(p);
+                    }
+                    video::lay_tile_row(row, first, count, mirrored, line + 2);
+                    ASSERT_TRUE(std::equal(line, line + 12, expected))
+                        << "first " << first << " count " << count << " mirrored " << mirrored;
+                }
+    }
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ constexpr tk::RomFile mini_game_match_roms[] = {
     {mini_game_sound_driver_file, mini_game_sound_driver_crc, 3, 0, 2, 2, false},
 };
 
+constexpr tk::RomFile mini_game_stage_roms[] = {
+    {mini_game_stage_program_file, mini_game_stage_program_crc, 0, 0x100000, 4, 4, false},
+    {mini_game_textures_file, mini_game_textures_crc, 2, 0, 4, 4, false},
+    {mini_game_sound_driver_file, mini_game_sound_driver_crc, 3, 0, 2, 2, false},
+};
+
 // The reset stub, the two exception handlers and the main program.
 constexpr uint32_t mini_game_entries[] = {0x100, 0x500, 0x900, 0x1000};
 
@@ -114,6 +120,21 @@ const tk::GameDesc mini_game_match = [] {
     game.rom_count = std::size(mini_game_match_roms);
     for (uint32_t i = 0; i < 3; ++i) game.scene_bytes_at[i] = mini_ram::match_scene + i;
     game.nvram_folder = "minimatch";
+    return game;
+}();
+
+const tk::GameDesc mini_game_stage = [] {
+    tk::GameDesc game = mini_game_sound;
+    game.id = "ministage";
+    game.title = "Mini Game stage (test program)";
+    game.short_title = "Mini Game stage";
+    game.roms = mini_game_stage_roms;
+    game.rom_count = std::size(mini_game_stage_roms);
+    game.stage_var_offset = 0x10;
+    game.stage_table_at = mini_stage::stage_table;
+    game.bank_table_at = mini_stage::bank_table;
+    game.view_record_at = mini_ram::stage_position;
+    game.nvram_folder = "ministage";
     return game;
 }();
 

@@ -48,6 +48,12 @@ inline constexpr const char* mini_game_match_program_file = "mini_game_match.bin
 inline constexpr uint32_t mini_game_match_program_crc = 0x4D494E35;
 extern const tk::GameDesc mini_game_match;
 
+// The stage variant: the sound variant's program with a stage instead of its checkerboard,
+// layers 2 and 3 scrolling over a stage map that the descriptor's stage table finds.
+inline constexpr const char* mini_game_stage_program_file = "mini_game_stage.bin";
+inline constexpr uint32_t mini_game_stage_program_crc = 0x4D494E36;
+extern const tk::GameDesc mini_game_stage;
+
 // Where the mini game keeps what it counts (RAM guest addresses). The sound variant sends one
 // command byte at the start of every frame's work, so it has sent `frames_worked` bytes.
 namespace mini_ram {
@@ -70,7 +76,12 @@ inline constexpr uint32_t script = 0x110000;
 inline constexpr uint32_t match_scene = data + 0x30;
 inline constexpr uint32_t match_punches = data + 0x34;
 inline constexpr uint32_t match_frames = data + 0x3C;
+inline constexpr uint32_t match_sides = data + 0x9F;  // bits 4 and 5: the sides in the game
 inline constexpr uint32_t select_state = 0x3F00;  // in the code image: 5, then 20 eight bytes on
+// The stage variant's game position record (x at + 4, y at + 8, both 0) and its globals' base
+// in r13, 0x10 past the stage word (0).
+inline constexpr uint32_t stage_position = data + 0x40;
+inline constexpr uint32_t stage_globals = data + 0x800;
 }  // namespace mini_ram
 
 // The sound variant's picture, in the pixels of the 496 x 384 layer pictures (screen pixel
@@ -86,6 +97,16 @@ inline constexpr uint32_t red = 0xFF2020E0;         // the model's own colour, u
 inline constexpr int model_x = 246;
 inline constexpr int model_y = 190;
 }  // namespace mini_picture
+
+// The stage variant's tables in the program ROM: the bank bases, the stage table and the map's
+// descriptor (128 x 64 cells).
+namespace mini_stage {
+inline constexpr uint32_t bank_table = 0xFFF2A000;
+inline constexpr uint32_t stage_table = 0xFFF2A100;
+inline constexpr uint32_t map = 0xFFF2A200;
+inline constexpr int map_width = 128;
+inline constexpr int map_height = 64;
+}  // namespace mini_stage
 
 // The tile RAM, culling and polygon word index written each frame: frame AND 0xFF.
 // The toggle line the game sets: 300.

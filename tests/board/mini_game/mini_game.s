@@ -32,8 +32,24 @@
 # the round for the player who held Punch on more frames (player 1 on a tie); from then on only
 # the winner is in the game and has won one round. Its scene bytes at DATA + 0x30 hold player
 # 1's and player 2's rounds won and the sides in the game (bit 0 player 1, bit 1 player 2);
-# the punch counts are at DATA + 0x34 and + 0x38 and its frame count at + 0x3C. It leaves the
+# the punch counts are at DATA + 0x34 and + 0x38 and its frame count at + 0x3C. The sides in the
+# game are also bits 4 (player 1) and 5 (player 2) of the byte at DATA + 0x9F, where the online
+# driver reads who is in the game. It leaves the
 # EEPROM alone after the boot's reads, so that a player's own memories stay as they were.
+#
+# Assembled with STAGE and PICTURE defined (the stage variant, with the sound commands), the
+# picture is a fighting game's stage: layer 3 shows a window onto a stage map of 128 x 64 cells
+# kept in the program ROM (its columns repeat every 64), with many different tiles so that the
+# tile generator can place the window in the map; layer 2 lays a checkered floor over lines 352
+# to 383; both scroll to the left every frame, layer 3 by one pixel a frame for 16 frames and by
+# two for the next 16, layer 2 by three. The
+# game's stage word, at r13 - 0x10, is 0; the stage table, the bank bases (all 0) and the map lie
+# at 0xFFF2A000 (see stage_map); the game position at DATA + 0x40 stays (0, 0).
+#
+# Assembled with MATCH and PICTURE defined, layer 0 is on, unscrolled and never drawn (the line
+# masks give every block to layer 1), and its name table holds a fight screen's name band in
+# tile rows 6 and 7 (columns 14 to 45) with a word on either side, so that the host draws the
+# players' names and flags beside it.
 #
 # Registers: r20-r28 belong to the interrupt handlers; the main program keeps r29 (frame seen),
 # r30 (frame being worked) and r31 (the data base). Return addresses are kept in r16 (EEPROM
@@ -132,6 +148,7 @@ main:
     stw     r3, 0x34(r31)
     stw     r3, 0x38(r31)
     stw     r3, 0x3C(r31)
+    stw     r3, 0x9C(r31)
 .endif
     lis     r3, 0xF080              # PCI: the 53C810's base address register
     lis     r4, 0x1070              # register 0x10 of device 14
@@ -148,6 +165,14 @@ main:
     lis     r3, 0xF010
     li      r4, 0x02                # the vertical blank
     stb     r4, 0x14(r3)
+.ifdef STAGE
+    lis     r13, (DATA + 0x800)@h   # the game's globals; the stage word lies at r13 - 0x10
+    ori     r13, r13, (DATA + 0x800)@l
+    li      r3, 0
+    sth     r3, -0x10(r13)          # stage 0
+    stw     r3, 0x44(r31)           # the game position (0, 0)
+    stw     r3, 0x48(r31)
+.endif
 .ifdef PICTURE
     bl      picture_setup
 .endif
@@ -184,6 +209,26 @@ frame_work:
     stwx    r30, r4, r5
     lis     r4, 0x9800              # polygon RAM: likewise
     stwx    r30, r4, r5
+.ifdef STAGE
+    # Layer 3 scrolls by one pixel a frame for 16 frames, then by two for 16: its x scroll is
+    # frame + 16 (frame / 32) + max(frame mod 32 - 16, 0). Layer 2 scrolls by three.
+    lis     r3, 0xF118
+    srwi    r5, r30, 5
+    slwi    r5, r5, 4
+    add     r4, r30, r5
+    andi.   r6, r30, 31
+    addi    r6, r6, -16
+    cmpwi   r6, 0
+    ble     5f
+    add     r4, r4, r6
+5:  andi.   r4, r4, 0x3FF
+    oris    r4, r4, 0x8000
+    stw     r4, 0x6C(r3)
+    mulli   r4, r30, 3
+    andi.   r4, r4, 0x3FF
+    oris    r4, r4, 0x8000
+    stw     r4, 0x68(r3)
+.endif
 .ifdef PICTURE
     lis     r3, display_lists@h     # after those writes, which land on the viewport every 256 frames
     ori     r3, r3, display_lists@l
@@ -234,6 +279,8 @@ match_round:
     stw     r6, 0x38(r31)
 2:  li      r5, 3                   # both in the game
     stb     r5, 0x32(r31)
+    slwi    r5, r5, 4
+    stb     r5, 0x9F(r31)
     blr
 3:  lwz     r5, 0x34(r31)
     lwz     r6, 0x38(r31)
@@ -246,6 +293,8 @@ match_round:
     b       5f
 4:  stb     r8, 0x30(r31)           # player 1 won the round
 5:  stb     r7, 0x32(r31)           # the winner alone in the game
+    slwi    r7, r7, 4
+    stb     r7, 0x9F(r31)
     blr
 .endif
 
@@ -283,6 +332,12 @@ picture_setup:
     lis     r4, 0x8000
     stw     r4, 0x64(r3)            # layer 1 on
     stw     r4, 0x6C(r3)            # layer 3 on
+.ifdef STAGE
+    stw     r4, 0x68(r3)            # layer 2 on
+.endif
+.ifdef MATCH
+    stw     r4, 0x60(r3)            # layer 0 on, for its name band
+.endif
     lis     r3, TILE_PALETTE@h      # palette entries: 5 bits each of red, green and blue
     li      r4, 0
     ori     r4, r4, 0x8000          # 0: transparent
@@ -310,6 +365,9 @@ picture_setup:
     li      r4, 0
     li      r5, 16
     bl      fill_words
+.ifdef STAGE
+    bl      stage_setup
+.else
     # Layer 3: squares of 2 x 2 tiles, dark where (row / 2 XOR column / 2) is even. A word holds
     # the entries of two columns, so word w of a row is column pair w.
     lis     r3, TILE_NAMES_3@h
@@ -330,6 +388,7 @@ picture_setup:
     addi    r6, r6, 1
     cmpwi   r6, 64
     blt     1b
+.endif
     # Layer 1: clear, but for a frame two tiles wide on rows 3-4 and 42-43 and on columns 4-5
     # and 56-57 (words 2 and 28) between them.
     lis     r3, TILE_NAMES_1@h
@@ -365,8 +424,169 @@ picture_setup:
     addi    r6, r6, 1
     cmpwi   r6, 64
     blt     1b
+.ifdef MATCH
+    bl      name_band
+.endif
     mtlr    r12
     blr
+
+.ifdef MATCH
+# Layer 0's tile rows 6 and 7: a band of tiles counting up (0x100 + column in row 6, 0x140 +
+# column in row 7) over columns 14 to 45, and tile 0x180 on columns 4 to 9 and 50 to 55, the
+# words beside it. The rest of the name table is 0, blank.
+    .set    TILE_NAMES_0, 0xF10F8000
+name_band:
+    mflr    r10
+    lis     r3, TILE_NAMES_0@h
+    ori     r3, r3, TILE_NAMES_0@l
+    addi    r3, r3, 6 * 128         # row 6
+    li      r6, 0x100
+1:  li      r7, 0                   # column, two a word
+2:  bl      band_entry
+    slwi    r11, r8, 16
+    addi    r7, r7, 1
+    bl      band_entry
+    or      r11, r11, r8
+    stw     r11, 0(r3)
+    addi    r3, r3, 4
+    addi    r7, r7, 1
+    cmpwi   r7, 64
+    blt     2b
+    addi    r6, r6, 0x40
+    cmpwi   r6, 0x140
+    beq     1b
+    mtlr    r10
+    blr
+
+# r8 = the entry of column r7 in the row whose band starts at tile r6.
+band_entry:
+    li      r8, 0
+    cmpwi   r7, 14
+    blt     1f
+    cmpwi   r7, 45
+    bgt     1f
+    add     r8, r6, r7
+    blr
+1:  cmpwi   r7, 4
+    blt     2f
+    cmpwi   r7, 9
+    ble     3f
+    cmpwi   r7, 50
+    blt     2f
+    cmpwi   r7, 55
+    bgt     2f
+3:  li      r8, 0x180
+2:  blr
+.endif
+
+.ifdef STAGE
+# The stage's tiles, palette, layer 3's window onto the map, layer 2's floor and the line masks
+# that give layer 2 the lines 288 to 383.
+    .set    TILE_NAMES_2, 0xF10FC000
+    .set    LINE_MASKS, 0xF10F7000
+stage_setup:
+    mflr    r11
+    # Tiles 64 + t (t = 0..63): the upper four rows colour 4 + t, the lower four 68 + t.
+    lis     r3, 0xF100
+    ori     r3, r3, 64 * 64
+    li      r6, 0
+1:  addi    r4, r6, 4
+    mulli   r4, r4, 0x0101
+    slwi    r5, r4, 16
+    or      r4, r4, r5
+    li      r5, 8
+    bl      fill_words
+    addi    r4, r6, 68
+    mulli   r4, r4, 0x0101
+    slwi    r5, r4, 16
+    or      r4, r4, r5
+    li      r5, 8
+    bl      fill_words
+    addi    r6, r6, 1
+    cmpwi   r6, 64
+    blt     1b
+    # Colours 4 + t: red t / 2, green 16 + t / 4, blue 31 - t / 2; 68 + t the same halved.
+    lis     r3, TILE_PALETTE@h
+    addi    r3, r3, 4 * 4
+    li      r6, 0
+2:  srwi    r7, r6, 1               # red
+    srwi    r8, r6, 2
+    addi    r8, r8, 16              # green
+    subfic  r9, r7, 31              # blue
+    slwi    r4, r8, 5
+    or      r4, r4, r7
+    slwi    r5, r9, 10
+    or      r4, r4, r5
+    stw     r4, 0(r3)
+    srwi    r7, r7, 1
+    srwi    r8, r8, 1
+    srwi    r9, r9, 1
+    slwi    r4, r8, 5
+    or      r4, r4, r7
+    slwi    r5, r9, 10
+    or      r4, r4, r5
+    stw     r4, 64 * 4(r3)
+    addi    r3, r3, 4
+    addi    r6, r6, 1
+    cmpwi   r6, 64
+    blt     2b
+    # Layer 3: the map's cells, entry (row r, column c) = 64 + ((5 r + c) AND 63).
+    lis     r3, TILE_NAMES_3@h
+    ori     r3, r3, TILE_NAMES_3@l
+    li      r6, 0                   # row
+3:  li      r7, 0                   # column, two a word
+    mulli   r10, r6, 5
+4:  add     r8, r10, r7
+    andi.   r8, r8, 63
+    addi    r8, r8, 64
+    addi    r9, r8, 1
+    andi.   r9, r9, 63
+    addi    r9, r9, 64
+    slwi    r8, r8, 16
+    or      r8, r8, r9
+    stw     r8, 0(r3)
+    addi    r3, r3, 4
+    addi    r7, r7, 2
+    cmpwi   r7, 64
+    blt     4b
+    addi    r6, r6, 1
+    cmpwi   r6, 64
+    blt     3b
+    # Layer 2: clear but for rows 44 to 47, a checkerboard of single tiles.
+    lis     r3, TILE_NAMES_2@h
+    ori     r3, r3, TILE_NAMES_2@l
+    li      r6, 0
+6:  li      r7, 0
+7:  li      r8, TILE_CLEAR
+    slwi    r9, r8, 16
+    or      r9, r9, r8
+    cmpwi   r6, 44
+    blt     8f
+    cmpwi   r6, 47
+    bgt     8f
+    andi.   r8, r6, 1
+    addi    r8, r8, TILE_CHECK_DARK
+    xori    r9, r8, 1               # the odd column the other colour
+    slwi    r8, r8, 16
+    or      r9, r9, r8
+8:  stw     r9, 0(r3)
+    addi    r3, r3, 4
+    addi    r7, r7, 1
+    cmpwi   r7, 32
+    blt     7b
+    addi    r6, r6, 1
+    cmpwi   r6, 64
+    blt     6b
+    # Lines 352 to 383: every block of the pair 2-3 to layer 2.
+    lis     r3, LINE_MASKS@h
+    ori     r3, r3, LINE_MASKS@l + 352 * 4
+    li      r4, -1
+    srwi    r4, r4, 16
+    li      r5, 32
+    bl      fill_words
+    mtlr    r11
+    blr
+.endif
 
 # r5 words of r4 from r3 on; r3 is left past them.
 fill_words:
@@ -616,4 +836,28 @@ display_lists:
     .long   0x00000000, 0x00000000, 0x00009900, 0   # (0, 0, 1.2), the bottom
     .long   0x00000000, 0xFFFF6700, 0x00000000, 0   # (0, -1.2, 0), the left
     .long   0
+.endif
+.ifdef STAGE
+
+# The stage map, as the game's stage table finds it: 128 bank bases (all 0) at 0xFFF2A000, the
+# stage table (stage 0 only) at 0xFFF2A100 and the map's descriptor at 0xFFF2A200: four bytes
+# not read, the width and height in tiles, then the cells row after row, bank 0 and tile
+# 64 + ((5 row + column) AND 63), the same as the name table of layer 3 shows.
+    .org    0x2A000
+stage_map:
+    .space  256
+    .org    0x2A100
+    .long   0xFFF2A200
+    .org    0x2A200
+    .long   0
+    .short  128, 64
+    .set    map_row, 0
+    .rept   64
+    .set    map_column, 0
+    .rept   128
+    .short  64 + ((5 * map_row + map_column) & 63)
+    .set    map_column, map_column + 1
+    .endr
+    .set    map_row, map_row + 1
+    .endr
 .endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# mini-game-zip as the end-to-end scripts use it: the plain set and, with --sound, the sound
-# variant's three files in a folder of their own, each with the CRC-32 its descriptor lists (so
-# that the ROM set loader takes them); a bad command line ends with 2.
+# mini-game-zip as the end-to-end scripts use it: the plain set and every variant (--sound,
+# --select, --match, --stage), each variant's files in a folder of their own, each with the
+# CRC-32 its descriptor lists (so that the ROM set loader takes them); a bad command line ends
+# with 2.
 set -uo pipefail
 make_zip=$1
 fail() { echo "mini_game_zip_test: $*" >&2; exit 1; }
@@ -26,7 +27,20 @@ mini/mini_game_textures.bin 4D494E32 8" ] || fail "the plain set: $(listing "$wo
 minisnd/mini_game_textures.bin 4D494E32 8
 minisnd/sound_board_driver.bin 4D494E34 8" ] || fail "the sound variant: $(listing "$work/minisnd.zip")"
 
-for bad in "" "--sound" "--loud $work/x.zip" "$work/a.zip $work/b.zip" "--sound $work/a.zip $work/b.zip"; do
+"$make_zip" --select "$work/select.zip" || fail "status $? for the select variant"
+[ "$(listing "$work/select.zip")" = "$(listing "$work/minisnd.zip")" ] || fail "the select variant: $(listing "$work/select.zip")"
+
+"$make_zip" --match "$work/minimatch.zip" || fail "status $? for the match variant"
+[ "$(listing "$work/minimatch.zip")" = "minimatch/mini_game_match.bin 4D494E35 8
+minimatch/mini_game_textures.bin 4D494E32 8
+minimatch/sound_board_driver.bin 4D494E34 8" ] || fail "the match variant: $(listing "$work/minimatch.zip")"
+
+"$make_zip" --stage "$work/ministage.zip" || fail "status $? for the stage variant"
+[ "$(listing "$work/ministage.zip")" = "ministage/mini_game_stage.bin 4D494E36 8
+ministage/mini_game_textures.bin 4D494E32 8
+ministage/sound_board_driver.bin 4D494E34 8" ] || fail "the stage variant: $(listing "$work/ministage.zip")"
+
+for bad in "" "--sound" "--stage" "--loud $work/x.zip" "--match --stage $work/x.zip" "$work/a.zip $work/b.zip" "--sound $work/a.zip $work/b.zip"; do
   # shellcheck disable=SC2086
   "$make_zip" $bad >/dev/null 2>&1
   status=$?

@@ -7,6 +7,7 @@
 
 #include "online/pages/text_entry.h"
 #include "tests/online/pages/online_pages_fixture.h"
+#include "tests/ui/png_writer.h"
 
 namespace {
 
@@ -232,11 +233,56 @@ TEST_F(MainPageTest, copy_code_puts_the_dashed_code_on_the_clipboard_until_the_a
     EXPECT_EQ(online_menu::copied_note.until_ms, menutest::now_ms + 4000);
     EXPECT_EQ(online_menu::copied_note.serial, online->activity_generation);
     EXPECT_EQ(shown(), "Online: [Copy code], STOP") << "the page is not rebuilt";
+    EXPECT_EQ(menu->rebuild_at, menutest::now_ms + 4000) << "drawn again when the hint runs out";
+    // A redraw due sooner stays; one due later is brought forward.
+    menu->rebuild_at = menutest::now_ms + 1000;
+    key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(menu->rebuild_at, menutest::now_ms + 1000);
+    menu->rebuild_at = menutest::now_ms + 9000;
+    key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(menu->rebuild_at, menutest::now_ms + 4000);
 
     // STOP moves the serial on, so the hint of the stopped room ends at once.
     choose("STOP");
     EXPECT_NE(online_menu::copied_note.serial, online->activity_generation);
     EXPECT_EQ(page_on_top(), "browser");
+}
+
+// The room code screen as the player sees it, on SDL's own clock as the program runs: the
+// Copied hint shows after the copy, and the timed redraw takes it off 4 s later (shot at 5 s).
+TEST_F(MainPageTest, the_copied_hint_is_gone_from_the_window_five_seconds_after_the_copy) {
+    menu->ticks = SDL_GetTicks;
+    tr::line error;
+    ASSERT_TRUE(online->host_with_code(settings, error, "")) << error.english();
+    ASSERT_TRUE(phase_is(3));
+    open_online();
+    ASSERT_EQ(shown(), "Online: [Copy code], STOP");
+    const std::string copied = tr::str(tr::COPIED);
+    const auto window_shot = [&](const std::string& name) {
+        SDL_SetRenderDrawColor(renderer, 38, 52, 92, 255);
+        SDL_RenderClear(renderer);
+        menu->update(false);
+        SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+        ASSERT_NE(read, nullptr) << SDL_GetError();
+        SDL_Surface* rgba = SDL_ConvertSurface(read, SDL_PIXELFORMAT_RGBA32);
+        SDL_DestroySurface(read);
+        ASSERT_NE(rgba, nullptr);
+        std::string why;
+        EXPECT_TRUE(uitest::write_png(menutest::output_folder() + "/online-copied-" + name + ".png",
+                                      static_cast<uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch, why))
+            << why;
+        SDL_DestroySurface(rgba);
+    };
+    key(SDL_SCANCODE_RETURN);
+    const uint64_t copied_at = SDL_GetTicks();
+    window_shot("at-once");
+    EXPECT_NE(menu->class_text("status good").find(copied), std::string::npos) << "shown after the copy";
+    SDL_Delay(5000);
+    ASSERT_GE(SDL_GetTicks(), copied_at + 5000);
+    window_shot("after-5s");
+    EXPECT_EQ(menu->class_text("status").find(copied), std::string::npos) << "gone after its 4 s";
+    EXPECT_EQ(menu->rebuild_at, 0u);
+    EXPECT_EQ(shown(), "Online: [Copy code], STOP");
 }
 
 TEST_F(MainPageTest, copy_code_without_a_whole_code_does_nothing) {

@@ -21,6 +21,15 @@ Online::RoomRow listed(bool playing, const std::string& code, const std::string&
     return room;
 }
 
+// A page build asks the stand-in for its listing, and the reply, taken in by a later build, sets
+// `watch_feature`: a case sets that by hand only once no reply is on its way.
+void settle_listing(Online& online, const OnlineSettings& settings) {
+    EXPECT_TRUE(lobby_test::wait_until([&] {
+        online.listing_poll(settings, false);
+        return online.listing_fetch == nullptr;
+    })) << "the listing's reply never came";
+}
+
 TEST_F(RoomActionsTest, the_room_view_offers_watch_and_join_by_the_rooms_state) {
     const struct {
         const char* room;
@@ -37,6 +46,7 @@ TEST_F(RoomActionsTest, the_room_view_offers_watch_and_join_by_the_rooms_state) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.room);
+        settle_listing(*online, settings);
         online->watch_feature = c.watching_offered;
         open_online();
         push(online_menu::room_view(*online, settings, *menu, changed, c.row));
@@ -95,6 +105,7 @@ TEST_F(RoomActionsTest, room_act_joins_enters_or_watches_by_the_room) {
         SCOPED_TRACE(c.room);
         online->stop();
         clear_lobby();
+        settle_listing(*online, settings);
         online->watch_feature = c.watching_offered;
         open_online();
         // Two pages over the online page: both go once the start succeeded.
@@ -120,8 +131,9 @@ TEST_F(RoomActionsTest, room_act_joins_enters_or_watches_by_the_room) {
 
 TEST_F(RoomActionsTest, without_watching_a_room_that_cannot_be_joined_says_so) {
     // The browser's room rows act with join set for Zavid 2 rooms only: a Quick Match is watched.
-    online->watch_feature = false;
     open_online();
+    settle_listing(*online, settings);
+    online->watch_feature = false;
     auto problem = std::make_shared<std::string>();
     online_menu::room_act(*online, settings, *menu, changed, listed(true, "", "WX7KMP", false, true), problem, false);
     EXPECT_EQ(*problem, tr::str(tr::WATCH_OFF));
@@ -292,6 +304,44 @@ TEST_F(RoomActionsTest, leave_the_match_asks_first) {
     EXPECT_EQ(shown(), "closed");
     EXPECT_EQ(online->mode, 0);
     EXPECT_EQ(online->activity_generation, serial + 1);
+}
+
+// The one Leave action of the in-game rows, on a lobby flow and on a Zavid 2 table: the flow
+// stops with its link, the serial moves on (ending a copy hint), a room is left, the menu closes.
+TEST_F(RoomActionsTest, leave_stops_the_flow_leaves_the_room_and_closes_the_menu) {
+    for (const bool in_room2 : {false, true}) {
+        SCOPED_TRACE(in_room2 ? "at a Zavid 2 table" : "joining a room by its code");
+        tr::line error;
+        if (in_room2) {
+            Online& owner = another("BOB");
+            ASSERT_TRUE(owner.room2_create(settings_of(owner), error)) << error.english();
+            ASSERT_TRUE(passes2_until([&] { return in_room(owner); }));
+            ASSERT_TRUE(online->room2_enter(settings, owner.room2->code, error, false)) << error.english();
+            ASSERT_TRUE(passes2_until([&] { return in_room(*online); }));
+        } else {
+            ASSERT_TRUE(online->join_by_code(settings, "KXQ4M7", error, false)) << error.english();
+            ASSERT_TRUE(online->lobby_active);
+            ASSERT_NE(online->room_link, nullptr);
+        }
+        online->mode = 3;
+        menu_page root;
+        root.title = "Online match";
+        root.rows = online_menu::match_rows(*online, settings, *menu, changed);
+        menu->open_root(root);
+        const int serial = online->activity_generation;
+        choose("Leave the match");
+        choose("Leave");
+        EXPECT_EQ(shown(), "closed");
+        EXPECT_EQ(online->mode, 0);
+        // Leaving the room moves it on once more.
+        EXPECT_EQ(online->activity_generation, serial + (in_room2 ? 2 : 1));
+        EXPECT_FALSE(online->lobby_active);
+        EXPECT_EQ(online->room_link, nullptr);
+        EXPECT_EQ(online->room2, nullptr);
+        if (in_room2) {
+            EXPECT_TRUE(lobby_got("/v2/room/leave"));
+        }
+    }
 }
 
 TEST_F(RoomActionsTest, stop_watching_ends_the_watch_and_closes_the_menu) {

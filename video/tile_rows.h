@@ -1,0 +1,251 @@
+// One pixel row of a tile, looked up once and laid into a line in runs: the eight colour numbers
+// from the tile's pattern, their palette entries and their output pixels; and the tile rows a
+// pair has looked up on the line being drawn, so that a row that comes back (a game's screen
+// repeats its tiles, and the seen memory reads the row the line has just drawn) is laid again
+// without its pattern and palette reads.
+//
+// A row's eight pixels are made and laid together, with SSE2 where the compiler has it (every
+// x86-64 compiler does) and one pixel at a time otherwise; both give the same pixels.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QZ3_TILE_ROWS_SSE2 1
+#endif
+
+#include "video/tile_gen.h"
+#include "video/tile_ram.h"
+
+namespace video {
+
+struct alignas(16) TileRow {
+    uint32_t pixel[8];    // leftmost first; 0 where transparent (a drawn pixel is never 0)
+    uint16_t palette[8];  // the palette entries (bit 15: transparent)
+    uint8_t shows = 0;    // row_hidden, row_partly or row_solid
+};
+static_assert(sizeof(TileRow) == 64);
+
+enum : uint8_t {
+    row_hidden = 0,  // every pixel transparent
+    row_partly = 1,
+    row_solid = 2,  // no pixel transparent
+};
+
+// The pattern bits of row y (0 to 7) of the tile a name table entry names: eight nibbles from
+// the top (4-bit) or eight bytes from the top (8-bit).
+inline uint64_t tile_row_bits(const uint8_t* ram, uint16_t entry, bool four_bit, uint32_t y) {
+    if (four_bit) return tile_word(ram, ((((entry & 0x3FFFu) << 1) | (entry >> 15)) * 8) + y);
+    const uint32_t word = (entry & 0x3FFFu) * 16 + y * 2;
+    return uint64_t(tile_word(ram, word)) << 32 | tile_word(ram, word + 1);
+}
+
+// The palette entries of a row's eight pixels from its pattern bits.
+inline void tile_row_palettes(const uint8_t* ram, uint16_t entry, bool four_bit, uint64_t bits, uint16_t palette[8]) {
+    // The bank and the pixel's index never reach past colour 0x7FFF, so the bank's first word
+    // is a base the eight reads index from.
+    if (four_bit) {
+        const uint8_t* bank = ram + 4 * size_t(palette_words + (entry & 0x7FF0u));
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) palette[i] = uint16_t(tile_word(bank, uint32_t(bits >> (28 - 4 * i)) & 15));
+    } else {
+        const uint8_t* bank = ram + 4 * size_t(palette_words + (entry & 0x7F00u));
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) palette[i] = uint16_t(tile_word(bank, uint32_t(bits >> (56 - 8 * i)) & 0xFF));
+    }
+}
+
+// A pair's colour offsets ready for finish_tile_row.
+struct RowColours {
+    const ColourTables* tables;
+#ifdef QZ3_TILE_ROWS_SSE2
+    __m128i offset[3];  // red, green, blue: eight 16-bit copies each
+
+    explicit RowColours(const ColourTables& t) : tables(&t) {
+        for (int c = 0; c < 3; ++c) offset[c] = _mm_set1_epi16(int16_t(t.offsets[c]));
+    }
+#else
+    explicit RowColours(const ColourTables& t) : tables(&t) {}
+#endif
+};
+
+// The output pixels of a row whose palette entries are in place: each 5-bit channel v becomes
+// offset + floor(v x 255 / 31) clamped to 0..255, as the colour tables have it.
+inline void finish_tile_row(TileRow& row, const RowColours& colours) {
+#ifdef QZ3_TILE_ROWS_SSE2
+    const __m128i palette = _mm_load_si128(reinterpret_cast<const __m128i*>(row.palette));
+    const __m128i five_bits = _mm_set1_epi16(31);
+    // floor(n / 31) = (n x 33826) >> 20 for every n = v x 255 up to 7905.
+    auto channel = [&](int shift, const __m128i& offset) {
+        const __m128i v = _mm_and_si128(_mm_srli_epi16(palette, shift), five_bits);
+        const __m128i n = _mm_mullo_epi16(v, _mm_set1_epi16(255));
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(n, _mm_set1_epi16(int16_t(33826))), 4), offset);
+    };
+    // Saturating packs clamp to 0..255: red in bytes 0-7 and green in 8-15, blue and the alpha.
+    const __m128i red_green = _mm_packus_epi16(channel(0, colours.offset[0]), channel(5, colours.offset[1]));
+    const __m128i blue_alpha = _mm_packus_epi16(channel(10, colours.offset[2]), _mm_set1_epi16(255));
+    const __m128i rg = _mm_unpacklo_epi8(red_green, _mm_srli_si128(red_green, 8));
+    const __m128i ba = _mm_unpacklo_epi8(blue_alpha, _mm_srli_si128(blue_alpha, 8));
+    const __m128i clear = _mm_srai_epi16(palette, 15);  // all ones where transparent
+    __m128i* pixel = reinterpret_cast<__m128i*>(row.pixel);
+    _mm_store_si128(pixel, _mm_andnot_si128(_mm_unpacklo_epi16(clear, clear), _mm_unpacklo_epi16(rg, ba)));
+    _mm_store_si128(pixel + 1, _mm_andnot_si128(_mm_unpackhi_epi16(clear, clear), _mm_unpackhi_epi16(rg, ba)));
+    const int transparent = _mm_movemask_epi8(clear);
+    row.shows = transparent == 0xFFFF ? row_hidden : transparent == 0 ? row_solid : row_partly;
+#else
+    uint32_t transparent = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint16_t palette = row.palette[i];
+        row.pixel[i] = palette >> 15 ? 0u : colours.tables->pixel(palette);
+        transparent += palette >> 15;
+    }
+    row.shows = transparent == 8 ? row_hidden : transparent == 0 ? row_solid : row_partly;
+#endif
+}
+
+// Row y (0 to 7) of the tile a name table entry names, with a pair's colours.
+inline void make_tile_row(const uint8_t* ram, uint16_t entry, bool four_bit, uint32_t y, const RowColours& colours,
+                          TileRow& row) {
+    tile_row_palettes(ram, entry, four_bit, tile_row_bits(ram, entry, four_bit, y), row.palette);
+    finish_tile_row(row, colours);
+}
+
+// The whole row into out[0] to out[7], over what is there where it is transparent.
+inline void lay_whole_row(const TileRow& row, uint32_t* out) {
+    if (row.shows == row_hidden) return;
+#ifdef QZ3_TILE_ROWS_SSE2
+    const __m128i* pixel = reinterpret_cast<const __m128i*>(row.pixel);
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    const __m128i p0 = _mm_load_si128(pixel), p1 = _mm_load_si128(pixel + 1);
+    if (row.shows == row_solid) {
+        _mm_storeu_si128(to, p0);
+        _mm_storeu_si128(to + 1, p1);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), _mm_cmpeq_epi32(p0, zero)), p0));
+    _mm_storeu_si128(to + 1, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to + 1), _mm_cmpeq_epi32(p1, zero)), p1));
+#else
+    for (int i = 0; i < 8; ++i)
+        if (row.pixel[i] != 0) out[i] = row.pixel[i];
+#endif
+}
+
+// Pixels first to first + count - 1 of the row into out[0] onwards (mirrored: counted from the
+// right), over what is there where they are transparent.
+inline void lay_tile_row(const TileRow& row, int first, int count, bool mirrored, uint32_t* out) {
+    if (!mirrored && first == 0 && count == 8) return lay_whole_row(row, out);
+    if (row.shows == row_hidden) return;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t p = row.pixel[mirrored ? 7 - (first + i) : first + i];
+        if (p != 0) out[i] = p;
+    }
+}
+
+// Direct-mapped by the entry and the pixel row; emptied before each pair's part of a line, while
+// nothing the rows are made of can change under them. Emptying only moves on a stamp that every
+// key carries. A slot taken on the line keeps its row for the rest of the line, so that a row
+// handed out stays valid: a row whose slot is taken is made apart.
+class TileRowCache {
+public:
+    // The most rows one batch takes: a line's 63 visible tiles and one more.
+    static constexpr int batch_most = 64;
+
+    void clear() {
+        if (++stamp_ == 0) {
+            std::fill(std::begin(keys_), std::end(keys_), 0u);
+            stamp_ = 1;
+        }
+    }
+
+    // The rows of one pixel row and depth, by entry.
+    class Rows {
+    public:
+        Rows(TileRowCache& cache, const uint8_t* ram, bool four_bit, uint32_t y, const ColourTables& tables)
+            : cache_(cache),
+              ram_(ram),
+              colours_(tables),
+              key_(uint64_t(cache.stamp_) << 32 | uint32_t(four_bit) << 19 | (y & 7) << 16),
+              hash_((y & 7) << 5),
+              four_bit_(four_bit),
+              y_(y & 7) {}
+
+        // The row, valid until the next call made apart from a batch.
+        const TileRow& operator()(uint16_t entry) const {
+            TileRow* row = nullptr;
+            if (!find(entry, row)) make_tile_row(ram_, entry, four_bit_, y_, colours_, *row);
+            return *row;
+        }
+
+        // The rows of entries[0] to entries[count - 1] (count at most batch_most) into rows[0]
+        // onwards, valid until the next batch. The missing ones are made together, every
+        // pattern read issued before any palette read and every palette read before any pixel
+        // is made, so that the reads of tiles met for the first time overlap instead of waiting
+        // for each other.
+        void batch(const uint16_t* entries, int count, const TileRow** rows) const {
+            struct Make {
+                uint16_t entry;
+                TileRow* row;
+            };
+            Make make[batch_most];
+            int makes = 0, spares = 0;
+            for (int i = 0; i < count; ++i) {
+                TileRow* row = nullptr;
+                if (!find(entries[i], row, &cache_.spares_[spares])) {
+                    spares += row == &cache_.spares_[spares];
+                    make[makes++] = {entries[i], row};
+                }
+                rows[i] = row;
+            }
+            uint64_t bits[batch_most];
+            for (int m = 0; m < makes; ++m) bits[m] = tile_row_bits(ram_, make[m].entry, four_bit_, y_);
+            for (int m = 0; m < makes; ++m)
+                tile_row_palettes(ram_, make[m].entry, four_bit_, bits[m], make[m].row->palette);
+            for (int m = 0; m < makes; ++m) finish_tile_row(*make[m].row, colours_);
+        }
+
+    private:
+        // True with the entry's row kept; else false with where to make it: its slot, now
+        // keyed to it, or `spare` when another row holds the slot on this line.
+        bool find(uint16_t entry, TileRow*& row, TileRow* spare = nullptr) const {
+            const uint32_t slot = (entry ^ (entry >> 8) ^ hash_) & (slots - 1);
+            const uint64_t kept = cache_.keys_[slot];
+            if (kept == (key_ | entry)) {
+                row = &cache_.rows_[slot];
+                return true;
+            }
+            if (kept >> 32 == key_ >> 32) {
+                row = spare != nullptr ? spare : &cache_.apart_;
+            } else {
+                cache_.keys_[slot] = key_ | entry;
+                row = &cache_.rows_[slot];
+            }
+            return false;
+        }
+
+        TileRowCache& cache_;
+        const uint8_t* ram_;
+        RowColours colours_;
+        uint64_t key_;
+        uint32_t hash_;
+        bool four_bit_;
+        uint32_t y_;
+    };
+
+    const TileRow& row(const uint8_t* ram, uint16_t entry, bool four_bit, uint32_t y, const ColourTables& tables) {
+        return Rows(*this, ram, four_bit, y, tables)(entry);
+    }
+
+private:
+    static constexpr uint32_t slots = 256;
+    uint32_t stamp_ = 1;
+    uint64_t keys_[slots] = {};
+    TileRow rows_[slots];
+    TileRow spares_[batch_most];  // a batch's rows whose slots other rows of the line hold
+    TileRow apart_;               // the same for a row looked up alone
+};
+
+}  // namespace video
