@@ -49,6 +49,7 @@ void Raster::make_planes() {
     stencil.assign(samples, 0);
     stencil_saved.assign(samples, 0);
     zero_rows.assign(size_t(height), 1);
+    zero_layer_rows.assign(size_t(height), 1);
 }
 
 void Raster::render(const Scene& scene, const uint16_t* texture_memory) { render(scene, texture_memory, Resolve{}); }
@@ -81,7 +82,8 @@ void Raster::render(const Scene& scene, const uint16_t* texture_memory, const Re
                 if (out_rows <= 0) continue;
                 const int out_first = first / factor, out_end = std::min(last / factor, out_rows);
                 if (!empty) {
-                    resolve_rows(out, out_first, out_end);
+                    const bool layers_zero = zero_layer_rows.size() == size_t(height) && zero_layer_rows[size_t(first)];
+                    resolve_band(out, out_first, out_end, !layers_zero);
                     continue;
                 }
                 // Planes of zero resolve to pixels of zero.
@@ -102,6 +104,7 @@ void Raster::release() {
     free_plane(stencil);
     free_plane(stencil_saved);
     free_plane(zero_rows);
+    free_plane(zero_layer_rows);
 }
 
 }  // namespace video

@@ -128,8 +128,10 @@ public:
     bool render_rows(const Scene& scene, int first_row, int end_row);
     // The rows' background: the darkening and the fog layer. True when it filled any pixel.
     bool fog_background(const Scene& scene, int first_row, int end_row);
-    // Rasterises one polygon of list 0, 1 or 2 into rows [first_row, end_row).
-    void shade_poly(const DrawPoly& poly, int list, int first_row, int end_row);
+    // Rasterises one polygon of list 0, 1 or 2 into rows [first_row, end_row). `layers_zero`
+    // says that both translucent planes are all zero in those rows, so that an opaque pixel
+    // need not clear them.
+    void shade_poly(const DrawPoly& poly, int list, int first_row, int end_row, bool layers_zero = false);
 
     // --- texels.cpp ----------------------------------------------------------------------------
     // One bilinear sample of a texture's level at (u, v), fractions of the texture's size.
@@ -153,10 +155,18 @@ private:
     std::vector<DrawPoly> item_polys[max_setup_items];  // each set-up item's own output
     std::vector<uint32_t> span_polys;                   // the polygons each span set up
     std::vector<uint64_t> span_first_poly;              // and the number of its first
+    // Output rows [first_row, end_row) of the picture of one band of a render; `with_layers`
+    // false when the band's translucent planes are all zero and need not be read.
+    void resolve_band(const Resolve& out, int first_row, int end_row, bool with_layers) const;
+
     // Per plane row: 1 while its colour planes are all zero as the renderer left them. Most of
     // a frame's bands are often empty (a sky above, a floor below the models), and such rows
     // need neither clearing again nor resolving.
     std::vector<uint8_t> zero_rows;
+    // Per plane row: 1 while both translucent planes are all zero as the renderer left them.
+    // Many scenes draw nothing translucent over most rows, whose two thirds of the colour
+    // planes then need neither clearing nor reading.
+    std::vector<uint8_t> zero_layer_rows;
 };
 
 }  // namespace video

@@ -659,7 +659,7 @@ void shade(Polygon& polygon, const Corners& c, const F* weight, I live, int coun
     const F alpha = s.list == 0 ? splat(1.0f) : lesser(a, splat(1.0f));
     std::vector<Rgba>& plane = s.list == 0 ? s.raster.opaque : s.list == 1 ? s.raster.layer1 : s.raster.layer2;
     store_pixels(plane.data() + first_pixel, written, r, g, b, alpha);
-    if (s.list == 0) {
+    if (s.clears_layers) {
         clear_pixels(s.raster.layer1.data() + first_pixel, written);
         clear_pixels(s.raster.layer2.data() + first_pixel, written);
     }

@@ -41,7 +41,8 @@ namespace {
 
 // One output row of the resolve: `factor` plane rows from `first` on, `columns` pixels out.
 // A constant factor (1 and 2, the usual ones) lets the compiler unroll the samples' loops.
-template <int constant_factor>
+// Without layers, the translucent planes are all zero there and are not read.
+template <int constant_factor, bool with_layers>
 void resolve_row(const Rgba* opaque, const Rgba* layer1, const Rgba* layer2, size_t first, size_t width, int columns,
                  int any_factor, uint32_t* line) {
     const int factor = constant_factor > 0 ? constant_factor : any_factor;
@@ -54,7 +55,7 @@ void resolve_row(const Rgba* opaque, const Rgba* layer1, const Rgba* layer2, siz
                 const size_t s = row + size_t(ox * factor + i);
                 const Rgba& o = opaque[s];
                 float r = o.r * o.a, g = o.g * o.a, b = o.b * o.a, a = o.a;
-                const Layers l = layers_at(layer1[s], layer2[s]);
+                const Layers l = with_layers ? layers_at(layer1[s], layer2[s]) : Layers{};
                 if (l.weight > 0) {
                     const float keep = 1 - l.weight;
                     r = r * keep + l.r * l.weight;
@@ -72,6 +73,10 @@ void resolve_row(const Rgba* opaque, const Rgba* layer1, const Rgba* layer2, siz
 }  // namespace
 
 void Raster::resolve_rows(const Resolve& out, int first_row, int end_row) const {
+    resolve_band(out, first_row, end_row, true);
+}
+
+void Raster::resolve_band(const Resolve& out, int first_row, int end_row, bool with_layers) const {
     const int factor = std::max(out.factor, 1);
     const int out_w = width / factor, out_h = height / factor;
     if (out.pixels == nullptr || out_w <= 0 || out_h <= 0 || opaque.size() < size_t(width) * size_t(height)) return;
@@ -81,10 +86,19 @@ void Raster::resolve_rows(const Resolve& out, int first_row, int end_row) const 
     for (int oy = first_row; oy < end_row; ++oy) {
         uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out.pixels) + size_t(oy) * out.stride);
         const size_t first = size_t(oy) * size_t(factor) * w;
-        switch (factor) {
-        case 1: resolve_row<1>(opaque.data(), layer1.data(), layer2.data(), first, w, out_w, 1, line); break;
-        case 2: resolve_row<2>(opaque.data(), layer1.data(), layer2.data(), first, w, out_w, 2, line); break;
-        default: resolve_row<0>(opaque.data(), layer1.data(), layer2.data(), first, w, out_w, factor, line); break;
+        const Rgba *o = opaque.data(), *l1 = layer1.data(), *l2 = layer2.data();
+        if (with_layers) {
+            switch (factor) {
+            case 1: resolve_row<1, true>(o, l1, l2, first, w, out_w, 1, line); break;
+            case 2: resolve_row<2, true>(o, l1, l2, first, w, out_w, 2, line); break;
+            default: resolve_row<0, true>(o, l1, l2, first, w, out_w, factor, line); break;
+            }
+        } else {
+            switch (factor) {
+            case 1: resolve_row<1, false>(o, l1, l2, first, w, out_w, 1, line); break;
+            case 2: resolve_row<2, false>(o, l1, l2, first, w, out_w, 2, line); break;
+            default: resolve_row<0, false>(o, l1, l2, first, w, out_w, factor, line); break;
+            }
         }
     }
 }

@@ -59,16 +59,25 @@ bool Raster::render_rows(const Scene& scene, int first_row, int end_row) {
     end_row = std::min(end_row, height);
     if (first_row >= end_row || opaque.size() < size_t(width) * size_t(height)) return false;
     const size_t begin = size_t(first_row) * size_t(width), end = size_t(end_row) * size_t(width);
-    const bool rows_tracked = zero_rows.size() == size_t(height);
+    const bool rows_tracked = zero_rows.size() == size_t(height) && zero_layer_rows.size() == size_t(height);
+    // Whether the translucent planes may hold something once the rows are cleared: only after
+    // a draw of list 1 or 2 into them.
+    bool layers_written = false;
     const auto mark_rows = [&](bool zero) {
-        if (rows_tracked) std::fill(zero_rows.begin() + first_row, zero_rows.begin() + end_row, uint8_t(zero));
+        if (!rows_tracked) return;
+        std::fill(zero_rows.begin() + first_row, zero_rows.begin() + end_row, uint8_t(zero));
+        std::fill(zero_layer_rows.begin() + first_row, zero_layer_rows.begin() + end_row, uint8_t(!layers_written));
     };
-    const bool zero_already = rows_tracked && std::all_of(zero_rows.begin() + first_row, zero_rows.begin() + end_row,
-                                                          [](uint8_t z) { return z != 0; });
-    if (!zero_already) {
+    const auto all_rows = [&](const std::vector<uint8_t>& flags) {
+        return rows_tracked && std::all_of(flags.begin() + first_row, flags.begin() + end_row,
+                                           [](uint8_t z) { return z != 0; });
+    };
+    if (!all_rows(zero_rows)) {
         clear(opaque, begin, end);
-        clear(layer1, begin, end);
-        clear(layer2, begin, end);
+        if (!all_rows(zero_layer_rows)) {
+            clear(layer1, begin, end);
+            clear(layer2, begin, end);
+        }
     }
     if (scene.blank) {
         fill(opaque, begin, end, Rgba{1, 1, 1, 1});
@@ -89,8 +98,9 @@ bool Raster::render_rows(const Scene& scene, int first_row, int end_row) {
         return i;
     };
     const auto draw = [&](uint64_t from, const DrawRange& range, int list) {
+        if (list != 0) layers_written = true;
         for (uint64_t i = from; i < end_of(range); ++i) {
-            if (in_band(i)) shade_poly(polys[i], list, first_row, end_row);
+            if (in_band(i)) shade_poly(polys[i], list, first_row, end_row, !layers_written);
         }
     };
     for (int p = 0; p < draw_priorities; ++p) {
@@ -210,7 +220,13 @@ bool Raster::fog_background(const Scene& scene, int first_row, int end_row) {
 namespace shading {
 
 Surface::Surface(Raster& r, const DrawPoly& p, const Span& span, int l)
-    : raster(r), poly(p), mesh(*span.mesh), viewport(*span.viewport), list(l), ellipse(r, *span.viewport) {
+    : raster(r),
+      poly(p),
+      mesh(*span.mesh),
+      viewport(*span.viewport),
+      list(l),
+      ellipse(r, *span.viewport),
+      clears_layers(l == 0) {
     const Instance& instance = *span.instance;
     const uint32_t colour = colour_bits(mesh.vertices.front());
     const float brightness = mesh.bright ? 16.0f : 1.0f;
@@ -341,8 +357,10 @@ template <int corners>
     switch (list) {
     case 0:
         raster.opaque[pixel] = {r, g, b, 1};
-        raster.layer1[pixel] = Rgba{};
-        raster.layer2[pixel] = Rgba{};
+        if (clears_layers) {
+            raster.layer1[pixel] = Rgba{};
+            raster.layer2[pixel] = Rgba{};
+        }
         break;
     case 1: raster.layer1[pixel] = {r, g, b, lesser(a, 1.0f)}; break;
     default: raster.layer2[pixel] = {r, g, b, lesser(a, 1.0f)}; break;
@@ -401,7 +419,7 @@ void mean_value_weights(const DrawPoly& poly, float px, float py, float* weight)
 
 }  // namespace
 
-void Raster::shade_poly(const DrawPoly& poly, int list, int first_row, int end_row) {
+void Raster::shade_poly(const DrawPoly& poly, int list, int first_row, int end_row, bool layers_zero) {
     if (poly.span < 0 || size_t(poly.span) >= spans.size()) return;
     const Span& span = spans[size_t(poly.span)];
     const int row_first = std::max(span.y0, first_row);
@@ -415,6 +433,7 @@ void Raster::shade_poly(const DrawPoly& poly, int list, int first_row, int end_r
         if (!(max_y >= float(row_first) && min_y < float(row_last + 1))) return;
     }
     shading::Surface surface(*this, poly, span, list);
+    if (layers_zero) surface.clears_layers = false;
     const bool mean_value = poly.mean_value != 0 && n == 4;
 
     shading::FanTriangle triangles[max_poly_vertices - 2];

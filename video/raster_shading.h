@@ -86,6 +86,9 @@ struct Surface {
     float spot_extent;  // its absolute value
     SpotEllipse ellipse;
     bool needs_z;  // lighting or fog read the view depth
+    // An opaque pixel clears both translucent layers under it, unless they are known to be
+    // zero there.
+    bool clears_layers;
 
     Surface(Raster& r, const DrawPoly& p, const Span& span, int l);
 

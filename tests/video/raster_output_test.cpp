@@ -166,6 +166,20 @@ TEST(RasterOutput, a_raster_drawing_frame_after_frame_gives_each_frame_as_drawn_
     const rastertest::SceneWithTextures features = rastertest::feature_field(7);
     const video::Scene top = rects({{10, 40}}), bottom = rects({{300, 370}}), both = rects({{10, 40}, {300, 370}});
     const video::Scene middle = rects({{150, 200}, {160, 180}});
+    // Glass on either translucent plane, alone and under opaque rectangles of later priorities:
+    // rows that held glass in one frame and hold only opaque ones, or nothing, in the next.
+    const auto glass = [](float top, float bottom, bool second_layer) {
+        video::Mesh mesh = rect_shape(0x8040C0F0, 60, top, 280, bottom).mesh;
+        mesh.translucent = true;
+        mesh.second_layer = second_layer;
+        return rastertest::instance({mesh});
+    };
+    video::Viewport under = screen_viewport(0), over = screen_viewport(1);
+    under.instances = {glass(20, 120, false), glass(250, 330, true),
+                       rastertest::instance({rect_shape(0xFF20A040, 40, 80, 120, 140, 2).mesh})};
+    over.instances.push_back(rastertest::instance({rect_shape(0xFFC03010, 100, 30, 200, 60, 0.5f).mesh}));
+    const video::Scene glass_alone = rastertest::scene_of(std::vector<video::Viewport>{under});
+    const video::Scene glass_under_opaque = rastertest::scene_of(std::vector<video::Viewport>{under, over});
     video::Scene nothing;
     nothing.viewports.push_back(screen_viewport(0));
     nothing.serial = video::next_scene_serial();
@@ -182,6 +196,11 @@ TEST(RasterOutput, a_raster_drawing_frame_after_frame_gives_each_frame_as_drawn_
                             {"the middle", middle, nullptr},
                             {"every feature", features.scene, features.texture_ram()},
                             {"the top again", top, nullptr},
+                            {"glass on both layers", glass_alone, nullptr},
+                            {"the bottom where the glass was", bottom, nullptr},
+                            {"glass under an opaque rectangle", glass_under_opaque, nullptr},
+                            {"two priorities over the glass's rows", both, nullptr},
+                            {"glass again", glass_alone, nullptr},
                             {"nothing again", nothing, nullptr}};
     for (int factor : {1, 2}) {
         SCOPED_TRACE("factor " + std::to_string(factor));
@@ -201,6 +220,13 @@ TEST(RasterOutput, a_raster_drawing_frame_after_frame_gives_each_frame_as_drawn_
             EXPECT_TRUE(got == expected);
             EXPECT_TRUE(same_plane(kept.opaque, alone.opaque) && same_plane(kept.layer1, alone.layer1) &&
                         same_plane(kept.layer2, alone.layer2));
+            if (&f.scene == &glass_under_opaque) {
+                // The later priority's opaque rectangle takes the glass away where it covers it.
+                const size_t covered = size_t(45 * factor) * size_t(width) + size_t(150 * factor);
+                const size_t open = size_t(90 * factor) * size_t(width) + size_t(250 * factor);
+                EXPECT_EQ(kept.layer1[covered].a, 0);
+                EXPECT_GT(kept.layer1[open].a, 0);
+            }
         }
     }
 }
