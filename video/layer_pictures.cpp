@@ -8,14 +8,14 @@
 namespace video {
 namespace {
 
-// Made `width` x `height` and cleared, keeping its memory.
-void make_cleared(std::vector<uint32_t>& picture, int width, int height) {
-    picture.assign(size_t(width) * size_t(height), 0);
+// Made `width` x `height`, keeping its memory. Not cleared: every pixel is written after.
+void make_sized(std::vector<uint32_t>& picture, int width, int height) {
+    picture.resize(size_t(width) * size_t(height));
 }
 
 void copy_layer(const std::vector<uint32_t>& buffer, std::vector<uint32_t>& picture) {
     constexpr int w = layer_picture_width;
-    make_cleared(picture, w, layer_picture_height);
+    make_sized(picture, w, layer_picture_height);
     for (int r = 0; r < layer_picture_height - 2; ++r) {
         const uint32_t* from = buffer.data() + size_t(r + 2) * screen_width + 2;
         uint32_t* to = picture.data() + size_t(r) * w;
@@ -35,7 +35,7 @@ void TileGen::copy_layers(std::vector<uint32_t>& back, std::vector<uint32_t>& fr
 
 void TileGen::wide_picture(std::vector<uint32_t>& wide) const {
     constexpr int w = wide_width;
-    make_cleared(wide, w, wide_picture_height);
+    make_sized(wide, w, wide_picture_height);
     auto row = [&](int r) { return wide.data() + size_t(r) * w; };
     // The screen's 382 visible lines land on rows 64 to 445; screen pixel 2 on column 256.
     for (int r = 62; r <= 445; ++r) {

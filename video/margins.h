@@ -130,16 +130,20 @@ struct Registration {
     // While `rows_known`: per seen row, the least and the greatest map x that any of its cells
     // holds (first > last: none). A point outside them cannot be in the memory, so the searches
     // after the previous shift failed sample only the grid points inside them, with the same
-    // results.
+    // results. A row is scanned when a search first samples it (`unscanned` until then): the
+    // near search, which often settles it, reads only some of the rows.
     struct RowXs {
         int32_t first, last;
     };
-    std::vector<RowXs> row_xs;
+    static constexpr RowXs unscanned = {INT32_MIN, INT32_MAX};  // no cell holds the x INT32_MIN
+    mutable std::vector<RowXs> row_xs;
     bool rows_known = false;
 };
 
-// Sets `row_xs` from the layer's seen memory, and `rows_known`.
-void note_row_xs(const SeenLayer& layer, Registration& registration);
+// Marks every row of `row_xs` unscanned, and sets `rows_known`.
+void note_row_xs(Registration& registration);
+// The least and the greatest map x that the cells of one seen row hold.
+Registration::RowXs row_xs_of(const SeenLayer& layer, int row);
 
 // The palette entries of a layer's pixels at screen x0 to x1 - 1 on the map row map_y (AND 511).
 void layer_palette_row(const uint8_t* ram, int layer, bool four_bit, uint32_t x_scroll, uint32_t map_y, int x0, int x1,

@@ -37,44 +37,45 @@ bool at_least_90(const SeenCandidate& c) { return c.matches >= 0 && int64_t(c.ma
 
 }  // namespace
 
-// Each seen row's least and greatest map x, for the searches once the previous shift failed.
-void note_row_xs(const SeenLayer& s, Registration& r) {
-    r.row_xs.resize(seen_height);
-    for (int row = 0; row < seen_height; ++row) {
-        const int32_t* xs = s.seen_x.data() + size_t(row) * seen_width;
-        int32_t first = INT32_MAX, last = INT32_MIN;
-#ifdef QZ3_TILE_ROWS_SSE2
-        // Four cells at a time; an empty cell counts as the greatest x for the least and, being
-        // the least number there is, never raises the greatest.
-        static_assert(seen_empty == INT32_MIN && seen_width % 4 == 0);
-        const __m128i empty = _mm_set1_epi32(seen_empty), most = _mm_set1_epi32(INT32_MAX);
-        __m128i low = most, high = empty;
-        for (int i = 0; i < seen_width; i += 4) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i));
-            const __m128i none = _mm_cmpeq_epi32(x, empty);
-            const __m128i x_or_most = _mm_or_si128(_mm_and_si128(none, most), _mm_andnot_si128(none, x));
-            const __m128i lower = _mm_cmplt_epi32(x_or_most, low), higher = _mm_cmpgt_epi32(x, high);
-            low = _mm_or_si128(_mm_and_si128(lower, x_or_most), _mm_andnot_si128(lower, low));
-            high = _mm_or_si128(_mm_and_si128(higher, x), _mm_andnot_si128(higher, high));
-        }
-        alignas(16) int32_t lows[4], highs[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
-        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
-        for (int lane = 0; lane < 4; ++lane) {
-            first = std::min(first, lows[lane]);
-            last = std::max(last, highs[lane]);
-        }
-#else
-        for (int i = 0; i < seen_width; ++i) {
-            const int32_t x = xs[i];
-            if (x == seen_empty) continue;
-            first = std::min(first, x);
-            last = std::max(last, x);
-        }
-#endif
-        r.row_xs[size_t(row)] = {first, last};
-    }
+void note_row_xs(Registration& r) {
+    r.row_xs.assign(seen_height, Registration::unscanned);
     r.rows_known = true;
+}
+
+// A seen row's least and greatest map x, for the searches once the previous shift failed.
+Registration::RowXs row_xs_of(const SeenLayer& s, int row) {
+    const int32_t* xs = s.seen_x.data() + size_t(row) * seen_width;
+    int32_t first = INT32_MAX, last = INT32_MIN;
+#ifdef QZ3_TILE_ROWS_SSE2
+    // Four cells at a time; an empty cell counts as the greatest x for the least and, being
+    // the least number there is, never raises the greatest.
+    static_assert(seen_empty == INT32_MIN && seen_width % 4 == 0);
+    const __m128i empty = _mm_set1_epi32(seen_empty), most = _mm_set1_epi32(INT32_MAX);
+    __m128i low = most, high = empty;
+    for (int i = 0; i < seen_width; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i));
+        const __m128i none = _mm_cmpeq_epi32(x, empty);
+        const __m128i x_or_most = _mm_or_si128(_mm_and_si128(none, most), _mm_andnot_si128(none, x));
+        const __m128i lower = _mm_cmplt_epi32(x_or_most, low), higher = _mm_cmpgt_epi32(x, high);
+        low = _mm_or_si128(_mm_and_si128(lower, x_or_most), _mm_andnot_si128(lower, low));
+        high = _mm_or_si128(_mm_and_si128(higher, x), _mm_andnot_si128(higher, high));
+    }
+    alignas(16) int32_t lows[4], highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    for (int lane = 0; lane < 4; ++lane) {
+        first = std::min(first, lows[lane]);
+        last = std::max(last, highs[lane]);
+    }
+#else
+    for (int i = 0; i < seen_width; ++i) {
+        const int32_t x = xs[i];
+        if (x == seen_empty) continue;
+        first = std::min(first, x);
+        last = std::max(last, x);
+    }
+#endif
+    return {first, last};
 }
 
 void TileGen::register_seen_layers(const tk::Tarsus& board) { search_maps(board); }
@@ -102,7 +103,8 @@ SeenCandidate TileGen::sample_offset(int dx, int dy, int step, int64_t samples_p
         if (r.rows_known) {
             // The grid's columns whose map x lies inside the row's: a multiple of `every`
             // from the first on, to the last.
-            const Registration::RowXs xs_of_row = r.row_xs[row / seen_width];
+            Registration::RowXs& xs_of_row = r.row_xs[row / seen_width];
+            if (xs_of_row.first == Registration::unscanned.first) xs_of_row = row_xs_of(s, int(row / seen_width));
             if (xs_of_row.first > xs_of_row.last) continue;
             const int64_t stride = int64_t(6) * every;
             const int64_t first_step = floor_div(int64_t(xs_of_row.first) - x0 + stride - 1, stride);
@@ -211,7 +213,7 @@ void TileGen::search_maps(const tk::Tarsus& board) {
         } else {
             // The searches try dozens to thousands of offsets, most of which meet few remembered
             // pixels: they sample only inside each row's map x.
-            note_row_xs(s, r);
+            note_row_xs(r);
             score_position(s.shift_x - 3, s.shift_x + 3, s.shift_y - 2, s.shift_y + 2, 6);
             if (!at_least_90(r.best)) {
                 r.best = SeenCandidate{};

@@ -26,7 +26,10 @@ TEST(layer_pictures, an_empty_frame_gives_transparent_pictures) {
     video::TileGen gen;
     gen.begin_frame();
     video::LayerPictures pictures;
-    pictures.back.assign(10, 0xFFFFFFFF);  // memory of an earlier frame
+    // Memory of earlier frames, of the pictures' own sizes and of others.
+    pictures.back.assign(10, 0xFFFFFFFF);
+    pictures.front.assign(496u * 384, 0xFFFFFFFF);
+    pictures.wide.assign(1008u * 512, 0xFFFFFFFF);
     gen.copy_layers(pictures.back, pictures.front);
     gen.wide_picture(pictures.wide);
     ASSERT_EQ(pictures.back.size(), 496u * 384);

@@ -975,7 +975,7 @@ TEST(registration, the_rows_map_x_leave_every_offsets_samples_and_matches_as_the
                 s.seen_colour[at] = random() % 3 == 0 ? colours[random() % 4] : r.grid[random() % r.grid.size()];
             }
         }
-        video::note_row_xs(s, r);
+        video::note_row_xs(r);
         int sampled = 0;
         for (int trial = 0; trial < 3000; ++trial) {
             const int dx = int(random() % 256) - 128, dy = int(random() % 33) - 16;
