@@ -113,6 +113,8 @@ bool layer_shift(const LayerScrolls& previous, const LayerScrolls& current, cons
             best_dx = cx;
             best_dy = cy;
             any = true;
+            // Only a greater ratio takes the place of the best, and none is greater than all.
+            if (best.matches == best.samples) break;
         }
     }
     if (!any || best.matches * 10 < best.samples * 9) return false;

@@ -2,6 +2,7 @@
 // tracker, over pictures and scenes made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -81,6 +82,12 @@ TEST(layer_shift, finds_the_picture_motion_or_refuses) {
         {"a picture of the wrong size", [](Frames& f) { f.current_back.resize(496 * 383); }, 2, 2, 2, 2, false, 0, 0},
         {"an unrelated picture", [](Frames& f) { f.current_back = patchworld::view(1000, 1000); }, 0, 0, 0, 0, false, 0,
          0},
+        {"a picture alike at every offset keeps the scroll's",
+         [](Frames& f) {
+             std::fill(f.previous_back.begin(), f.previous_back.end(), 0xFF406080u);
+             std::fill(f.current_back.begin(), f.current_back.end(), 0xFF406080u);
+         },
+         0, 0, 5, -3, true, 5, -3},
     };
     for (const ShiftCase& c : cases) {
         SCOPED_TRACE(c.name);
