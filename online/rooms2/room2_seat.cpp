@@ -202,20 +202,9 @@ void Online::room2_seat_poll() {
 }
 
 bool room2_session_id(const std::string& token, uint64_t& id) {
-    if (token.empty() || token.size() > 16) return false;
-    uint64_t value = 0;
-    for (const char c : token) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = value << 4 | uint64_t(digit);
-    }
+    // At most 16 hexadecimal digits always fit.
+    if (token.size() > 16 || !is_hex_key(token, 0)) return false;
+    const uint64_t value = std::strtoull(token.c_str(), nullptr, 16);
     if (value == 0) return false;
     id = value;
     return true;
