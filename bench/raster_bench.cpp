@@ -130,8 +130,7 @@ BENCHMARK(BM_render_and_resolve)
 // A frame whose models take a strip across the middle third of the screen, with nothing above
 // or below them (no fog, no background), as a fight's fighters often are: the empty bands'
 // share of a frame, drawn and resolved at a render scale.
-void BM_render_and_resolve_a_strip(benchmark::State& state) {
-    const int scale = int(state.range(0));
+video::Scene strip_scene() {
     video::Viewport viewport = rastertest::screen_viewport(0);
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 31; ++column) {
@@ -143,6 +142,12 @@ void BM_render_and_resolve_a_strip(benchmark::State& state) {
     video::Scene scene;
     scene.viewports.push_back(std::move(viewport));
     scene.serial = video::next_scene_serial();
+    return scene;
+}
+
+void BM_render_and_resolve_a_strip(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const video::Scene scene = strip_scene();
     video::Raster raster;
     raster.set_size(496 * scale, 384 * scale, 0);
     std::vector<uint32_t> picture(size_t(496 * scale) * size_t(384 * scale));
@@ -160,6 +165,21 @@ BENCHMARK(BM_render_and_resolve_a_strip)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A new rasteriser's first frame of the strip at 2048 x 1152 (a 1920 x 1080 window at scale 3):
+// making its planes, and the memory that the first frame makes the system back.
+void BM_first_frame_of_a_new_raster(benchmark::State& state) {
+    const video::Scene scene = strip_scene();
+    std::vector<uint32_t> picture(size_t(2048) * 1152);
+    const video::Resolve out{picture.data(), size_t(2048) * 4, 1};
+    for (auto _ : state) {
+        video::Raster raster;
+        raster.set_size(2048, 1152, 0);
+        raster.render(scene, nullptr, out);
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+BENCHMARK(BM_first_frame_of_a_new_raster)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frame drawn by each pixel path: 1 one pixel at a time, 2 four lanes, 3 eight lanes
 // (four where the processor lacks AVX2).

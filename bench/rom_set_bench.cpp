@@ -1,6 +1,6 @@
 // The ROM set loader on a full-size synthetic set (39 files, 106.5 MB, as large as the real
-// set's regions make them), stored and deflated: load time and the peak memory of one load
-// over what the process held before it.
+// set's regions make them), stored and deflated, and on a set of small files as a test's or the
+// mini game's: load time and the peak memory of one load over what the process held before it.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -29,22 +29,28 @@ void reset_peak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-const std::string& full_set(qz3test::ZipBuilder::Method method) {
+constexpr uint64_t small_file = 4096;
+
+// The set of full-size files, stored or deflated, or of 4 KB files (deflated).
+const std::string& set_file(qz3test::ZipBuilder::Method method, bool small = false) {
     static qz3test::TempDir dir;
-    static std::string paths[2];
-    std::string& path = paths[method == qz3test::ZipBuilder::Method::deflated];
+    static std::string paths[3];
+    std::string& path = paths[small ? 2 : method == qz3test::ZipBuilder::Method::deflated];
     if (path.empty()) {
-        path = (dir / (method == qz3test::ZipBuilder::Method::deflated ? "deflated.zip" : "stored.zip")).string();
+        path = (dir / (small                                             ? "small.zip"
+                       : method == qz3test::ZipBuilder::Method::deflated ? "deflated.zip"
+                                                                         : "stored.zip"))
+                   .string();
         qz3test::ZipBuilder zip;
-        qz3test::add_roms(zip, tk::qz3_game, 0, tk::qz3_game.rom_count, 0, {method, ""});
+        qz3test::add_roms(zip, tk::qz3_game, 0, tk::qz3_game.rom_count, small ? small_file : 0, {method, ""});
         std::string error;
         if (!zip.write(path, error)) path.clear();
     }
     return path;
 }
 
-void load_full_set(benchmark::State& state, qz3test::ZipBuilder::Method method) {
-    const std::string& zip = full_set(method);
+void load_set(benchmark::State& state, qz3test::ZipBuilder::Method method, bool small) {
+    const std::string& zip = set_file(method, small);
     if (zip.empty()) {
         state.SkipWithError("could not write the set");
         return;
@@ -62,7 +68,11 @@ void load_full_set(benchmark::State& state, qz3test::ZipBuilder::Method method) 
     state.counters["archive MiB"] = double(std::filesystem::file_size(zip)) / (1024 * 1024);
 }
 
+void load_full_set(benchmark::State& state, qz3test::ZipBuilder::Method method) { load_set(state, method, false); }
+void load_small_set(benchmark::State& state) { load_set(state, qz3test::ZipBuilder::Method::deflated, true); }
+
 BENCHMARK_CAPTURE(load_full_set, stored, qz3test::ZipBuilder::Method::stored)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load_full_set, deflated, qz3test::ZipBuilder::Method::deflated)->Unit(benchmark::kMillisecond);
+BENCHMARK(load_small_set)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // their regions and assembling the five memories of a RomSet; listing the games of an archive.
 #include "board/rom_set_loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,12 +34,44 @@ const ZipEntry* first_with_crc(const ZipDirectory& directory, uint32_t crc, cons
 
 bool holds_crc(const ZipDirectory& directory, uint32_t crc) { return first_with_crc(directory, crc) != nullptr; }
 
+// The pages of a region that the set's files wrote. The others still hold the zeros their memory
+// was made with: swapping or mirroring them would write zeros over zeros, and make the system
+// back every page of a 64 MB region that a small set leaves untouched.
+class WrittenPages {
+public:
+    explicit WrittenPages(uint64_t size) : size_(size), pages_((size + page - 1) / page, false) {}
+
+    void mark(uint64_t from, uint64_t to) {
+        for (uint64_t p = from / page; p < pages_.size() && p * page < to; ++p) pages_[p] = true;
+    }
+    // f(from, to) for each run of written pages, in bytes; page-aligned, the last ended at the size.
+    template <typename F>
+    void each_run(F f) const {
+        for (uint64_t p = 0; p < pages_.size();) {
+            if (!pages_[p]) {
+                ++p;
+                continue;
+            }
+            const uint64_t first = p;
+            while (p < pages_.size() && pages_[p]) ++p;
+            f(first * page, std::min(p * page, size_));
+        }
+    }
+
+private:
+    static constexpr uint64_t page = 4096;
+    uint64_t size_;
+    std::vector<bool> pages_;
+};
+
 // Chunks of `width` bytes from the file's start, the first at `offset` in the region and each
 // `stride` bytes after the previous, while a whole chunk fits in the region and the file has one.
-void scatter(const std::vector<uint8_t>& file, const RomFile& rom, uint8_t* region, uint64_t region_size) {
+void scatter(const std::vector<uint8_t>& file, const RomFile& rom, uint8_t* region, uint64_t region_size,
+             WrittenPages* written) {
     const uint64_t width = rom.width;
     if (width == 0 || file.size() < width) return;
     uint64_t destination = rom.offset;
+    uint64_t end = destination;
     for (uint64_t source = 0; destination + width <= region_size;) {
         uint8_t* d = region + destination;
         const uint8_t* s = file.data() + source;
@@ -46,10 +79,12 @@ void scatter(const std::vector<uint8_t>& file, const RomFile& rom, uint8_t* regi
             for (uint64_t j = 0; j < width; ++j) d[j] = s[width - 1 - j];
         else
             std::memcpy(d, s, width);
+        end = destination + width;
         source += width;
         destination += rom.stride;
         if (source + width > file.size()) break;
     }
+    if (written != nullptr && end > rom.offset) written->mark(rom.offset, end);
 }
 
 // The region followed by a copy of itself, in its own buffer (which has the room reserved).
@@ -60,9 +95,12 @@ std::vector<uint8_t> twice(std::vector<uint8_t>& region) {
     return std::move(region);
 }
 
-// The first half of `memory` copied into its second half.
-void copy_to_second_half(LargeMemory<uint8_t>& memory) {
-    std::memcpy(memory.data() + memory.size() / 2, memory.data(), memory.size() / 2);
+// The written pages of the first half of `memory` copied into its second half, whose other pages
+// are zero like their originals.
+void copy_to_second_half(LargeMemory<uint8_t>& memory, const WrittenPages& written) {
+    const size_t half = memory.size() / 2;
+    written.each_run(
+        [&](uint64_t from, uint64_t to) { std::memcpy(memory.data() + half + from, memory.data() + from, to - from); });
 }
 
 void swap_words(uint8_t* bytes, uint64_t size) {
@@ -131,7 +169,9 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
         regions[r].assign(region_sizes[r], 0);
     }
     LargeMemory<uint8_t> banked(2 * uint64_t(region_sizes[1])), video(2 * uint64_t(region_sizes[2]));
+    WrittenPages banked_written(region_sizes[1]), video_written(region_sizes[2]);
     auto region = [&](int r) { return r == 1 ? banked.data() : r == 2 ? video.data() : regions[r].data(); };
+    auto written = [&](int r) { return r == 1 ? &banked_written : r == 2 ? &video_written : nullptr; };
 
     std::string unusable;
     std::vector<uint8_t> file;
@@ -152,7 +192,7 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
             unusable += " " + std::string(rom.name);
             continue;
         }
-        scatter(file, rom, region(rom.region), region_sizes[rom.region]);
+        scatter(file, rom, region(rom.region), region_sizes[rom.region], written(rom.region));
     }
     if (!unusable.empty()) {
         set.message = std::move(unusable);
@@ -167,14 +207,14 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
     // The program ROMs become host-order words. Both sizes are multiples of 4, so swapping the
     // regions before they are placed is the same as swapping the finished memories.
     to_host_words(regions[0]);
-    swap_words(banked.data(), region_sizes[1]);
+    banked_written.each_run([&](uint64_t from, uint64_t to) { swap_words(banked.data() + from, to - from); });
     set.fixed_rom.reserve(fixed_rom_size);
     set.fixed_rom.assign(banked.data(), banked.data() + fixed_from_banked);
     set.fixed_rom.insert(set.fixed_rom.end(), regions[0].begin(), regions[0].end());
     std::vector<uint8_t>().swap(regions[0]);
-    copy_to_second_half(banked);
+    copy_to_second_half(banked, banked_written);
     set.banked_rom = std::move(banked);
-    copy_to_second_half(video);
+    copy_to_second_half(video, video_written);
     set.video_rom = std::move(video);
     set.sound_program = std::move(regions[3]);
     set.samples = twice(regions[4]);

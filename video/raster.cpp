@@ -15,9 +15,9 @@ const uint16_t* blank_texture_sheet() {
     return sheet.data();
 }
 
-template <typename T>
-void free_plane(std::vector<T>& plane) {
-    std::vector<T>().swap(plane);
+template <typename V>
+void free_plane(V& plane) {
+    V().swap(plane);
 }
 
 }  // namespace
@@ -41,13 +41,14 @@ void Raster::make_planes() {
     const size_t samples = size_t(width) * size_t(height);
     // Freed first, so that the old and the new planes are never held together.
     release();
-    opaque.assign(samples, Rgba{});
-    layer1.assign(samples, Rgba{});
-    layer2.assign(samples, Rgba{});
-    depth.assign(samples, 0.0f);
-    depth_saved.assign(samples, 0.0f);
-    stencil.assign(samples, 0);
-    stencil_saved.assign(samples, 0);
+    // Grown from empty, the planes are zero as the system makes their pages.
+    opaque.resize(samples);
+    layer1.resize(samples);
+    layer2.resize(samples);
+    depth.resize(samples);
+    depth_saved.resize(samples);
+    stencil.resize(samples);
+    stencil_saved.resize(samples);
     zero_rows.assign(size_t(height), 1);
     zero_layer_rows.assign(size_t(height), 1);
 }

@@ -26,6 +26,7 @@
 #include "video/draw_lists.h"
 #include "video/scene.h"
 #include "video/texels.h"
+#include "video/zero_planes.h"
 
 namespace video {
 
@@ -61,13 +62,13 @@ public:
     // them: a render leaves alone the rows that it knows it left at zero, and the depth and
     // stencil of a row that no polygon of the last draw pass reached hold what an earlier pass
     // left there.
-    std::vector<Rgba> opaque;  // the opaque picture
-    std::vector<Rgba> layer1;  // the first translucent layer
-    std::vector<Rgba> layer2;  // the second translucent layer
-    std::vector<float> depth;  // reciprocal depth of the nearest surface drawn; 0: nothing
-    std::vector<float> depth_saved;
-    std::vector<uint8_t> stencil;  // stencil counts
-    std::vector<uint8_t> stencil_saved;
+    Plane<Rgba> opaque;  // the opaque picture
+    Plane<Rgba> layer1;  // the first translucent layer
+    Plane<Rgba> layer2;  // the second translucent layer
+    Plane<float> depth;  // reciprocal depth of the nearest surface drawn; 0: nothing
+    Plane<float> depth_saved;
+    Plane<uint8_t> stencil;  // stencil counts
+    Plane<uint8_t> stencil_saved;
 
     int32_t width = 0;  // 0 until set
     int32_t height = 0;

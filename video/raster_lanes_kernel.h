@@ -657,7 +657,7 @@ void shade(Polygon& polygon, const Corners& c, const F* weight, I live, int coun
         for (int i = 0; i < count; ++i) stencil[i] = uint8_t(stencil[i] + (written >> i & 1));
     }
     const F alpha = s.list == 0 ? splat(1.0f) : lesser(a, splat(1.0f));
-    std::vector<Rgba>& plane = s.list == 0 ? s.raster.opaque : s.list == 1 ? s.raster.layer1 : s.raster.layer2;
+    Plane<Rgba>& plane = s.list == 0 ? s.raster.opaque : s.list == 1 ? s.raster.layer1 : s.raster.layer2;
     store_pixels(plane.data() + first_pixel, written, r, g, b, alpha);
     if (s.clears_layers) {
         clear_pixels(s.raster.layer1.data() + first_pixel, written);

@@ -26,13 +26,13 @@ bool has_fog_spot_colour(const Viewport& v) {
     return v.fog_spot_colour[0] > 0 || v.fog_spot_colour[1] > 0 || v.fog_spot_colour[2] > 0;
 }
 
-void fill(std::vector<Rgba>& plane, size_t begin, size_t end, const Rgba& value) {
+void fill(Plane<Rgba>& plane, size_t begin, size_t end, const Rgba& value) {
     std::fill(plane.begin() + std::ptrdiff_t(begin), plane.begin() + std::ptrdiff_t(end), value);
 }
 
 // Zero bits are the zero of every plane (floats of 0 and counts of 0).
 template <typename T>
-void clear(std::vector<T>& plane, size_t begin, size_t end) {
+void clear(Plane<T>& plane, size_t begin, size_t end) {
     std::memset(static_cast<void*>(plane.data() + begin), 0, (end - begin) * sizeof(T));
 }
 

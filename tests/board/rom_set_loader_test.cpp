@@ -138,6 +138,38 @@ TEST(RomSetLoader, every_file_lands_where_the_board_reads_it) {
     EXPECT_EQ(board.samples[0xC00001], files[38][1]);
 }
 
+TEST(RomSetLoader, files_over_many_pages_land_whole_in_both_copies) {
+    // 8 KB files, two bytes in every eight of the program ROM or in every 32 of the video ROM,
+    // reach 32 and 128 KB of their regions: their last chunks too are in the board's order and
+    // in the second copy, and the copies agree wherever no file reached.
+    qz3test::TempDir dir;
+    constexpr uint64_t size = 8192, last = size / 2 - 1;  // the last two-byte chunk
+    ZipBuilder zip;
+    qz3test::add_roms(zip, tk::qz3_game, 0, 39, size);
+    write(zip, dir / "qz3.zip");
+    std::vector<std::vector<uint8_t>> files;
+    for (const ZipBuilder::Entry& e : zip.entries()) files.push_back(e.data);
+    tk::Tarsus board;
+    board.desc = &tk::qz3_game;
+    std::string message;
+    ASSERT_TRUE(board.load((dir / "qz3.zip").string(), message)) << message;
+
+    for (uint8_t bank : {uint8_t(0xFF), uint8_t(0xF7)}) {  // bank 0 and its copy, bank 8
+        board.set_rom_bank(bank);
+        EXPECT_EQ(board.read8(uint32_t(0xFF000000 + last * 8)), files[4][size - 1]) << int(bank);
+        EXPECT_EQ(board.read8(uint32_t(0xFF000000 + last * 8 + 1)), files[4][size - 2]) << int(bank);
+        EXPECT_EQ(board.read8(uint32_t(0xFF000000 + last * 8 + 2)), files[5][size - 1]) << int(bank);
+    }
+    const uint32_t word = uint32_t(files[20][size - 2]) | uint32_t(files[20][size - 1]) << 8 |
+                          uint32_t(files[21][size - 2]) << 16 | uint32_t(files[21][size - 1]) << 24;
+    EXPECT_EQ(board.vrom[last * 8], word);
+    EXPECT_EQ(board.vrom[0x800000 + last * 8], word) << "the second copy";
+
+    const size_t banked_half = board.banked_rom.size() / 2, video_half = board.vrom.size() / 2;
+    EXPECT_EQ(std::memcmp(board.banked_rom.data(), board.banked_rom.data() + banked_half, banked_half), 0);
+    EXPECT_EQ(std::memcmp(board.vrom.data(), board.vrom.data() + video_half, video_half * 4), 0);
+}
+
 TEST(RomSetLoader, stored_deflated_and_foldered_sets_give_the_same_memories) {
     qz3test::TempDir dir;
     write_qz3(dir / "qz3.zip");

@@ -40,7 +40,7 @@ inline video::Scene scene_of(std::vector<video::Instance> instances, uint32_t pr
 }
 
 // A plane's pixel.
-inline const video::Rgba& at(const video::Raster& raster, const std::vector<video::Rgba>& plane, int x, int y) {
+inline const video::Rgba& at(const video::Raster& raster, const video::Plane<video::Rgba>& plane, int x, int y) {
     return plane[size_t(y) * size_t(raster.width) + size_t(x)];
 }
 

@@ -16,9 +16,9 @@ namespace {
 using Path = video::Raster::PixelPath;
 
 struct Planes {
-    std::vector<video::Rgba> opaque, layer1, layer2;
-    std::vector<float> depth;
-    std::vector<uint8_t> stencil;
+    video::Plane<video::Rgba> opaque, layer1, layer2;
+    video::Plane<float> depth;
+    video::Plane<uint8_t> stencil;
 };
 
 Planes draw(const video::Scene& scene, const uint16_t* textures, int width, int height, Path path) {
@@ -30,7 +30,7 @@ Planes draw(const video::Scene& scene, const uint16_t* textures, int width, int 
 }
 
 template <typename T>
-std::string first_difference(const char* plane, const std::vector<T>& a, const std::vector<T>& b, int width) {
+std::string first_difference(const char* plane, const video::Plane<T>& a, const video::Plane<T>& b, int width) {
     if (a.size() != b.size()) return std::string(plane) + ": sizes differ";
     for (size_t i = 0; i < a.size(); ++i) {
         if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0) {

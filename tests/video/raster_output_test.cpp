@@ -23,7 +23,7 @@ struct Sample {
     Rgba opaque, layer1, layer2;
 };
 
-bool same_plane(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+bool same_plane(const video::Plane<Rgba>& a, const video::Plane<Rgba>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Rgba)) == 0;
 }
 

@@ -4,6 +4,7 @@
 // set-up work, and the level-of-detail term.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/video/raster_fixture.h"
@@ -52,8 +53,19 @@ TEST(RasterSize, planes_are_made_again_only_for_a_new_size_and_after_a_release) 
     raster.set_size(64, 48, 0);
     EXPECT_EQ(raster.opaque.data(), planes);
     EXPECT_EQ(raster.opaque[5].r, 0.5f) << "an unchanged size keeps the planes";
+    for (auto* plane : {&raster.opaque, &raster.layer1, &raster.layer2}) (*plane)[7].a = 1;
+    for (auto* plane : {&raster.depth, &raster.depth_saved}) (*plane)[9] = 0.25f;
+    for (auto* plane : {&raster.stencil, &raster.stencil_saved}) (*plane)[11] = 3;
     raster.set_size(64, 48, 40);
     EXPECT_EQ(raster.opaque[5].r, 0.0f) << "a new part width makes them again, zeroed";
+    const auto zero = [](const auto& plane) {
+        return std::all_of(reinterpret_cast<const uint8_t*>(plane.data()),
+                           reinterpret_cast<const uint8_t*>(plane.data() + plane.size()),
+                           [](uint8_t b) { return b == 0; });
+    };
+    EXPECT_TRUE(zero(raster.opaque) && zero(raster.layer1) && zero(raster.layer2) && zero(raster.depth) &&
+                zero(raster.depth_saved) && zero(raster.stencil) && zero(raster.stencil_saved))
+        << "every plane made again holds zeros only";
 
     raster.release();
     EXPECT_TRUE(raster.opaque.empty());

@@ -272,7 +272,7 @@ TEST(RasterRows, bands_render_the_same_however_the_rows_are_cut) {
     const SceneWithTextures golden = golden_scene();
     Drawn whole(golden.scene, golden.texture_ram(), 256, 192);
     video::Raster& raster = whole.raster;
-    const std::vector<video::Rgba> opaque = raster.opaque, layer1 = raster.layer1, layer2 = raster.layer2;
+    const video::Plane<video::Rgba> opaque = raster.opaque, layer1 = raster.layer1, layer2 = raster.layer2;
     raster.prepare(golden.scene);
     for (int row = 0; row < raster.height; row += 3) raster.render_rows(golden.scene, row, row + 3);
     for (size_t i = 0; i < opaque.size(); ++i) {
