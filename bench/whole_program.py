@@ -4,7 +4,7 @@ a given size on a display of its own (Xvfb), with SDL's disk audio driver draini
 44,100 Hz as a sound card would, and the CPU time it took is put against the emulated time.
 
   whole_program.py [--build DIR] [--size WxH] [--frames N] [--stage] [--runs N] [--keep]
-                   [--profile] [--env NAME=VALUE ...]
+                   [--ten-second-reports] [--profile] [--env NAME=VALUE ...]
 
 --stage plays the mini game's stage variant (QZ3_MINI_STAGE, its own zip), else the sound
 variant that qz3-mini plays by default. Printed per run: the wall time,
@@ -12,7 +12,11 @@ the pace reports' frames a second (the first report, which holds the start, apar
 file against the samples of the emulated time after the unseen boot, and CPU seconds per emulated second for the whole
 process, for the graphics driver's threads (the software Vulkan driver's "llvmpipe-N") and for
 the program's own threads apart from those. The whole process's time is the kernel's account of
-the finished child; a thread's is sampled from /proc while it runs.
+the finished child; a thread's is sampled from /proc while it runs. The same figures are also
+given for the play alone, from the log's "first picture" line to the end: the start (the ROM
+set's load and hash, the renderer's choice and probe, the fonts) is a fixed cost that a longer
+run spreads thinner. The sound file is measured from its first sound to its end: before the first
+frame the disk driver writes the silence of a device that is open while the program starts.
 
 --profile samples the run with perf (perf record -F 499 on the child) and splits the program's
 own threads' samples into the tile generator (video::TileGen and the tile-row and layer
@@ -75,6 +79,35 @@ def thread_times(pid, seen):
         seen[tid] = (name, max(ticks, seen.get(tid, ("", 0))[1]))
 
 
+def process_ticks(pid):
+    """The CPU ticks of all of pid's threads so far (utime + stime of /proc/pid/stat); 0 when gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+    except OSError:
+        return 0
+    fields = stat[stat.rindex(")") + 2:].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def first_picture_logged(log_path):
+    try:
+        with open(log_path, errors="replace") as f:
+            return "\nfirst picture " in f.read()
+    except OSError:
+        return False
+
+
+def sound_after_lead(audio):
+    """Bytes of the sound file from its first sound (a sample that is not zero) to its end."""
+    if not os.path.exists(audio):
+        return 0
+    with open(audio, "rb") as f:
+        data = f.read()
+    lead = len(data) - len(data.lstrip(b"\0"))
+    return len(data) - lead // 4 * 4
+
+
 # Symbols of the program's own threads, by the part of it they belong to (the first that matches).
 PARTS = [
     ("the rasteriser", re.compile(r"video::Raster::")),
@@ -117,10 +150,11 @@ def one_run(args, folder, zip_path):
         "QZ3_DATA": os.path.join(folder, "data"),
         "QZ3_WINDOW": args.size,
         "QZ3_QUIT_AFTER": str(args.frames),
-        "QZ3_PACE_LOG": "1",
         "SDL_AUDIO_DRIVER": "disk",
         "SDL_AUDIO_DISK_OUTPUT_FILE": audio,
     }
+    if not args.ten_second_reports:
+        env["QZ3_PACE_LOG"] = "1"
     if args.stage:
         env["QZ3_MINI_STAGE"] = "1"
     for item in args.env:
@@ -139,8 +173,12 @@ def one_run(args, folder, zip_path):
         if args.profile:
             profile = subprocess.Popen(["perf", "record", "-q", "-F", "499", "-p", str(child.pid), "-o", perf_data],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log_path = os.path.join(folder, "data", "log.txt")
+        at_first = None  # (whole, driver) ticks when the first picture was drawn
         while True:
             thread_times(child.pid, seen)
+            if at_first is None and first_picture_logged(log_path):
+                at_first = (process_ticks(child.pid), sum(t for name, t in seen.values() if driver_thread(name)))
             finished, status, usage = os.wait4(child.pid, os.WNOHANG)
             if finished:
                 break
@@ -159,13 +197,18 @@ def one_run(args, folder, zip_path):
     emulated = args.frames / BOARD_RATE
     log = open(os.path.join(folder, "data", "log.txt"), errors="replace").read()
     rates = [float(m) for m in re.findall(r"^pace: ([0-9.]+) frames/s", log, re.M)]
-    sound = os.path.getsize(audio) if os.path.exists(audio) else 0
+    sound = sound_after_lead(audio)
     # The boot's frames run unseen before the first pass and send no sound: the file holds the
-    # frames after them.
+    # frames after them, and the first picture follows them.
     boot = re.search(r"^boot: ([0-9]+) frames in", log, re.M)
     heard = (args.frames - (int(boot.group(1)) if boot else 0)) / BOARD_RATE
+    play = {}
+    if at_first is not None and heard > 0:
+        play_whole = whole - at_first[0] / tick
+        play_driver = driver - at_first[1] / tick
+        play = {"whole": play_whole / heard, "own": (play_whole - play_driver) / heard}
     return {
-        "wall": wall, "rates": rates, "sound": sound / (heard * SOUND_BYTES_PER_SECOND),
+        "wall": wall, "rates": rates, "sound": sound / (heard * SOUND_BYTES_PER_SECOND), "play": play,
         "whole": whole / emulated, "driver": driver / emulated, "own": (whole - driver) / emulated,
         "log": log, "shares": own_shares(perf_data) if args.profile else {},
     }
@@ -178,6 +221,8 @@ def main():
     parser.add_argument("--frames", type=int, default=1200)
     parser.add_argument("--stage", action="store_true", help="the mini game's stage variant (QZ3_MINI_STAGE)")
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--ten-second-reports", action="store_true",
+                        help="the program's own pace reports, 10 s apart, instead of the pace log's 2 s")
     parser.add_argument("--keep", action="store_true", help="keep each run's folder (data/log.txt, audio.raw)")
     parser.add_argument("--profile", action="store_true", help="split the own threads' time with perf")
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for qz3-mini's environment")
@@ -205,6 +250,9 @@ def main():
             print(f"  run {run + 1}: whole {r['whole']:.2f}, own threads {r['own']:.2f}, "
                   f"graphics driver {r['driver']:.2f}; {r['wall']:.1f} s wall, pace reports after the first "
                   f"{pace} frames/s, sound {100 * r['sound']:.1f} % of the emulated time after the boot")
+            if r["play"]:
+                print(f"    the play after the first picture: whole {r['play']['whole']:.2f}, "
+                      f"own threads {r['play']['own']:.2f}")
             if r["shares"]:
                 parts = ", ".join(f"{name} {share:.0f} %" for name, share in
                                   sorted(r["shares"].items(), key=lambda item: -item[1]))
