@@ -75,8 +75,11 @@ int RendererChooser::probe(SDL_Renderer* renderer) {
         SDL_GetPointerProperty(SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_GPU_DEVICE_POINTER, nullptr));
     if (device == nullptr) return -1;
 
+    // The test scene is one opaque, untextured mesh: of the pipelines only the plain opaque one
+    // and the resolve are made, which spares a driver that compiles on the CPU most of its start.
     video::GpuRaster gpu;
-    if (!gpu.init(device)) {
+    constexpr uint32_t drawn_with = 1u << video::GpuRaster::pipeline_opaque | 1u << video::GpuRaster::pipeline_output;
+    if (!gpu.init(device, drawn_with)) {
         std::fprintf(stderr, "SDL's gpu renderer: the probe: %s\n", gpu.error.c_str());
         gpu.release();
         return -1;

@@ -108,7 +108,7 @@ SDL_GPUGraphicsPipeline* GpuRaster::make_pipeline(SDL_GPUShader* vertex, SDL_GPU
     return pipeline;
 }
 
-bool GpuRaster::init(SDL_GPUDevice* new_device) {
+bool GpuRaster::init(SDL_GPUDevice* new_device, uint32_t made) {
     device = new_device;
     if (device == nullptr || (SDL_GetGPUShaderFormats(device) & SDL_GPU_SHADERFORMAT_SPIRV) == 0) {
         // The DXIL and Metal forms are not built.
@@ -184,6 +184,7 @@ bool GpuRaster::init(SDL_GPUDevice* new_device) {
     };
     bool all = true;
     for (const Made& m : order) {
+        if ((made & (1u << m.slot)) == 0) continue;
         pipelines[m.slot] =
             make_pipeline(m.vertex, m.fragment, m.targets, m.vertex_input, m.depth, m.compare, m.stencil, m.primitives);
         all = all && pipelines[m.slot] != nullptr;

@@ -71,6 +71,7 @@ bool GpuRaster::render(const Scene& scene, const Raster& raster, const std::vect
                        std::vector<tk::TextureUpload>& uploads) {
     const uint64_t start = SDL_GetTicksNS();
     last_frame = FrameRecord{};
+    missing_pipeline = false;
     if (!make_targets(raster.width, raster.height, factor)) {
         uploads.clear();
         full_upload = true;
@@ -198,11 +199,12 @@ bool GpuRaster::render(const Scene& scene, const Raster& raster, const std::vect
             GpuFogBlock white{{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 1, 1}, {frame.gx, frame.xscale, frame.yscale, 0}};
             const SDL_GPUViewport all{0, 0, float(width), float(height), 0, 1};
             SDL_SetGPUViewport(pass, &all);
-            SDL_BindGPUGraphicsPipeline(pass, pipelines[pipeline_fog]);
-            SDL_PushGPUVertexUniformData(commands, 0, whole_rect, sizeof whole_rect);
-            SDL_PushGPUFragmentUniformData(commands, 0, &white, sizeof white);
-            SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
-            ++last_frame.background_quads;
+            if (bind(pass, pipelines[pipeline_fog])) {
+                SDL_PushGPUVertexUniformData(commands, 0, whole_rect, sizeof whole_rect);
+                SDL_PushGPUFragmentUniformData(commands, 0, &white, sizeof white);
+                SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
+                ++last_frame.background_quads;
+            }
         } else {
             const BackgroundQuad fade = fade_quad(scene, frame);
             if (fade.viewport != nullptr) draw_fog(commands, pass, raster, *fade.viewport, fade.block);
@@ -251,21 +253,27 @@ bool GpuRaster::render(const Scene& scene, const Raster& raster, const std::vect
     {
         const SDL_GPUColorTargetInfo out = colour_target(targets[target_output], true);
         SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &out, 1, nullptr);
-        SDL_BindGPUGraphicsPipeline(pass, pipelines[pipeline_output]);
-        const SDL_GPUTextureSamplerBinding planes[3] = {{targets[target_base], sampler},
-                                                        {targets[target_translucent1], sampler},
-                                                        {targets[target_translucent2], sampler}};
-        SDL_BindGPUFragmentSamplers(pass, 0, planes, 3);
-        const SDL_GPUViewport all{0, 0, float(width / factor), float(height / factor), 0, 1};
-        SDL_SetGPUViewport(pass, &all);
-        const GpuOutBlock ss{{factor, 0, 0, 0}};
-        SDL_PushGPUVertexUniformData(commands, 0, whole_rect, sizeof whole_rect);
-        SDL_PushGPUFragmentUniformData(commands, 0, &ss, sizeof ss);
-        SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
+        if (bind(pass, pipelines[pipeline_output])) {
+            const SDL_GPUTextureSamplerBinding planes[3] = {{targets[target_base], sampler},
+                                                            {targets[target_translucent1], sampler},
+                                                            {targets[target_translucent2], sampler}};
+            SDL_BindGPUFragmentSamplers(pass, 0, planes, 3);
+            const SDL_GPUViewport all{0, 0, float(width / factor), float(height / factor), 0, 1};
+            SDL_SetGPUViewport(pass, &all);
+            const GpuOutBlock ss{{factor, 0, 0, 0}};
+            SDL_PushGPUVertexUniformData(commands, 0, whole_rect, sizeof whole_rect);
+            SDL_PushGPUFragmentUniformData(commands, 0, &ss, sizeof ss);
+            SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
+        }
         SDL_EndGPURenderPass(pass);
     }
 
     gpu_ms = double(SDL_GetTicksNS() - start) / 1e6;
+    if (missing_pipeline) {
+        SDL_CancelGPUCommandBuffer(commands);
+        error = "a pipeline this renderer was made without";
+        return false;
+    }
     if (!SDL_SubmitGPUCommandBuffer(commands)) {
         error = std::string("submitting: ") + SDL_GetError();
         return false;
@@ -282,11 +290,20 @@ void GpuRaster::draw_fog(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass
     const SDL_Rect scissor{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
     SDL_SetGPUViewport(pass, &area);
     SDL_SetGPUScissor(pass, &scissor);
-    SDL_BindGPUGraphicsPipeline(pass, pipelines[pipeline_fog]);
+    if (!bind(pass, pipelines[pipeline_fog])) return;
     SDL_PushGPUVertexUniformData(commands, 0, whole_rect, sizeof whole_rect);
     SDL_PushGPUFragmentUniformData(commands, 0, &block, sizeof block);
     SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
     ++last_frame.background_quads;
+}
+
+bool GpuRaster::bind(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* pipeline) {
+    if (pipeline == nullptr) {
+        missing_pipeline = true;
+        return false;
+    }
+    SDL_BindGPUGraphicsPipeline(pass, pipeline);
+    return true;
 }
 
 void GpuRaster::draw_pass(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, const Raster& raster, int list,
@@ -301,8 +318,8 @@ void GpuRaster::draw_pass(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pas
         const bool stencil = span.mesh->stencil;
         const int choice = (batch.quad ? 2 : 0) + (stencil ? 1 : 0);
         SDL_GPUGraphicsPipeline* pipeline = pipelines[four[choice]];
-        if (pipeline != bound) {
-            SDL_BindGPUGraphicsPipeline(pass, pipeline);
+        if (pipeline == nullptr || pipeline != bound) {
+            if (!bind(pass, pipeline)) continue;
             const SDL_GPUTextureSamplerBinding slot0{texture, sampler};
             SDL_BindGPUFragmentSamplers(pass, 0, &slot0, 1);
             SDL_GPUBuffer* storage[4] = {buffers[buffer_texram], buffers[buffer_draws], buffers[buffer_vps],

@@ -106,8 +106,11 @@ public:
 
     // --- gpu_device.cpp --------------------------------------------------------------------------
     // Makes the programs, pipelines, sampler and texture-RAM buffer on a borrowed device. On
-    // false `error` says why, and what was made stays until `release`.
-    bool init(SDL_GPUDevice* device);
+    // false `error` says why, and what was made stays until `release`. `made` (bits of
+    // Pipeline) leaves the other pipelines out, for a renderer that draws one known scene: a
+    // frame that would need one of them draws nothing and fails.
+    static constexpr uint32_t all_pipelines = (1u << pipeline_count) - 1;
+    bool init(SDL_GPUDevice* device, uint32_t made = all_pipelines);
     // Frees everything on the device; harmless when nothing was made.
     void release();
     // The six targets for a sample size and a supersampling factor, unless they exist already
@@ -146,6 +149,10 @@ private:
                    const Pipeline (&four)[4], SDL_GPUTexture* texture, const GpuFrameBlock& frame);
     void draw_fog(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, const Raster& raster,
                   const Viewport& viewport, const GpuFogBlock& block);
+    // Binds a pipeline; one that `init` left out is noted and the draw is skipped.
+    bool bind(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* pipeline);
+
+    bool missing_pipeline = false;  // the frame being recorded wanted a pipeline left out
 
     std::vector<GpuBatch> batches;
     GpuBatchRange list_batches[gpu_draw_lists];

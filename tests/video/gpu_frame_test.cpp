@@ -70,6 +70,52 @@ TEST_F(GpuFrame, translucent_passes_are_begun_only_for_lists_with_polygons) {
     }
 }
 
+TEST_F(GpuFrame, a_renderer_made_with_some_pipelines_draws_only_what_needs_no_other) {
+    using video::GpuRaster;
+    GpuRaster part;
+    ASSERT_TRUE(part.init(gpu.device, 1u << GpuRaster::pipeline_opaque | 1u << GpuRaster::pipeline_output))
+        << part.error;
+    for (int p = 0; p < GpuRaster::pipeline_count; ++p)
+        EXPECT_EQ(part.pipelines[p] != nullptr, p == GpuRaster::pipeline_opaque || p == GpuRaster::pipeline_output)
+            << p;
+
+    const std::vector<uint16_t> sheet = blank_sheet();
+    const auto render = [&](const video::Scene& scene) {
+        video::Raster r;
+        r.set_size(248, 192, 0);
+        r.prepare(scene);
+        std::vector<tk::TextureUpload> none;
+        return part.target(248, 192, 1) != nullptr && part.render(scene, r, sheet, none);
+    };
+    const video::Scene wall = scene_of({rastertest::instance({rect_shape(0xFFFFFFFF, 20, 20, 400, 300, 4).mesh})});
+    rastertest::Shape pane = rect_shape(0x80FF0000, 100, 100, 200, 200, 2);
+    pane.mesh.translucent = true;
+    const video::Scene glass = scene_of({rastertest::instance({pane.mesh})});
+    const video::Scene blank = [] {
+        video::Scene s;
+        s.blank = true;
+        return s;
+    }();
+
+    ASSERT_TRUE(render(wall)) << part.error;
+    std::vector<uint32_t> from_part, from_whole;
+    ASSERT_TRUE(part.read_back(from_part));
+    ASSERT_TRUE(draw(wall, sheet, 248, 192, 1)) << gpu.error;
+    ASSERT_TRUE(gpu.read_back(from_whole));
+    EXPECT_EQ(from_part, from_whole) << "the opaque scene as the whole renderer draws it";
+
+    for (const video::Scene* scene : {&glass, &blank}) {
+        part.error.clear();
+        EXPECT_FALSE(render(*scene)) << "a translucent or blank scene needs a pipeline left out";
+        EXPECT_EQ(part.error, "a pipeline this renderer was made without");
+        EXPECT_TRUE(part.full_upload) << "the next frame uploads the whole texture memory";
+    }
+    ASSERT_TRUE(render(wall)) << part.error;
+    ASSERT_TRUE(part.read_back(from_part));
+    EXPECT_EQ(from_part, from_whole) << "a failed frame leaves nothing behind";
+    part.release();
+}
+
 // A textured rectangle over the whole screen, one texel a pixel, reading rows 0 to 383 of the
 // sheet in format 0 (opaque where bit 15 is clear).
 video::Scene sheet_scene() {
