@@ -29,17 +29,22 @@ int32_t frame_cap_for(double picture_ms_avg, double pass_time_avg) {
     return 2;
 }
 
+// The snapping ends while the board plays on: the real time it had not yet granted (or had
+// granted ahead) goes into this pass's time, so that no time is lost with the sums.
+double end_even_pacing(MainLoop& loop, double dt) {
+    const double owed = loop.even_raw - loop.even_paced;
+    clear_even_pacing(loop);
+    return std::max(dt + owed, 0.0);
+}
+
 // Snaps the measured pass time to whole refreshes of the screen, carrying what was snapped away
 // in the two sums so that the board keeps the real clock over many passes. Returns the pass time
-// to pace with; clears the sums when the passes do not keep to whole refreshes.
+// to pace with; ends the snapping when the passes do not keep to whole refreshes.
 double even_pass_time(MainLoop& loop, double dt) {
     const double hz = loop.screen_hz;
     const double refreshes = loop.pass_time_avg * hz;
     const double n = std::round(refreshes);
-    if (n < 1 || std::fabs(refreshes - n) >= 0.12) {
-        clear_even_pacing(loop);
-        return dt;
-    }
+    if (n < 1 || std::fabs(refreshes - n) >= 0.12) return end_even_pacing(loop, dt);
     const double p = 1 / hz;
     const double m = std::max(std::round(hz * dt), 1.0) * p;
     loop.even_raw += dt;
@@ -95,12 +100,17 @@ void grant_frames(MainLoop& loop, const GrantFacts& facts) {
     double dt = seconds_between(loop.pace_clock, now);
     loop.pass_time_avg += 0.05 * (dt - loop.pass_time_avg);
 
+    const double measured = dt;
     if (facts.even_pace_switch && facts.smooth_motion && facts.window_visible &&
         loop.screen_hz <= 1.05 * facts.target_rate) {
         dt = even_pass_time(loop, dt);
     } else {
-        clear_even_pacing(loop);
+        dt = end_even_pacing(loop, dt);
     }
+    // The time the snapping to whole refreshes granted ahead of the pass's own: frames of it
+    // that the stall or the cap rule then drops stay owed to the snapping, which grants them
+    // again, so that snapping never costs the board time.
+    double lent = loop.even_raw > 0 ? std::max(dt - measured, 0.0) : 0.0;
 
     // The audio queue steers the rate towards three frames of sound queued, forces frames when
     // it runs nearly dry and stops them while it overflows.
@@ -119,13 +129,21 @@ void grant_frames(MainLoop& loop, const GrantFacts& facts) {
     // The side that runs ahead of its peer slows down, by 6 % at most.
     const double slow = facts.online_play ? std::min(0.06, std::max(0.0, 0.02 * facts.online_lead)) : 0.0;
 
-    loop.due_frames += (1 - slow) * rate * dt;
+    const double frames_a_second = (1 - slow) * rate;
+    const auto give_back = [&](double dropped_frames) {
+        const double back = std::min(lent, std::max(dropped_frames, 0.0) / frames_a_second);
+        loop.even_paced -= back;
+        lent -= back;
+    };
+
+    loop.due_frames += frames_a_second * dt;
     const double started = double(loop.frames_started);
     const int64_t due = int64_t(std::floor(loop.due_frames) - started);
 
     int64_t frames = 0;
     if (due >= stall_frames) {
         // A stall is dropped, not caught up.
+        give_back(loop.due_frames - (started + 1));
         loop.due_frames = started + 1;
         frames = std::max<int64_t>(minimum, 1);
     } else {
@@ -141,6 +159,7 @@ void grant_frames(MainLoop& loop, const GrantFacts& facts) {
     } else {
         const int64_t limit = std::max<int64_t>(loop.frame_cap, minimum);
         if (frames > limit) {
+            give_back(double(frames - limit));
             loop.due_frames -= double(frames - limit);
             frames = limit;
         }

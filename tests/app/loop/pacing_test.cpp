@@ -774,6 +774,10 @@ struct SimulatedRun {
     bool smooth_motion = true;
     bool game_thread = true;
     double screen_hz = 60;
+    // When above 0: every this many seconds the pacer's rate turns to `other_screen_hz` and
+    // back, as a display server whose presents come near two whole-refresh rates makes it.
+    double screen_switch_s = 0;
+    double other_screen_hz = 0;
 };
 
 struct SimulatedOutcome {
@@ -801,6 +805,10 @@ SimulatedOutcome simulate(const SimulatedRun& run, double warm_up_s, double meas
     SimulatedOutcome out;
     while (now < measure_to) {
         const bool measuring = now >= measure_from;
+        if (run.screen_switch_s > 0) {
+            const bool other = int64_t(double(now - t0) / 1e9 / run.screen_switch_s) % 2 == 1;
+            loop.screen_hz = other ? run.other_screen_hz : run.screen_hz;
+        }
         GrantFacts facts;
         facts.now = now;
         facts.queued = run.audio ? int64_t(queued) : -1;
@@ -868,6 +876,7 @@ TEST(FrameGrant, long_presents_keep_the_board_rate) {
     struct Case {
         const char* name;
         SimulatedRun run;
+        int32_t dry_passes = 0;  // passes that may find the queue empty
     };
     const Case cases[] = {
         {"30 ms presents", {.present_ms = 30}},
@@ -883,17 +892,36 @@ TEST(FrameGrant, long_presents_keep_the_board_rate) {
         {"every second refresh of 60 Hz, evenly paced", {.vsync_hz = 30, .screen_hz = 30}},
         // A display server whose presents come unevenly near the 30 Hz the pacer found, so that
         // even pacing applies for some passes and not for others.
-        {"uneven presents on a 30 Hz pacer",
-         {.present_pattern_ms = {18, 34, 27, 40, 22, 31, 25, 37}, .screen_hz = 30}},
+        {"uneven presents on a 30 Hz pacer", {.present_pattern_ms = {18, 34, 27, 40, 22, 31, 25, 37}, .screen_hz = 30}},
         {"uneven presents on a 30 Hz pacer without a stream",
          {.present_pattern_ms = {18, 34, 27, 40, 22, 31, 25, 37}, .audio = false, .screen_hz = 30}},
+        // Presents 45 to 67 ms apart, which the pacer takes for 20 and for 15 pictures a second
+        // by turns: each turn ends the snapping to whole refreshes, and what it still owed the
+        // board must not be lost with it.
+        {"presents near 20 and 15 Hz by turns without a stream",
+         {.present_pattern_ms = {41, 63, 47, 58, 44, 52},
+          .audio = false,
+          .screen_hz = 20,
+          .screen_switch_s = 1.3,
+          .other_screen_hz = 15}},
+        // Presents mostly near 20 Hz with some slower: the slow passes are snapped to two
+        // refreshes, more than the cap lets a pass run, and the frames cut are owed, not lost.
+        {"presents near 20 Hz with slow ones, without a stream",
+         {.present_pattern_ms = {41, 47, 80, 44, 52, 38, 47, 85, 43, 50}, .audio = false, .screen_hz = 20}},
+        // The queue aims at three frames of sound, 52 ms: a 63 ms present can find it empty.
+        {"presents near 20 and 15 Hz by turns",
+         {.present_pattern_ms = {41, 63, 47, 58, 44, 52},
+          .screen_hz = 20,
+          .screen_switch_s = 1.3,
+          .other_screen_hz = 15},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The first seconds fill the audio queue and let the smoothed times settle.
         const SimulatedOutcome out = simulate(c.run, 3, 10);
         EXPECT_NEAR(out.frames_per_second, 57.52416, 0.3);
-        EXPECT_EQ(out.dry_passes, 0);
+        EXPECT_LE(out.dry_passes, c.dry_passes);
         EXPECT_LE(out.most_frames, 6) << "no backlog";
         EXPECT_LT(out.most_queued, 12 * 3064.0) << "the queue neither grows nor overflows";
     }
