@@ -41,10 +41,11 @@ void write_bytes(const std::vector<uint8_t>& bytes, const fs::path& path) {
     ASSERT_TRUE(qz3test::write_file(path, bytes, error)) << error;
 }
 
-// A whole qz3 set of small files and the files as written.
-std::vector<std::vector<uint8_t>> write_qz3(const fs::path& path, const qz3test::SetPacking& packing = {}) {
+// A whole qz3 set of files of `size` bytes and the files as written.
+std::vector<std::vector<uint8_t>> write_qz3(const fs::path& path, const qz3test::SetPacking& packing = {},
+                                            uint64_t size = small) {
     ZipBuilder zip;
-    qz3test::add_roms(zip, tk::qz3_game, 0, 39, small, packing);
+    qz3test::add_roms(zip, tk::qz3_game, 0, 39, size, packing);
     write(zip, path);
     std::vector<std::vector<uint8_t>> files;
     for (const ZipBuilder::Entry& e : zip.entries()) files.push_back(e.data);
@@ -144,11 +145,7 @@ TEST(RomSetLoader, files_over_many_pages_land_whole_in_both_copies) {
     // in the second copy, and the copies agree wherever no file reached.
     qz3test::TempDir dir;
     constexpr uint64_t size = 8192, last = size / 2 - 1;  // the last two-byte chunk
-    ZipBuilder zip;
-    qz3test::add_roms(zip, tk::qz3_game, 0, 39, size);
-    write(zip, dir / "qz3.zip");
-    std::vector<std::vector<uint8_t>> files;
-    for (const ZipBuilder::Entry& e : zip.entries()) files.push_back(e.data);
+    const auto files = write_qz3(dir / "qz3.zip", {}, size);
     tk::Tarsus board;
     board.desc = &tk::qz3_game;
     std::string message;
