@@ -206,7 +206,8 @@ def one_run(args, folder, zip_path):
     if at_first is not None and heard > 0:
         play_whole = whole - at_first[0] / tick
         play_driver = driver - at_first[1] / tick
-        play = {"whole": play_whole / heard, "own": (play_whole - play_driver) / heard}
+        play = {"whole": play_whole / heard, "own": (play_whole - play_driver) / heard,
+                "start_own": (at_first[0] - at_first[1]) / tick}
     return {
         "wall": wall, "rates": rates, "sound": sound / (heard * SOUND_BYTES_PER_SECOND), "play": play,
         "whole": whole / emulated, "driver": driver / emulated, "own": (whole - driver) / emulated,
@@ -252,7 +253,8 @@ def main():
                   f"{pace} frames/s, sound {100 * r['sound']:.1f} % of the emulated time after the boot")
             if r["play"]:
                 print(f"    the play after the first picture: whole {r['play']['whole']:.2f}, "
-                      f"own threads {r['play']['own']:.2f}")
+                      f"own threads {r['play']['own']:.2f}; the start took the own threads "
+                      f"{r['play']['start_own']:.2f} CPU s")
             if r["shares"]:
                 parts = ", ".join(f"{name} {share:.0f} %" for name, share in
                                   sorted(r["shares"].items(), key=lambda item: -item[1]))

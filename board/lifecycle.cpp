@@ -50,8 +50,10 @@ bool Tarsus::load(RomSet&& set, std::string& message) {
     patch_extra = patch_variant = false;
     fixed_rom = std::move(set.fixed_rom);
     banked_rom = std::move(set.banked_rom);
+    banked_rom_pages = std::move(set.banked_rom_pages);
     // Video ROM is read by the texture path as little-endian words: the same memory.
     vrom = LargeMemory<uint32_t>::from_bytes(std::move(set.video_rom));
+    vrom_pages = std::move(set.video_rom_pages);
     sound_program = std::move(set.sound_program);
     samples = std::move(set.samples);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/large_memory.h"
+#include "board/written_pages.h"
 
 namespace tk {
 
@@ -21,6 +22,8 @@ struct RomSet {
     std::vector<uint8_t> fixed_rom;
     LargeMemory<uint8_t> banked_rom;
     LargeMemory<uint8_t> video_rom;
+    WrittenPages banked_rom_pages;  // the pages of the two ROMs that hold data (all, when unknown)
+    WrittenPages video_rom_pages;
     std::vector<uint8_t> sound_program;
     std::vector<uint8_t> samples;
 };

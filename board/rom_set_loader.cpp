@@ -34,36 +34,6 @@ const ZipEntry* first_with_crc(const ZipDirectory& directory, uint32_t crc, cons
 
 bool holds_crc(const ZipDirectory& directory, uint32_t crc) { return first_with_crc(directory, crc) != nullptr; }
 
-// The pages of a region that the set's files wrote. The others still hold the zeros their memory
-// was made with: swapping or mirroring them would write zeros over zeros, and make the system
-// back every page of a 64 MB region that a small set leaves untouched.
-class WrittenPages {
-public:
-    explicit WrittenPages(uint64_t size) : size_(size), pages_((size + page - 1) / page, false) {}
-
-    void mark(uint64_t from, uint64_t to) {
-        for (uint64_t p = from / page; p < pages_.size() && p * page < to; ++p) pages_[p] = true;
-    }
-    // f(from, to) for each run of written pages, in bytes; page-aligned, the last ended at the size.
-    template <typename F>
-    void each_run(F f) const {
-        for (uint64_t p = 0; p < pages_.size();) {
-            if (!pages_[p]) {
-                ++p;
-                continue;
-            }
-            const uint64_t first = p;
-            while (p < pages_.size() && pages_[p]) ++p;
-            f(first * page, std::min(p * page, size_));
-        }
-    }
-
-private:
-    static constexpr uint64_t page = 4096;
-    uint64_t size_;
-    std::vector<bool> pages_;
-};
-
 // Chunks of `width` bytes from the file's start, the first at `offset` in the region and each
 // `stride` bytes after the previous, while a whole chunk fits in the region and the file has one.
 void scatter(const std::vector<uint8_t>& file, const RomFile& rom, uint8_t* region, uint64_t region_size,
@@ -214,8 +184,10 @@ RomSet RomSetLoader::load(const std::string& zip, const GameDesc& game) {
     std::vector<uint8_t>().swap(regions[0]);
     copy_to_second_half(banked, banked_written);
     set.banked_rom = std::move(banked);
+    set.banked_rom_pages = banked_written.twice();
     copy_to_second_half(video, video_written);
     set.video_rom = std::move(video);
+    set.video_rom_pages = video_written.twice();
     set.sound_program = std::move(regions[3]);
     set.samples = twice(regions[4]);
     set.ok = true;

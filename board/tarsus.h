@@ -115,6 +115,10 @@ public:
     std::vector<uint8_t> fixed_rom;      // 8 MB, seen at 0xFF800000
     LargeMemory<uint8_t> banked_rom;     // 128 MB, seen 8 MB at a time at 0xFF000000
     LargeMemory<uint32_t> vrom;          // 64 MB video ROM, the bytes read as little-endian words
+    // The pages of banked_rom and vrom that the loaded set's files wrote; the others are zero.
+    // Unknown (every page may hold data) for a set made another way. Whoever writes those ROMs
+    // after the load keeps these up to date or makes them unknown.
+    WrittenPages banked_rom_pages, vrom_pages;
     std::vector<uint8_t> sound_program;  // 512 KB, for the sound board
     std::vector<uint8_t> samples;        // 16 MB, for the sound board
     std::vector<uint8_t> backup;         // 128 KB battery-backed RAM; the host keeps it as a file

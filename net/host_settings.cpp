@@ -70,12 +70,14 @@ uint64_t rom_hash(const tk::Tarsus& board) {
     // The hash is taken over the program as it stands without the patches. The board keeps
     // what each patch replaced, so the unpatched program is rebuilt in a copy rather than by
     // taking the patches out of the board, which would also clear the patch table's RAM.
-    std::vector<uint8_t> fixed = board.fixed_rom;
-    if (board.desc != nullptr && (!board.free_play_undo.empty() || !board.patches.empty())) {
+    const bool patched = board.desc != nullptr && (!board.free_play_undo.empty() || !board.patches.empty());
+    std::vector<uint8_t> unpatched;
+    if (patched) {
+        unpatched = board.fixed_rom;
         const uint64_t base = board.desc->code_offset;
         auto byte = [&](uint64_t offset) -> uint8_t* {
             const uint64_t at = (base + offset) ^ 3;
-            return at < fixed.size() ? &fixed[at] : nullptr;
+            return at < unpatched.size() ? &unpatched[at] : nullptr;
         };
         for (const tk::PatchedSpan& span : board.free_play_undo)
             for (uint64_t i = 0; i < span.old_bytes.size(); ++i)
@@ -84,13 +86,20 @@ uint64_t rom_hash(const tk::Tarsus& board) {
             for (int i = 0; i < 4; ++i)
                 if (uint8_t* b = byte(p->offset + uint64_t(i))) *b = uint8_t(p->word >> (24 - 8 * i));
     }
+    const std::vector<uint8_t>& fixed = patched ? unpatched : board.fixed_rom;
     uint64_t h = 0;
     auto chain = [&h](const void* data, size_t length) {
         h = (h * 0x100000001b3ull) ^ qznet::state_hash(data, length);
     };
+    // The pages of the two large ROMs that the set's files left as zeros are not read.
+    auto chain_pages = [&h](const void* data, size_t length, const tk::WrittenPages& pages) {
+        static_assert(tk::WrittenPages::page == qznet::zero_page_size);
+        h = (h * 0x100000001b3ull) ^
+            qznet::state_hash(data, length, [&pages](size_t page) { return !pages.may_hold_data(page); });
+    };
     chain(fixed.data(), fixed.size());
-    chain(board.banked_rom.data(), board.banked_rom.size());
-    chain(board.vrom.data(), board.vrom.size() * sizeof(uint32_t));
+    chain_pages(board.banked_rom.data(), board.banked_rom.size(), board.banked_rom_pages);
+    chain_pages(board.vrom.data(), board.vrom.size() * sizeof(uint32_t), board.vrom_pages);
     chain(board.sound_program.data(), board.sound_program.size());
     chain(board.samples.data(), board.samples.size());
     return h;

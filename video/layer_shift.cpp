@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace video {
 namespace {
 
@@ -53,26 +57,72 @@ struct Score {
     int64_t matches = 0;
 };
 
-// Opaque current pixels on a sparse grid against the previous picture moved by (dx, dy).
-Score compare(const std::vector<uint32_t>& previous, const std::vector<uint32_t>& current, int dx, int dy) {
-    Score score;
+struct Shift {
+    int dx, dy;
+};
+
+// The samples at columns first, first + 5 ... up to last of a current row against the previous
+// row's columns dx further on: both pixels opaque, and of those the pixels that are the same.
+void count_row(const uint32_t* now, const uint32_t* before, int dx, int first, int last, Score& score) {
+    int column = first;
+    uint32_t samples = 0, matches = 0;
+#ifdef __SSE2__
+    // Four samples at a time: lanes of -1 where counted, subtracted from the sums.
+    __m128i sample_sum = _mm_setzero_si128(), match_sum = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u)), zero = _mm_setzero_si128();
+    for (; column + 15 <= last; column += 20) {
+        const __m128i p = _mm_setr_epi32(int32_t(now[column]), int32_t(now[column + 5]), int32_t(now[column + 10]),
+                                         int32_t(now[column + 15]));
+        const __m128i o = _mm_setr_epi32(int32_t(before[column + dx]), int32_t(before[column + dx + 5]),
+                                         int32_t(before[column + dx + 10]), int32_t(before[column + dx + 15]));
+        const __m128i clear = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(p, alpha), zero),
+                                           _mm_cmpeq_epi32(_mm_and_si128(o, alpha), zero));
+        const __m128i both = _mm_andnot_si128(clear, _mm_cmpeq_epi32(zero, zero));
+        sample_sum = _mm_sub_epi32(sample_sum, both);
+        match_sum = _mm_sub_epi32(match_sum, _mm_and_si128(both, _mm_cmpeq_epi32(p, o)));
+    }
+    alignas(16) uint32_t lanes[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sample_sum);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), match_sum);
+    samples = lanes[0][0] + lanes[0][1] + lanes[0][2] + lanes[0][3];
+    matches = lanes[1][0] + lanes[1][1] + lanes[1][2] + lanes[1][3];
+#endif
+    for (; column <= last; column += 5) {
+        const uint32_t pixel = now[column], old = before[column + dx];
+        const uint32_t both = uint32_t((pixel >> 24) != 0) & uint32_t((old >> 24) != 0);
+        samples += both;
+        matches += both & uint32_t(pixel == old);
+    }
+    score.samples += samples;
+    score.matches += matches;
+}
+
+// Opaque current pixels on a sparse grid against the previous picture moved by each of the
+// shifts: rows 8 to 368 six apart, columns 6 to 486 five apart, where the previous picture's
+// pixel lies in rows 0 to 381 and columns 0 to 493. The grid is walked row by row with every
+// shift at once: the shifts have few vertical offsets, so the previous rows that a current row
+// meets stay in the cache while all of them are counted.
+void compare(const std::vector<uint32_t>& previous, const std::vector<uint32_t>& current, const Shift* shifts,
+             int count, Score* scores) {
+    struct Columns {
+        int first, last;
+    } columns[candidate_offsets.size()];
+    for (int i = 0; i < count; ++i) {
+        Columns& c = columns[i];
+        c = {6, 486};
+        while (c.first + shifts[i].dx < 0) c.first += 5;
+        while (c.last + shifts[i].dx > 493) c.last -= 5;
+        scores[i] = {};
+    }
     for (int row = 8; row <= 368; row += 6) {
-        const int from_row = row + dy;
-        if (from_row < 0 || from_row > 381) continue;
         const uint32_t* now = current.data() + size_t(row) * screen_width;
-        const uint32_t* before = previous.data() + size_t(from_row) * screen_width;
-        for (int column = 6; column <= 486; column += 5) {
-            const int from_column = column + dx;
-            if (from_column < 0 || from_column > 493) continue;
-            const uint32_t pixel = now[column];
-            if ((pixel >> 24) == 0) continue;
-            const uint32_t old = before[from_column];
-            if ((old >> 24) == 0) continue;
-            ++score.samples;
-            if (pixel == old) ++score.matches;
+        for (int i = 0; i < count; ++i) {
+            const int from_row = row + shifts[i].dy;
+            if (from_row < 0 || from_row > 381) continue;
+            const uint32_t* before = previous.data() + size_t(from_row) * screen_width;
+            count_row(now, before, shifts[i].dx, columns[i].first, columns[i].last, scores[i]);
         }
     }
-    return score;
 }
 
 // The upper-left 3 x 3 of a's transpose times b's.
@@ -99,19 +149,33 @@ bool layer_shift(const LayerScrolls& previous, const LayerScrolls& current, cons
     const int mx = median_change(previous.x[layer], current.x[layer]);
     const int my = median_change(previous.y[layer], current.y[layer]);
 
-    Score best;
-    int best_dx = 0, best_dy = 0;
-    bool any = false;
+    Shift shifts[candidate_offsets.size()];
+    int count = 0;
     for (const Offset& offset : candidate_offsets) {
         const int cx = mx + 8 * offset.tx;
         const int cy = my + 8 * offset.ty;
-        if (std::abs(cx) > most_shift || std::abs(cy) > most_shift) continue;
-        const Score score = compare(previous_back, current_back, cx, cy);
+        if (std::abs(cx) <= most_shift && std::abs(cy) <= most_shift) shifts[count++] = {cx, cy};
+    }
+    // The first shift, the scroll's own, most often matches the whole grid and ends the search:
+    // it is counted alone, and the others together only when the search goes on.
+    Score scores[candidate_offsets.size()];
+    if (count > 0) compare(previous_back, current_back, shifts, 1, scores);
+    bool rest_counted = false;
+
+    Score best;
+    int best_dx = 0, best_dy = 0;
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        if (i == 1 && !rest_counted) {
+            compare(previous_back, current_back, shifts + 1, count - 1, scores + 1);
+            rest_counted = true;
+        }
+        const Score& score = scores[i];
         if (score.samples < fewest_samples) continue;
         if (!any || score.matches * best.samples > best.matches * score.samples) {
             best = score;
-            best_dx = cx;
-            best_dy = cy;
+            best_dx = shifts[i].dx;
+            best_dy = shifts[i].dy;
             any = true;
             // Only a greater ratio takes the place of the best, and none is greater than all.
             if (best.matches == best.samples) break;

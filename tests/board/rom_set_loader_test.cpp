@@ -3,6 +3,7 @@
 // and unusable files, listing the games of an archive, and the parent's path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,39 @@ TEST(RomSetLoader, files_over_many_pages_land_whole_in_both_copies) {
     const size_t banked_half = board.banked_rom.size() / 2, video_half = board.vrom.size() / 2;
     EXPECT_EQ(std::memcmp(board.banked_rom.data(), board.banked_rom.data() + banked_half, banked_half), 0);
     EXPECT_EQ(std::memcmp(board.vrom.data(), board.vrom.data() + video_half, video_half * 4), 0);
+
+    // The board has the load's map of the pages that hold data, over both copies: every page the
+    // files reached is in it, and every page left out holds only zeros.
+    struct Rom {
+        const char* name;
+        const uint8_t* bytes;
+        size_t size;
+        const tk::WrittenPages& pages;
+        uint64_t last_byte;  // of the files' last chunk in the first copy
+    };
+    const Rom roms[] = {
+        {"banked", board.banked_rom.data(), board.banked_rom.size(), board.banked_rom_pages, last * 8 + 3},
+        {"video", reinterpret_cast<const uint8_t*>(board.vrom.data()), board.vrom.size() * 4, board.vrom_pages,
+         last * 32 + 3},
+    };
+    for (const Rom& rom : roms) {
+        ASSERT_TRUE(rom.pages.known()) << rom.name;
+        EXPECT_EQ(rom.pages.size(), rom.size) << rom.name;
+        const uint64_t page = tk::WrittenPages::page;
+        for (uint64_t at : {uint64_t(0), rom.last_byte, rom.size / 2, rom.size / 2 + rom.last_byte})
+            EXPECT_TRUE(rom.pages.may_hold_data(at / page)) << rom.name << " byte " << at;
+        uint64_t left_out = 0;
+        for (uint64_t p = 0; p < rom.size / page; ++p) {
+            if (rom.pages.may_hold_data(p)) continue;
+            ++left_out;
+            const uint8_t* bytes = rom.bytes + p * page;
+            if (std::any_of(bytes, bytes + page, [](uint8_t b) { return b != 0; })) {
+                ADD_FAILURE() << rom.name << " page " << p << " holds data but is left out of the map";
+                break;
+            }
+        }
+        EXPECT_GT(left_out, rom.size / page / 2) << rom.name << ": the files reach only a few pages";
+    }
 }
 
 TEST(RomSetLoader, stored_deflated_and_foldered_sets_give_the_same_memories) {

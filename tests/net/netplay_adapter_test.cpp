@@ -18,6 +18,7 @@
 #include "net/state_hash.h"
 #include "tests/board/mini_game/mini_game.h"
 #include "tests/net/netplay_game/netplay_game.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -462,6 +463,37 @@ TEST(RomIdentity, the_same_with_the_patches_in_or_out_and_leaves_them) {
     ASSERT_TRUE(n.adapter->start(qz3net::host_settings(*n.adapter)));
     EXPECT_TRUE(n.board.patches.empty());
     EXPECT_EQ(qz3net::rom_hash(n.board), plain);
+}
+
+// A set loaded from its zip brings the load's map of the ROM pages that hold data to the board,
+// and the identity skips the pages left out: garbage there changes nothing, while the same board
+// without the map reads every page and gives the same value once the garbage is gone.
+TEST(RomIdentity, a_loaded_set_is_hashed_without_reading_the_pages_no_file_wrote) {
+    qz3test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(qz3test::write_netplay_game_zip(dir / "mini-net.zip", error)) << error;
+    tk::Tarsus board;
+    board.desc = &qz3test::netplay_game;
+    ASSERT_TRUE(board.load((dir / "mini-net.zip").string(), error)) << error;
+    ASSERT_TRUE(board.banked_rom_pages.known() && board.vrom_pages.known());
+    const uint64_t loaded = qz3net::rom_hash(board);
+
+    uint8_t* video = reinterpret_cast<uint8_t*>(board.vrom.data());
+    const uint64_t page = tk::WrittenPages::page;
+    uint64_t video_page = 0;
+    while (board.vrom_pages.may_hold_data(video_page)) ++video_page;
+    ASSERT_FALSE(board.banked_rom_pages.may_hold_data(0)) << "the set has no banked ROM file";
+    ASSERT_TRUE(board.vrom_pages.may_hold_data(0)) << "the set's textures are at the video ROM's start";
+    board.banked_rom[100] = 0x5A;
+    video[video_page * page + 100] = 0x5A;
+    EXPECT_EQ(qz3net::rom_hash(board), loaded);
+
+    board.banked_rom_pages = {};
+    board.vrom_pages = {};
+    EXPECT_NE(qz3net::rom_hash(board), loaded);
+    board.banked_rom[100] = 0;
+    video[video_page * page + 100] = 0;
+    EXPECT_EQ(qz3net::rom_hash(board), loaded);
 }
 
 // --- the sound of each frame -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // clean-up of texts from the peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -119,6 +120,37 @@ TEST(StateHash, agrees_with_the_python_peer_around_block_edges) {
         std::snprintf(expected, sizeof expected, "%zu %016llx", n,
                       static_cast<unsigned long long>(qznet::state_hash(data.data(), data.size())));
         EXPECT_EQ(line, expected);
+    }
+}
+
+// A range whose named pages are zero hashes as the whole range does, and those pages are not
+// read: garbage written into one changes nothing. A part page at the end is always read.
+TEST(StateHash, pages_named_zero_are_hashed_without_being_read) {
+    constexpr size_t page = qznet::zero_page_size;
+    struct Case {
+        const char* what;
+        size_t length;
+        std::vector<size_t> zero;  // the pages named zero
+    };
+    const Case cases[] = {
+        {"no whole page", 1000, {}},
+        {"one page named zero", page, {0}},
+        {"zero pages between data", 5 * page, {1, 2, 4}},
+        {"every whole page zero, a part page after", 3 * page + 33, {0, 1, 2}},
+        {"none named", 2 * page + 7, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data = pattern(c.length);
+        for (size_t p : c.zero) std::fill(data.begin() + p * page, data.begin() + (p + 1) * page, 0);
+        auto named_zero = [&c](size_t p) { return std::find(c.zero.begin(), c.zero.end(), p) != c.zero.end(); };
+        const uint64_t whole = qznet::state_hash(data.data(), data.size());
+        EXPECT_EQ(qznet::state_hash(data.data(), data.size(), named_zero), whole) << c.what;
+        for (size_t p : c.zero) data[p * page + 17] = 0xA5;
+        EXPECT_EQ(qznet::state_hash(data.data(), data.size(), named_zero), whole) << c.what << ": a page was read";
+        if (c.length % page != 0) {
+            data.back() ^= 1;
+            EXPECT_NE(qznet::state_hash(data.data(), data.size(), named_zero), whole) << c.what << ": the tail";
+        }
     }
 }
 

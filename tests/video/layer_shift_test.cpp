@@ -64,6 +64,8 @@ TEST(layer_shift, finds_the_picture_motion_or_refuses) {
              for (int line = 0; line < 150; ++line) f.current.x[3][line] = 300;
          },
          7, 0, 7, 0, true, 7, 0},
+        {"40 pixels left and 37 down, as the scroll says", {}, -40, 37, -40, 37, true, -40, 37},
+        {"40 pixels right, a tile past the scroll", {}, 40, -5, 32, -5, true, 40, -5},
         {"a motion beyond 40 pixels", {}, 45, 0, 45, 0, false, 0, 0},
         {"exactly 1,536 blocks now", [](Frames& f) { f.current.back_blocks[3] = 1536; }, 2, 2, 2, 2, true, 2, 2},
         {"1,535 blocks now", [](Frames& f) { f.current.back_blocks[3] = 1535; }, 2, 2, 2, 2, false, 0, 0},
