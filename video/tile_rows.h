@@ -77,18 +77,20 @@ struct RowColours {
 inline void finish_tile_row(TileRow& row, const RowColours& colours) {
 #ifdef QZ3_TILE_ROWS_SSE2
     const __m128i palette = _mm_load_si128(reinterpret_cast<const __m128i*>(row.palette));
-    const __m128i five_bits = _mm_set1_epi16(31);
-    // floor(n / 31) = (n x 33826) >> 20 for every n = v x 255 up to 7905.
-    auto channel = [&](int shift, const __m128i& offset) {
-        const __m128i v = _mm_and_si128(_mm_srli_epi16(palette, shift), five_bits);
-        const __m128i n = _mm_mullo_epi16(v, _mm_set1_epi16(255));
-        return _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(n, _mm_set1_epi16(int16_t(33826))), 4), offset);
-    };
-    // Saturating packs clamp to 0..255: red in bytes 0-7 and green in 8-15, blue and the alpha.
-    const __m128i red_green = _mm_packus_epi16(channel(0, colours.offset[0]), channel(5, colours.offset[1]));
-    const __m128i blue_alpha = _mm_packus_epi16(channel(10, colours.offset[2]), _mm_set1_epi16(255));
-    const __m128i rg = _mm_unpacklo_epi8(red_green, _mm_srli_si128(red_green, 8));
-    const __m128i ba = _mm_unpacklo_epi8(blue_alpha, _mm_srli_si128(blue_alpha, 8));
+    // floor(v x 255 / 31) for v = 0 to 31 is the high half of v shifted up by a and multiplied by
+    // k, shifted down by s, for (a, k, s) = (11, 1053, 2), (5, 16847, 0) and (10, 1053, 1): each
+    // channel is taken where it lies, with no shift down first.
+    const __m128i red = _mm_srli_epi16(_mm_mulhi_epu16(_mm_slli_epi16(palette, 11), _mm_set1_epi16(1053)), 2);
+    const __m128i green = _mm_mulhi_epu16(_mm_and_si128(palette, _mm_set1_epi16(0x3E0)), _mm_set1_epi16(16847));
+    const __m128i blue = _mm_srli_epi16(
+        _mm_mulhi_epu16(_mm_and_si128(palette, _mm_set1_epi16(0x7C00)), _mm_set1_epi16(1053)), 1);
+    // Saturating packs clamp to 0..255: red in bytes 0-7 and blue in 8-15, green and the alpha;
+    // interleaved by bytes they are red-green and blue-alpha pairs.
+    const __m128i red_blue =
+        _mm_packus_epi16(_mm_add_epi16(red, colours.offset[0]), _mm_add_epi16(blue, colours.offset[2]));
+    const __m128i green_alpha = _mm_packus_epi16(_mm_add_epi16(green, colours.offset[1]), _mm_set1_epi16(255));
+    const __m128i rg = _mm_unpacklo_epi8(red_blue, green_alpha);
+    const __m128i ba = _mm_unpackhi_epi8(red_blue, green_alpha);
     const __m128i clear = _mm_srai_epi16(palette, 15);  // all ones where transparent
     __m128i* pixel = reinterpret_cast<__m128i*>(row.pixel);
     _mm_store_si128(pixel, _mm_andnot_si128(_mm_unpacklo_epi16(clear, clear), _mm_unpacklo_epi16(rg, ba)));
