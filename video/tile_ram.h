@@ -3,7 +3,8 @@
 // Tile RAM is the board's 0x120000 bytes in guest byte order; the renderer reads it as 32-bit
 // words whose lower-address half is bits 16-31. It reads them while the board's thread may store
 // into the same words, so every read is a relaxed atomic load of the whole aligned word (the
-// board stores whole words the same way). The register block is 64 words in guest byte order.
+// board stores whole words the same way), or of its aligned low half where only that is used.
+// The register block is 64 words in guest byte order.
 #pragma once
 
 #include <atomic>
@@ -40,6 +41,13 @@ inline uint16_t name_entry(const uint8_t* ram, int layer, uint32_t row, uint32_t
 // The low 16 bits of the palette word of a colour number (bit 15 set: transparent).
 inline uint16_t palette_entry(const uint8_t* ram, uint32_t colour) {
     return uint16_t(tile_word(ram, palette_words + (colour & 0x7FFF)));
+}
+
+// The low 16 bits of the word at `words` + 4 x index, as tile RAM holds them (the word's second
+// two bytes, unswapped): a relaxed atomic load of that aligned half alone, which sees a store of
+// the whole word entirely or not at all, as a load of the word would.
+inline uint16_t stored_low_half(const uint16_t* words, uint32_t index) {
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(words[2 * size_t(index) + 1])).load(std::memory_order_relaxed);
 }
 
 // The colour number of pixel (x, y) of the tile that a name table entry names.

@@ -43,18 +43,24 @@ inline uint64_t tile_row_bits(const uint8_t* ram, uint16_t entry, bool four_bit,
     return uint64_t(tile_word(ram, word)) << 32 | tile_word(ram, word + 1);
 }
 
-// The palette entries of a row's eight pixels from its pattern bits.
-inline void tile_row_palettes(const uint8_t* ram, uint16_t entry, bool four_bit, uint64_t bits, uint16_t palette[8]) {
-    // The bank and the pixel's index never reach past colour 0x7FFF, so the bank's first word
-    // is a base the eight reads index from.
+// The first word of the palette bank that an entry's tile draws from, as 16-bit halves. The bank
+// and a pixel's index never reach past colour 0x7FFF, so the eight reads of a row index from it.
+inline const uint16_t* palette_bank(const uint8_t* ram, uint16_t entry, bool four_bit) {
+    return reinterpret_cast<const uint16_t*>(ram) + 2 * size_t(palette_words + (entry & (four_bit ? 0x7FF0u : 0x7F00u)));
+}
+
+// The palette entries of a row's eight pixels from its pattern bits and its bank, each with its
+// two bytes as tile RAM holds them, for finish_stored_row to swap eight together: each read is
+// one 16-bit load put straight in its place.
+inline void tile_row_stored_palettes(const uint16_t* bank, bool four_bit, uint64_t bits, uint16_t stored[8]) {
     if (four_bit) {
-        const uint8_t* bank = ram + 4 * size_t(palette_words + (entry & 0x7FF0u));
+        uint32_t nibbles = uint32_t(bits);  // the rightmost pixel in bits 0-3
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) palette[i] = uint16_t(tile_word(bank, uint32_t(bits >> (28 - 4 * i)) & 15));
+        for (int i = 7; i >= 0; --i, nibbles >>= 4) stored[i] = stored_low_half(bank, nibbles & 15);
     } else {
-        const uint8_t* bank = ram + 4 * size_t(palette_words + (entry & 0x7F00u));
+        uint64_t bytes = bits;  // the rightmost pixel in bits 0-7
 #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) palette[i] = uint16_t(tile_word(bank, uint32_t(bits >> (56 - 8 * i)) & 0xFF));
+        for (int i = 7; i >= 0; --i, bytes >>= 8) stored[i] = stored_low_half(bank, uint32_t(bytes & 0xFF));
     }
 }
 
@@ -72,11 +78,10 @@ struct RowColours {
 #endif
 };
 
-// The output pixels of a row whose palette entries are in place: each 5-bit channel v becomes
-// offset + floor(v x 255 / 31) clamped to 0..255, as the colour tables have it.
-inline void finish_tile_row(TileRow& row, const RowColours& colours) {
 #ifdef QZ3_TILE_ROWS_SSE2
-    const __m128i palette = _mm_load_si128(reinterpret_cast<const __m128i*>(row.palette));
+// The output pixels of a row from its palette entries: each 5-bit channel v becomes
+// offset + floor(v x 255 / 31) clamped to 0..255, as the colour tables have it.
+inline void finish_tile_pixels(TileRow& row, __m128i palette, const RowColours& colours) {
     // floor(v x 255 / 31) for v = 0 to 31 is the high half of v shifted up by a and multiplied by
     // k, shifted down by s, for (a, k, s) = (11, 1053, 2), (5, 16847, 0) and (10, 1053, 1): each
     // channel is taken where it lies, with no shift down first.
@@ -97,6 +102,13 @@ inline void finish_tile_row(TileRow& row, const RowColours& colours) {
     _mm_store_si128(pixel + 1, _mm_andnot_si128(_mm_unpackhi_epi16(clear, clear), _mm_unpackhi_epi16(rg, ba)));
     const int transparent = _mm_movemask_epi8(clear);
     row.shows = transparent == 0xFFFF ? row_hidden : transparent == 0 ? row_solid : row_partly;
+}
+#endif
+
+// The output pixels of a row whose palette entries are in place.
+inline void finish_tile_row(TileRow& row, const RowColours& colours) {
+#ifdef QZ3_TILE_ROWS_SSE2
+    finish_tile_pixels(row, _mm_load_si128(reinterpret_cast<const __m128i*>(row.palette)), colours);
 #else
     uint32_t transparent = 0;
     for (int i = 0; i < 8; ++i) {
@@ -108,11 +120,26 @@ inline void finish_tile_row(TileRow& row, const RowColours& colours) {
 #endif
 }
 
+// The same for a row whose palette entries are as tile_row_stored_palettes left them.
+inline void finish_stored_row(TileRow& row, const RowColours& colours) {
+#ifdef QZ3_TILE_ROWS_SSE2
+    __m128i* palette = reinterpret_cast<__m128i*>(row.palette);
+    const __m128i stored = _mm_load_si128(palette);
+    const __m128i swapped = _mm_or_si128(_mm_slli_epi16(stored, 8), _mm_srli_epi16(stored, 8));
+    _mm_store_si128(palette, swapped);
+    finish_tile_pixels(row, swapped, colours);
+#else
+    for (uint16_t& p : row.palette) p = uint16_t(p << 8 | p >> 8);
+    finish_tile_row(row, colours);
+#endif
+}
+
 // Row y (0 to 7) of the tile a name table entry names, with a pair's colours.
 inline void make_tile_row(const uint8_t* ram, uint16_t entry, bool four_bit, uint32_t y, const RowColours& colours,
                           TileRow& row) {
-    tile_row_palettes(ram, entry, four_bit, tile_row_bits(ram, entry, four_bit, y), row.palette);
-    finish_tile_row(row, colours);
+    tile_row_stored_palettes(palette_bank(ram, entry, four_bit), four_bit, tile_row_bits(ram, entry, four_bit, y),
+                             row.palette);
+    finish_stored_row(row, colours);
 }
 
 // The whole row into out[0] to out[7], over what is there where it is transparent.
@@ -203,10 +230,13 @@ public:
                 rows[i] = row;
             }
             uint64_t bits[batch_most];
-            for (int m = 0; m < makes; ++m) bits[m] = tile_row_bits(ram_, make[m].entry, four_bit_, y_);
-            for (int m = 0; m < makes; ++m)
-                tile_row_palettes(ram_, make[m].entry, four_bit_, bits[m], make[m].row->palette);
-            for (int m = 0; m < makes; ++m) finish_tile_row(*make[m].row, colours_);
+            const uint16_t* banks[batch_most];
+            for (int m = 0; m < makes; ++m) {
+                bits[m] = tile_row_bits(ram_, make[m].entry, four_bit_, y_);
+                banks[m] = palette_bank(ram_, make[m].entry, four_bit_);
+            }
+            for (int m = 0; m < makes; ++m) tile_row_stored_palettes(banks[m], four_bit_, bits[m], make[m].row->palette);
+            for (int m = 0; m < makes; ++m) finish_stored_row(*make[m].row, colours_);
         }
 
     private:
