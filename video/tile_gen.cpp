@@ -165,39 +165,49 @@ const TileRow& TileGen::tile_row_of(const uint8_t* ram, uint16_t entry, bool fou
 }
 
 // The blocks of one layer on one line (bit 15 - b set: block b), each run of neighbouring blocks
-// as one span.
+// as one span of pixels, tile row by tile row: a tile costs one name table read, and its row the
+// pattern and palette reads only the first time the line's pair meets it. The rows of all the
+// spans come in one batch, so that the reads of all the tiles met first here overlap.
 void TileGen::draw_blocks(const uint8_t* ram, const LayerLine& layer, uint32_t line, uint32_t blocks, uint32_t* out,
                           const ColourTables& tables, TileRowCache& cache) {
+    struct Span {
+        int x0, x1;  // pixels x0 to x1 - 1
+        int first;   // the first tile's first pixel shown
+        int tiles;
+    };
+    Span spans[8];  // runs of set bits among 16
+    int span_count = 0, count = 0;
+    uint16_t entries[TileRowCache::batch_most];
+    const uint32_t map_y = (line + layer.y_scroll) & 511;
+    const uint32_t row_word = layer.name_table + (map_y >> 3) * 32;
     for (int block = 0; block < 16;) {
         if (!(blocks >> (15 - block) & 1)) {
             ++block;
             continue;
         }
-        const int first = block;
+        const int first_block = block;
         while (block < 16 && (blocks >> (15 - block) & 1)) ++block;
-        draw_span(ram, layer, line, 32 * first, std::min(32 * block, screen_width), out, tables, cache);
+        Span& span = spans[span_count++];
+        span.x0 = 32 * first_block;
+        span.x1 = std::min(32 * block, screen_width);
+        span.first = int((uint32_t(span.x0) + layer.x_scroll) & 7);
+        span.tiles = (span.x1 - span.x0 + span.first + 7) / 8;
+        const uint32_t column = ((uint32_t(span.x0) + layer.x_scroll) & 511) >> 3;
+        for (int t = 0; t < span.tiles; ++t) entries[count++] = table_entry(ram, row_word, (column + uint32_t(t)) & 63);
     }
-}
-
-// Pixels x0 to x1 of one layer on one line, tile row by tile row: a tile costs one name table
-// read, and its row the pattern and palette reads only the first time the line's pair meets it.
-void TileGen::draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t line, int x0, int x1, uint32_t* out,
-                        const ColourTables& tables, TileRowCache& cache) {
-    const uint32_t map_y = (line + layer.y_scroll) & 511;
-    const uint32_t row_word = layer.name_table + (map_y >> 3) * 32;
-    const int first = int((uint32_t(x0) + layer.x_scroll) & 7);
-    const uint32_t column = ((uint32_t(x0) + layer.x_scroll) & 511) >> 3;
-    const int count = (x1 - x0 + first + 7) / 8;
-    uint16_t entries[TileRowCache::batch_most];
-    for (int t = 0; t < count; ++t) entries[t] = table_entry(ram, row_word, (column + uint32_t(t)) & 63);
     const TileRow* rows[TileRowCache::batch_most];
     TileRowCache::Rows(cache, ram, layer.four_bit, map_y & 7, tables).batch(entries, count, rows);
-    // Tile t covers pixels x0 - first + 8 t onwards.
-    const int head = std::min(8 - first, x1 - x0);
-    lay_tile_row(*rows[0], first, head, false, out + x0);
-    int x = x0 + head, t = 1;
-    for (; x + 8 <= x1; x += 8, ++t) lay_whole_row(*rows[t], out + x);
-    if (x < x1) lay_tile_row(*rows[t], 0, x1 - x, false, out + x);
+    const TileRow* const* row = rows;
+    for (int i = 0; i < span_count; ++i) {
+        const Span& span = spans[i];
+        // Tile t covers pixels x0 - first + 8 t onwards.
+        const int head = std::min(8 - span.first, span.x1 - span.x0);
+        lay_tile_row(*row[0], span.first, head, false, out + span.x0);
+        int x = span.x0 + head, t = 1;
+        for (; x + 8 <= span.x1; x += 8, ++t) lay_whole_row(*row[t], out + x);
+        if (x < span.x1) lay_tile_row(*row[t], 0, span.x1 - x, false, out + x);
+        row += span.tiles;
+    }
 }
 
 void TileGen::frame_steps(const tk::Tarsus& board) {

@@ -282,8 +282,6 @@ private:
 
     void draw_blocks(const uint8_t* ram, const LayerLine& layer, uint32_t line, uint32_t blocks, uint32_t* out,
                      const ColourTables& tables, TileRowCache& cache);
-    void draw_span(const uint8_t* ram, const LayerLine& layer, uint32_t line, int x0, int x1, uint32_t* out,
-                   const ColourTables& tables, TileRowCache& cache);
     uint8_t tile_class(const uint8_t* ram, uint16_t entry, bool four_bit);
     uint8_t region_class(const SelectSetup& setup, int layer, uint32_t row, uint32_t column);
 
