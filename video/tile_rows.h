@@ -180,7 +180,8 @@ inline void lay_tile_row(const TileRow& row, int first, int count, bool mirrored
 // handed out stays valid: a row whose slot is taken is made apart.
 class TileRowCache {
 public:
-    // The most rows one batch takes: a line's 63 visible tiles and one more.
+    // The most rows one batch takes: a line's 63 visible tiles and one more. A layer's runs of
+    // 32-pixel blocks on a line take no more: every run starts at the same fine scroll.
     static constexpr int batch_most = 64;
 
     void clear() {
@@ -215,34 +216,41 @@ public:
         // is made, so that the reads of tiles met for the first time overlap instead of waiting
         // for each other.
         void batch(const uint16_t* entries, int count, const TileRow** rows) const {
-            struct Make {
-                uint16_t entry;
-                TileRow* row;
-            };
-            Make make[batch_most];
+            TileRow* made[batch_most];
+            uint64_t bits[batch_most];
+            const uint16_t* banks[batch_most];
             int makes = 0, spares = 0;
+            // Kept apart from the members, which the stores into the cache could alias.
+            const uint8_t* const ram = ram_;
+            const uint64_t line_key = key_;
+            const uint32_t hash = hash_, y = y_;
+            const bool four_bit = four_bit_;
             for (int i = 0; i < count; ++i) {
-                TileRow* row = nullptr;
-                if (!find(entries[i], row, &cache_.spares_[spares])) {
-                    spares += row == &cache_.spares_[spares];
-                    make[makes++] = {entries[i], row};
+                const uint16_t entry = entries[i];
+                const uint32_t slot = (entry ^ (entry >> 8) ^ hash) & (slots - 1);
+                const uint64_t key = line_key | entry;
+                const uint64_t kept = cache_.keys_[slot];
+                TileRow* row = &cache_.rows_[slot];
+                if (kept != key) {
+                    // A slot keyed on this line keeps its row; else it is the entry's now.
+                    if ((kept ^ key) >> 32 == 0)
+                        row = &cache_.spares_[spares++];
+                    else
+                        cache_.keys_[slot] = key;
+                    made[makes] = row;
+                    bits[makes] = tile_row_bits(ram, entry, four_bit, y);
+                    banks[makes++] = palette_bank(ram, entry, four_bit);
                 }
                 rows[i] = row;
             }
-            uint64_t bits[batch_most];
-            const uint16_t* banks[batch_most];
-            for (int m = 0; m < makes; ++m) {
-                bits[m] = tile_row_bits(ram_, make[m].entry, four_bit_, y_);
-                banks[m] = palette_bank(ram_, make[m].entry, four_bit_);
-            }
-            for (int m = 0; m < makes; ++m) tile_row_stored_palettes(banks[m], four_bit_, bits[m], make[m].row->palette);
-            for (int m = 0; m < makes; ++m) finish_stored_row(*make[m].row, colours_);
+            for (int m = 0; m < makes; ++m) tile_row_stored_palettes(banks[m], four_bit, bits[m], made[m]->palette);
+            for (int m = 0; m < makes; ++m) finish_stored_row(*made[m], colours_);
         }
 
     private:
         // True with the entry's row kept; else false with where to make it: its slot, now
-        // keyed to it, or `spare` when another row holds the slot on this line.
-        bool find(uint16_t entry, TileRow*& row, TileRow* spare = nullptr) const {
+        // keyed to it, or apart when another row holds the slot on this line.
+        bool find(uint16_t entry, TileRow*& row) const {
             const uint32_t slot = (entry ^ (entry >> 8) ^ hash_) & (slots - 1);
             const uint64_t kept = cache_.keys_[slot];
             if (kept == (key_ | entry)) {
@@ -250,7 +258,7 @@ public:
                 return true;
             }
             if (kept >> 32 == key_ >> 32) {
-                row = spare != nullptr ? spare : &cache_.apart_;
+                row = &cache_.apart_;
             } else {
                 cache_.keys_[slot] = key_ | entry;
                 row = &cache_.rows_[slot];
