@@ -142,18 +142,15 @@ inline void make_tile_row(const uint8_t* ram, uint16_t entry, bool four_bit, uin
     finish_stored_row(row, colours);
 }
 
-// The whole row into out[0] to out[7], over what is there where it is transparent.
+// The whole row into out[0] to out[7], over what is there where it is transparent. Solid rows
+// and rows partly drawn are laid alike: in no order (a screen of new tiles) they would cost
+// mispredicted branches.
 inline void lay_whole_row(const TileRow& row, uint32_t* out) {
     if (row.shows == row_hidden) return;
 #ifdef QZ3_TILE_ROWS_SSE2
     const __m128i* pixel = reinterpret_cast<const __m128i*>(row.pixel);
     __m128i* to = reinterpret_cast<__m128i*>(out);
     const __m128i p0 = _mm_load_si128(pixel), p1 = _mm_load_si128(pixel + 1);
-    if (row.shows == row_solid) {
-        _mm_storeu_si128(to, p0);
-        _mm_storeu_si128(to + 1, p1);
-        return;
-    }
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to), _mm_cmpeq_epi32(p0, zero)), p0));
     _mm_storeu_si128(to + 1, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to + 1), _mm_cmpeq_epi32(p1, zero)), p1));
