@@ -200,12 +200,19 @@ void TileGen::draw_blocks(const uint8_t* ram, const LayerLine& layer, uint32_t l
     const TileRow* const* row = rows;
     for (int i = 0; i < span_count; ++i) {
         const Span& span = spans[i];
-        // Tile t covers pixels x0 - first + 8 t onwards.
+        // Tile t covers pixels x0 - first + 8 t onwards. A span is at least 16 pixels wide, so
+        // the eight pixels from its first one lie in the line; its last tile's eight lie in the
+        // line unless it ends the line.
         const int head = std::min(8 - span.first, span.x1 - span.x0);
-        lay_tile_row(*row[0], span.first, head, false, out + span.x0);
+        lay_row_part(*row[0], span.first, head, out + span.x0);
         int x = span.x0 + head, t = 1;
         for (; x + 8 <= span.x1; x += 8, ++t) lay_whole_row(*row[t], out + x);
-        if (x < span.x1) lay_tile_row(*row[t], 0, span.x1 - x, false, out + x);
+        if (x < span.x1) {
+            if (x + 8 <= screen_width)
+                lay_row_part(*row[t], 0, span.x1 - x, out + x);
+            else
+                lay_tile_row(*row[t], 0, span.x1 - x, false, out + x);
+        }
         row += span.tiles;
     }
 }

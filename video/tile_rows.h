@@ -171,6 +171,27 @@ inline void lay_tile_row(const TileRow& row, int first, int count, bool mirrored
     }
 }
 
+// The same unmirrored, for a caller whose out[0] to out[7] all lie in its line: the places from
+// out[count] on are stored again with what they hold. With SSE2 the pixels are laid eight
+// together under a mask of the first `count`, which costs no branch per pixel.
+inline void lay_row_part(const TileRow& row, int first, int count, uint32_t* out) {
+    if (row.shows == row_hidden) return;
+#ifdef QZ3_TILE_ROWS_SSE2
+    // Lanes from first + 8 on read the palette entries and the rest of the row: they are masked.
+    alignas(16) static constexpr int32_t taken[16] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    const __m128i* pixel = reinterpret_cast<const __m128i*>(row.pixel + first);
+    const __m128i* mask = reinterpret_cast<const __m128i*>(taken + 8 - count);
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    const __m128i zero = _mm_setzero_si128();
+    for (int half = 0; half < 2; ++half) {
+        const __m128i p = _mm_and_si128(_mm_loadu_si128(pixel + half), _mm_loadu_si128(mask + half));
+        _mm_storeu_si128(to + half, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to + half), _mm_cmpeq_epi32(p, zero)), p));
+    }
+#else
+    lay_tile_row(row, first, count, false, out);
+#endif
+}
+
 // Direct-mapped by the entry and the pixel row; emptied before each pair's part of a line, while
 // nothing the rows are made of can change under them. Emptying only moves on a stamp that every
 // key carries. A slot taken on the line keeps its row for the rest of the line, so that a row

@@ -405,4 +405,28 @@ TEST(tile_rows, laying_a_row_keeps_what_is_below_where_it_is_transparent) {
     }
 }
 
+// Laying part of a row eight pixels at a time under a mask gives what laying it pixel by pixel
+// gives, and stores the places past the part again unchanged.
+TEST(tile_rows, a_part_laid_under_a_mask_matches_the_part_laid_pixel_by_pixel) {
+    std::mt19937 random(9);
+    video::ColourTables tables;
+    tables.make_for(0x405060);
+    for (uint32_t transparent : {0x00u, 0xFFu, 0x81u, 0x3Cu, 0x55u, 0xAAu}) {
+        video::TileRow row;
+        for (int i = 0; i < 8; ++i)
+            row.palette[i] = uint16_t((random() & 0x7FFF) | ((transparent >> i & 1) ? 0x8000 : 0));
+        video::finish_tile_row(row, video::RowColours(tables));
+        for (int first = 0; first < 8; ++first)
+            for (int count = 1; first + count <= 8; ++count) {
+                uint32_t line[12], expected[12];
+                for (int i = 0; i < 12; ++i) line[i] = expected[i] = 0xAB000000u | uint32_t(random() & 0xFFFFFF);
+                video::lay_tile_row(row, first, count, false, expected + 2);
+                video::lay_row_part(row, first, count, line + 2);
+                ASSERT_TRUE(std::equal(line, line + 12, expected))
+                    << "transparent " << std::hex << transparent << std::dec << " first " << first << " count "
+                    << count;
+            }
+    }
+}
+
 }  // namespace
