@@ -70,7 +70,7 @@ void TileGen::check_seen_memory(const tk::Tarsus&) {
 }
 
 // The palette entries of a margin layer's pixels on the line being drawn, from the tile rows its
-// pair has just looked up to draw it.
+// pair has just looked up to draw it where it drew them.
 void TileGen::seen_palettes(const uint8_t* ram, const MarginGeometry& g, int x0, int x1, uint16_t* out) const {
     const int pair = g.layer / 2;
     const uint32_t map_y = g.line + g.y_scroll;
@@ -80,13 +80,13 @@ void TileGen::seen_palettes(const uint8_t* ram, const MarginGeometry& g, int x0,
     const int count = (x1 - x0 + first + 7) / 8;
     uint16_t entries[TileRowCache::batch_most];
     for (int t = 0; t < count; ++t) entries[t] = table_entry(ram, row_word, (column + uint32_t(t)) & 63);
-    const TileRow* rows[TileRowCache::batch_most];
-    TileRowCache::Rows(*row_cache_, ram, g.four_bit, map_y & 7, pair_tables_[pair]).batch(entries, count, rows);
+    uint16_t palettes[TileRowCache::batch_most][8];
+    TileRowCache::Rows(*row_cache_, ram, g.four_bit, map_y & 7, pair_tables_[pair]).palettes(entries, count, palettes);
     const int head = std::min(8 - first, x1 - x0);
-    std::copy_n(rows[0]->palette + first, head, out);
+    std::copy_n(palettes[0] + first, head, out);
     int x = x0 + head, t = 1;
-    for (; x + 8 <= x1; x += 8, ++t) std::copy_n(rows[t]->palette, 8, out + (x - x0));
-    if (x < x1) std::copy_n(rows[t]->palette, x1 - x, out + (x - x0));
+    for (; x + 8 <= x1; x += 8, ++t) std::copy_n(palettes[t], 8, out + (x - x0));
+    if (x < x1) std::copy_n(palettes[t], x1 - x, out + (x - x0));
 }
 
 namespace {

@@ -120,6 +120,17 @@ inline void finish_tile_row(TileRow& row, const RowColours& colours) {
 #endif
 }
 
+// Palette entries as tile_row_stored_palettes left them, put in order.
+inline void swap_stored_palettes(uint16_t palette[8]) {
+#ifdef QZ3_TILE_ROWS_SSE2
+    __m128i* eight = reinterpret_cast<__m128i*>(palette);
+    const __m128i stored = _mm_loadu_si128(eight);
+    _mm_storeu_si128(eight, _mm_or_si128(_mm_slli_epi16(stored, 8), _mm_srli_epi16(stored, 8)));
+#else
+    for (int i = 0; i < 8; ++i) palette[i] = uint16_t(palette[i] << 8 | palette[i] >> 8);
+#endif
+}
+
 // The same for a row whose palette entries are as tile_row_stored_palettes left them.
 inline void finish_stored_row(TileRow& row, const RowColours& colours) {
 #ifdef QZ3_TILE_ROWS_SSE2
@@ -263,6 +274,29 @@ public:
             }
             for (int m = 0; m < makes; ++m) tile_row_stored_palettes(banks[m], four_bit, bits[m], made[m]->palette);
             for (int m = 0; m < makes; ++m) finish_stored_row(*made[m], colours_);
+        }
+
+        // The palette entries of entries[0] to entries[count - 1] (count at most batch_most)
+        // into palettes[0] onwards, for a caller that wants no pixels: copied from the rows
+        // kept, read for the others, which are neither made nor kept.
+        void palettes(const uint16_t* entries, int count, uint16_t (*palettes)[8]) const {
+            int missing[batch_most];
+            uint64_t bits[batch_most];
+            const uint16_t* banks[batch_most];
+            int misses = 0;
+            for (int i = 0; i < count; ++i) {
+                const uint16_t entry = entries[i];
+                const uint32_t slot = (entry ^ (entry >> 8) ^ hash_) & (slots - 1);
+                if (cache_.keys_[slot] == (key_ | entry)) {
+                    std::copy_n(cache_.rows_[slot].palette, 8, palettes[i]);
+                    continue;
+                }
+                missing[misses] = i;
+                bits[misses] = tile_row_bits(ram_, entry, four_bit_, y_);
+                banks[misses++] = palette_bank(ram_, entry, four_bit_);
+            }
+            for (int m = 0; m < misses; ++m) tile_row_stored_palettes(banks[m], four_bit_, bits[m], palettes[missing[m]]);
+            for (int m = 0; m < misses; ++m) swap_stored_palettes(palettes[missing[m]]);
         }
 
     private:
