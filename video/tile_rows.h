@@ -245,35 +245,10 @@ public:
         // is made, so that the reads of tiles met for the first time overlap instead of waiting
         // for each other.
         void batch(const uint16_t* entries, int count, const TileRow** rows) const {
-            TileRow* made[batch_most];
-            uint64_t bits[batch_most];
-            const uint16_t* banks[batch_most];
-            int makes = 0, spares = 0;
-            // Kept apart from the members, which the stores into the cache could alias.
-            const uint8_t* const ram = ram_;
-            const uint64_t line_key = key_;
-            const uint32_t hash = hash_, y = y_;
-            const bool four_bit = four_bit_;
-            for (int i = 0; i < count; ++i) {
-                const uint16_t entry = entries[i];
-                const uint32_t slot = (entry ^ (entry >> 8) ^ hash) & (slots - 1);
-                const uint64_t key = line_key | entry;
-                const uint64_t kept = cache_.keys_[slot];
-                TileRow* row = &cache_.rows_[slot];
-                if (kept != key) {
-                    // A slot keyed on this line keeps its row; else it is the entry's now.
-                    if ((kept ^ key) >> 32 == 0)
-                        row = &cache_.spares_[spares++];
-                    else
-                        cache_.keys_[slot] = key;
-                    made[makes] = row;
-                    bits[makes] = tile_row_bits(ram, entry, four_bit, y);
-                    banks[makes++] = palette_bank(ram, entry, four_bit);
-                }
-                rows[i] = row;
-            }
-            for (int m = 0; m < makes; ++m) tile_row_stored_palettes(banks[m], four_bit, bits[m], made[m]->palette);
-            for (int m = 0; m < makes; ++m) finish_stored_row(*made[m], colours_);
+            if (four_bit_)
+                batch_of<true>(entries, count, rows);
+            else
+                batch_of<false>(entries, count, rows);
         }
 
         // The palette entries of entries[0] to entries[count - 1] (count at most batch_most)
@@ -300,6 +275,39 @@ public:
         }
 
     private:
+        // The depth a constant, so that the loops carry no test of it.
+        template <bool four_bit>
+        void batch_of(const uint16_t* entries, int count, const TileRow** rows) const {
+            TileRow* made[batch_most];
+            uint64_t bits[batch_most];
+            const uint16_t* banks[batch_most];
+            int makes = 0, spares = 0;
+            // Kept apart from the members, which the stores into the cache could alias.
+            const uint8_t* const ram = ram_;
+            const uint64_t line_key = key_;
+            const uint32_t hash = hash_, y = y_;
+            for (int i = 0; i < count; ++i) {
+                const uint16_t entry = entries[i];
+                const uint32_t slot = (entry ^ (entry >> 8) ^ hash) & (slots - 1);
+                const uint64_t key = line_key | entry;
+                const uint64_t kept = cache_.keys_[slot];
+                TileRow* row = &cache_.rows_[slot];
+                if (kept != key) {
+                    // A slot keyed on this line keeps its row; else it is the entry's now.
+                    if ((kept ^ key) >> 32 == 0)
+                        row = &cache_.spares_[spares++];
+                    else
+                        cache_.keys_[slot] = key;
+                    made[makes] = row;
+                    bits[makes] = tile_row_bits(ram, entry, four_bit, y);
+                    banks[makes++] = palette_bank(ram, entry, four_bit);
+                }
+                rows[i] = row;
+            }
+            for (int m = 0; m < makes; ++m) tile_row_stored_palettes(banks[m], four_bit, bits[m], made[m]->palette);
+            for (int m = 0; m < makes; ++m) finish_stored_row(*made[m], colours_);
+        }
+
         // True with the entry's row kept; else false with where to make it: its slot, now
         // keyed to it, or apart when another row holds the slot on this line.
         bool find(uint16_t entry, TileRow*& row) const {
