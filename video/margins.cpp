@@ -49,6 +49,35 @@ int32_t code_of(uint16_t entry) { return entry & 0x3FFF; }
 
 }  // namespace
 
+// Every value is counted against all of them without a branch on the values: sorting them first
+// mispredicts on a row of unrelated tiles.
+uint32_t most_common(const uint16_t* values, int count) {
+    uint32_t best = 0;
+#ifdef QZ3_TILE_ROWS_SSE2
+    alignas(16) uint16_t all[16] = {};
+    std::copy_n(values, count, all);
+    static constexpr uint8_t ones[32] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(all));
+    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(all + 8));
+    const __m128i taken = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones + 16 - count));  // 1 per value
+    for (int i = 0; i < count; ++i) {
+        const __m128i value = _mm_set1_epi16(int16_t(values[i]));
+        const __m128i same = _mm_and_si128(
+            _mm_packs_epi16(_mm_cmpeq_epi16(low, value), _mm_cmpeq_epi16(high, value)), taken);
+        const __m128i sums = _mm_sad_epu8(same, _mm_setzero_si128());  // of bytes 0-7 and of 8-15
+        const uint32_t met = uint32_t(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+        best = std::max(best, met << 16 | (0xFFFFu - values[i]));
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        uint32_t met = 0;
+        for (int j = 0; j < count; ++j) met += values[j] == values[i];
+        best = std::max(best, met << 16 | (0xFFFFu - values[i]));
+    }
+#endif
+    return best;
+}
+
 MarginGeometry TileGen::margin_geometry(const LayerLine& layer, int n, uint32_t line, int side) const {
     MarginGeometry g;
     g.layer = n;
@@ -382,18 +411,8 @@ void TileGen::predict_margin(const tk::Tarsus& board, const MarginGeometry& g, M
         uint16_t near[16];
         int near_count = 0;
         for (int c = g.u; near_count < 16 && g.visible(c); c -= step) near[near_count++] = entry_at(c);
-        std::sort(near, near + near_count);
-        uint16_t common = edge;
-        int common_count = 3;
-        for (int i = 0; i < near_count;) {
-            int j = i + 1;
-            while (j < near_count && near[j] == near[i]) ++j;
-            if (j - i > common_count) {
-                common = near[i];
-                common_count = j - i;
-            }
-            i = j;
-        }
+        const uint32_t best = most_common(near, near_count);
+        const uint16_t common = best >> 16 > 3 ? uint16_t(0xFFFFu - (best & 0xFFFF)) : edge;
         for (int k = 0; k < margin_tiles; ++k) {
             list.tiles[size_t(k)] = {common, 0};
             list.kinds[size_t(k)] = margin_common;

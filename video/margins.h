@@ -149,6 +149,10 @@ Registration::RowXs row_xs_of(const SeenLayer& layer, int row);
 void layer_palette_row(const uint8_t* ram, int layer, bool four_bit, uint32_t x_scroll, uint32_t map_y, int x0, int x1,
                        uint16_t* out);
 
+// Of values[0] to values[count - 1] (count 1 to 16), the one met most often, the smallest of those
+// met as often, as its count x 65536 + 65535 - value.
+uint32_t most_common(const uint16_t* values, int count);
+
 // A 9-bit scroll difference taken as signed: 510 to 2 is +4.
 inline int32_t scroll_difference(int32_t v) { return ((v + 256) & 511) - 256; }
 

@@ -270,6 +270,48 @@ TEST(margins, lists_without_a_chain_or_a_fitting_candidate) {
     }
 }
 
+// The row's most common entry near the edge is the one met most often, the smallest of those met
+// as often: counted eight lanes at a time, it is what sorting the entries and counting runs gives.
+TEST(margins, the_most_common_of_up_to_16_entries) {
+    const auto by_sorting = [](std::vector<uint16_t> values) {
+        std::sort(values.begin(), values.end());
+        uint32_t best = 0;
+        for (size_t i = 0; i < values.size();) {
+            size_t j = i + 1;
+            while (j < values.size() && values[j] == values[i]) ++j;
+            if (uint32_t(j - i) > best >> 16) best = uint32_t(j - i) << 16 | (0xFFFFu - values[i]);
+            i = j;
+        }
+        return best;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint16_t> values;
+        uint32_t met;
+        uint16_t value;
+    } cases[] = {
+        {"one value", {0x1234}, 1, 0x1234},
+        {"all different: the smallest", {9, 3, 0xFFFF, 0x8000, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16}, 1, 3},
+        {"four times among others", {7, 200, 7, 9, 7, 1, 7, 2, 3}, 4, 7},
+        {"a tie: the smaller", {0xC001, 5, 0xC001, 5, 0xC001, 5, 8}, 3, 5},
+        {"sixteen the same", std::vector<uint16_t>(16, 0xFFFF), 16, 0xFFFF},
+        {"the last of fifteen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 14}, 2, 14},
+        {"zero among fewer than sixteen", {3, 0, 3, 0, 9}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        const uint32_t best = video::most_common(c.values.data(), int(c.values.size()));
+        EXPECT_EQ(best >> 16, c.met) << c.name;
+        EXPECT_EQ(0xFFFFu - (best & 0xFFFF), c.value) << c.name;
+    }
+    std::mt19937 random(12);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<uint16_t> values(1 + random() % 16);
+        const uint32_t spread = 1 + random() % 8;
+        for (uint16_t& v : values) v = uint16_t(random() % 4 == 0 ? random() : 0xFFF8 + random() % spread);
+        ASSERT_EQ(video::most_common(values.data(), int(values.size())), by_sorting(values)) << "trial " << trial;
+    }
+}
+
 // The margins of a first frame (nothing remembered yet) are the edge tile's rest and the lists'
 // tiles, each pixel as its tile shows it there (mirrored where the record says), over random
 // tiles of both depths at every fine scroll, with rows of consecutive codes and rows of tiles
