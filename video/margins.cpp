@@ -62,8 +62,8 @@ uint32_t most_common(const uint16_t* values, int count) {
     const __m128i taken = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones + 16 - count));  // 1 per value
     for (int i = 0; i < count; ++i) {
         const __m128i value = _mm_set1_epi16(int16_t(values[i]));
-        const __m128i same = _mm_and_si128(
-            _mm_packs_epi16(_mm_cmpeq_epi16(low, value), _mm_cmpeq_epi16(high, value)), taken);
+        const __m128i same =
+            _mm_and_si128(_mm_packs_epi16(_mm_cmpeq_epi16(low, value), _mm_cmpeq_epi16(high, value)), taken);
         const __m128i sums = _mm_sad_epu8(same, _mm_setzero_si128());  // of bytes 0-7 and of 8-15
         const uint32_t met = uint32_t(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
         best = std::max(best, met << 16 | (0xFFFFu - values[i]));

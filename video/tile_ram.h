@@ -43,11 +43,12 @@ inline uint16_t palette_entry(const uint8_t* ram, uint32_t colour) {
     return uint16_t(tile_word(ram, palette_words + (colour & 0x7FFF)));
 }
 
-// The low 16 bits of the word at `words` + 4 x index, as tile RAM holds them (the word's second
-// two bytes, unswapped): a relaxed atomic load of that aligned half alone, which sees a store of
-// the whole word entirely or not at all, as a load of the word would.
+// The low 16 bits of word `index` counted from the word at `words`, as tile RAM holds them (the
+// word's second two bytes, unswapped): a relaxed atomic load of that aligned half alone, which
+// sees a store of the whole word entirely or not at all, as a load of the word would.
 inline uint16_t stored_low_half(const uint16_t* words, uint32_t index) {
-    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(words[2 * size_t(index) + 1])).load(std::memory_order_relaxed);
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(words[2 * size_t(index) + 1]))
+        .load(std::memory_order_relaxed);
 }
 
 // The colour number of pixel (x, y) of the tile that a name table entry names.

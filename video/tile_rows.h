@@ -46,7 +46,8 @@ inline uint64_t tile_row_bits(const uint8_t* ram, uint16_t entry, bool four_bit,
 // The first word of the palette bank that an entry's tile draws from, as 16-bit halves. The bank
 // and a pixel's index never reach past colour 0x7FFF, so the eight reads of a row index from it.
 inline const uint16_t* palette_bank(const uint8_t* ram, uint16_t entry, bool four_bit) {
-    return reinterpret_cast<const uint16_t*>(ram) + 2 * size_t(palette_words + (entry & (four_bit ? 0x7FF0u : 0x7F00u)));
+    return reinterpret_cast<const uint16_t*>(ram) +
+           2 * size_t(palette_words + (entry & (four_bit ? 0x7FF0u : 0x7F00u)));
 }
 
 // The palette entries of a row's eight pixels from its pattern bits and its bank, each with its
@@ -78,17 +79,18 @@ struct RowColours {
 #endif
 };
 
-#ifdef QZ3_TILE_ROWS_SSE2
-// The output pixels of a row from its palette entries: each 5-bit channel v becomes
+// The output pixels of a row whose palette entries are in place: each 5-bit channel v becomes
 // offset + floor(v x 255 / 31) clamped to 0..255, as the colour tables have it.
-inline void finish_tile_pixels(TileRow& row, __m128i palette, const RowColours& colours) {
+inline void finish_tile_row(TileRow& row, const RowColours& colours) {
+#ifdef QZ3_TILE_ROWS_SSE2
+    const __m128i palette = _mm_load_si128(reinterpret_cast<const __m128i*>(row.palette));
     // floor(v x 255 / 31) for v = 0 to 31 is the high half of v shifted up by a and multiplied by
     // k, shifted down by s, for (a, k, s) = (11, 1053, 2), (5, 16847, 0) and (10, 1053, 1): each
     // channel is taken where it lies, with no shift down first.
     const __m128i red = _mm_srli_epi16(_mm_mulhi_epu16(_mm_slli_epi16(palette, 11), _mm_set1_epi16(1053)), 2);
     const __m128i green = _mm_mulhi_epu16(_mm_and_si128(palette, _mm_set1_epi16(0x3E0)), _mm_set1_epi16(16847));
-    const __m128i blue = _mm_srli_epi16(
-        _mm_mulhi_epu16(_mm_and_si128(palette, _mm_set1_epi16(0x7C00)), _mm_set1_epi16(1053)), 1);
+    const __m128i blue =
+        _mm_srli_epi16(_mm_mulhi_epu16(_mm_and_si128(palette, _mm_set1_epi16(0x7C00)), _mm_set1_epi16(1053)), 1);
     // Saturating packs clamp to 0..255: red in bytes 0-7 and blue in 8-15, green and the alpha;
     // interleaved by bytes they are red-green and blue-alpha pairs.
     const __m128i red_blue =
@@ -102,13 +104,6 @@ inline void finish_tile_pixels(TileRow& row, __m128i palette, const RowColours& 
     _mm_store_si128(pixel + 1, _mm_andnot_si128(_mm_unpackhi_epi16(clear, clear), _mm_unpackhi_epi16(rg, ba)));
     const int transparent = _mm_movemask_epi8(clear);
     row.shows = transparent == 0xFFFF ? row_hidden : transparent == 0 ? row_solid : row_partly;
-}
-#endif
-
-// The output pixels of a row whose palette entries are in place.
-inline void finish_tile_row(TileRow& row, const RowColours& colours) {
-#ifdef QZ3_TILE_ROWS_SSE2
-    finish_tile_pixels(row, _mm_load_si128(reinterpret_cast<const __m128i*>(row.palette)), colours);
 #else
     uint32_t transparent = 0;
     for (int i = 0; i < 8; ++i) {
@@ -133,16 +128,8 @@ inline void swap_stored_palettes(uint16_t palette[8]) {
 
 // The same for a row whose palette entries are as tile_row_stored_palettes left them.
 inline void finish_stored_row(TileRow& row, const RowColours& colours) {
-#ifdef QZ3_TILE_ROWS_SSE2
-    __m128i* palette = reinterpret_cast<__m128i*>(row.palette);
-    const __m128i stored = _mm_load_si128(palette);
-    const __m128i swapped = _mm_or_si128(_mm_slli_epi16(stored, 8), _mm_srli_epi16(stored, 8));
-    _mm_store_si128(palette, swapped);
-    finish_tile_pixels(row, swapped, colours);
-#else
-    for (uint16_t& p : row.palette) p = uint16_t(p << 8 | p >> 8);
+    swap_stored_palettes(row.palette);
     finish_tile_row(row, colours);
-#endif
 }
 
 // Row y (0 to 7) of the tile a name table entry names, with a pair's colours.
@@ -188,7 +175,7 @@ inline void lay_tile_row(const TileRow& row, int first, int count, bool mirrored
 inline void lay_row_part(const TileRow& row, int first, int count, uint32_t* out) {
     if (row.shows == row_hidden) return;
 #ifdef QZ3_TILE_ROWS_SSE2
-    // Lanes from first + 8 on read the palette entries and the rest of the row: they are masked.
+    // Lanes past pixel 7 read the palette entries that follow the pixels: they are masked.
     alignas(16) static constexpr int32_t taken[16] = {-1, -1, -1, -1, -1, -1, -1, -1};
     const __m128i* pixel = reinterpret_cast<const __m128i*>(row.pixel + first);
     const __m128i* mask = reinterpret_cast<const __m128i*>(taken + 8 - count);
@@ -196,7 +183,8 @@ inline void lay_row_part(const TileRow& row, int first, int count, uint32_t* out
     const __m128i zero = _mm_setzero_si128();
     for (int half = 0; half < 2; ++half) {
         const __m128i p = _mm_and_si128(_mm_loadu_si128(pixel + half), _mm_loadu_si128(mask + half));
-        _mm_storeu_si128(to + half, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to + half), _mm_cmpeq_epi32(p, zero)), p));
+        _mm_storeu_si128(to + half,
+                         _mm_or_si128(_mm_and_si128(_mm_loadu_si128(to + half), _mm_cmpeq_epi32(p, zero)), p));
     }
 #else
     lay_tile_row(row, first, count, false, out);
@@ -270,7 +258,8 @@ public:
                 bits[misses] = tile_row_bits(ram_, entry, four_bit_, y_);
                 banks[misses++] = palette_bank(ram_, entry, four_bit_);
             }
-            for (int m = 0; m < misses; ++m) tile_row_stored_palettes(banks[m], four_bit_, bits[m], palettes[missing[m]]);
+            for (int m = 0; m < misses; ++m)
+                tile_row_stored_palettes(banks[m], four_bit_, bits[m], palettes[missing[m]]);
             for (int m = 0; m < misses; ++m) swap_stored_palettes(palettes[missing[m]]);
         }
 
