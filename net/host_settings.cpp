@@ -88,20 +88,17 @@ uint64_t rom_hash(const tk::Tarsus& board) {
     }
     const std::vector<uint8_t>& fixed = patched ? unpatched : board.fixed_rom;
     uint64_t h = 0;
-    auto chain = [&h](const void* data, size_t length) {
-        h = (h * 0x100000001b3ull) ^ qznet::state_hash(data, length);
-    };
+    auto chain = [&h](uint64_t region_hash) { h = (h * 0x100000001b3ull) ^ region_hash; };
     // The pages of the two large ROMs that the set's files left as zeros are not read.
-    auto chain_pages = [&h](const void* data, size_t length, const tk::WrittenPages& pages) {
+    auto sparse_hash = [](const void* data, size_t length, const tk::WrittenPages& pages) {
         static_assert(tk::WrittenPages::page == qznet::zero_page_size);
-        h = (h * 0x100000001b3ull) ^
-            qznet::state_hash(data, length, [&pages](size_t page) { return !pages.may_hold_data(page); });
+        return qznet::state_hash(data, length, [&pages](size_t page) { return !pages.may_hold_data(page); });
     };
-    chain(fixed.data(), fixed.size());
-    chain_pages(board.banked_rom.data(), board.banked_rom.size(), board.banked_rom_pages);
-    chain_pages(board.vrom.data(), board.vrom.size() * sizeof(uint32_t), board.vrom_pages);
-    chain(board.sound_program.data(), board.sound_program.size());
-    chain(board.samples.data(), board.samples.size());
+    chain(qznet::state_hash(fixed.data(), fixed.size()));
+    chain(sparse_hash(board.banked_rom.data(), board.banked_rom.size(), board.banked_rom_pages));
+    chain(sparse_hash(board.vrom.data(), board.vrom.size() * sizeof(uint32_t), board.vrom_pages));
+    chain(qznet::state_hash(board.sound_program.data(), board.sound_program.size()));
+    chain(qznet::state_hash(board.samples.data(), board.samples.size()));
     return h;
 }
 

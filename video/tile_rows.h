@@ -249,7 +249,7 @@ public:
             int misses = 0;
             for (int i = 0; i < count; ++i) {
                 const uint16_t entry = entries[i];
-                const uint32_t slot = (entry ^ (entry >> 8) ^ hash_) & (slots - 1);
+                const uint32_t slot = slot_of(entry, hash_);
                 if (cache_.keys_[slot] == (key_ | entry)) {
                     std::copy_n(cache_.rows_[slot].palette, 8, palettes[i]);
                     continue;
@@ -277,7 +277,7 @@ public:
             const uint32_t hash = hash_, y = y_;
             for (int i = 0; i < count; ++i) {
                 const uint16_t entry = entries[i];
-                const uint32_t slot = (entry ^ (entry >> 8) ^ hash) & (slots - 1);
+                const uint32_t slot = slot_of(entry, hash);
                 const uint64_t key = line_key | entry;
                 const uint64_t kept = cache_.keys_[slot];
                 TileRow* row = &cache_.rows_[slot];
@@ -297,10 +297,13 @@ public:
             for (int m = 0; m < makes; ++m) finish_stored_row(*made[m], colours_);
         }
 
+        // The slot of an entry's row; `hash` holds the pixel row's part.
+        static uint32_t slot_of(uint16_t entry, uint32_t hash) { return (entry ^ (entry >> 8) ^ hash) & (slots - 1); }
+
         // True with the entry's row kept; else false with where to make it: its slot, now
         // keyed to it, or apart when another row holds the slot on this line.
         bool find(uint16_t entry, TileRow*& row) const {
-            const uint32_t slot = (entry ^ (entry >> 8) ^ hash_) & (slots - 1);
+            const uint32_t slot = slot_of(entry, hash_);
             const uint64_t kept = cache_.keys_[slot];
             if (kept == (key_ | entry)) {
                 row = &cache_.rows_[slot];
